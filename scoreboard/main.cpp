@@ -1,10 +1,12 @@
+#include "scoreboard/untmain.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    Tfrmmain frmmain;
+    frmmain.aboutWindow(); // created hidden, as the about command expects it to exist
+    frmmain.show();
     return app.exec();
 }

@@ -1,0 +1,130 @@
+#include "scoreboard/match.h"
+
+#include "settings/configini.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+
+QString gameKey(int game, char side)
+{
+    return QStringLiteral("Score_Game%1%2").arg(game).arg(QLatin1Char(side));
+}
+
+} // namespace
+
+bool Match::gameWon(int a, int b)
+{
+    // 64-bit difference: the points may come from a file holding anything.
+    return ((a >= Game_Points || b >= Game_Points) && std::llabs(qint64(a) - b) >= kLead) ||
+           a == kCap || b == kCap;
+}
+
+bool Match::gameComplete() const
+{
+    return gameWon(S_A, S_B);
+}
+
+bool Match::matchDecided() const
+{
+    return (BJ_A >= winsNeeded() && BJ_A - BJ_B >= 1) ||
+           (BJ_B >= winsNeeded() && BJ_B - BJ_A >= 1);
+}
+
+bool Match::PlayStopped() const
+{
+    if ((S_A >= Game_Points || S_B >= Game_Points) && std::llabs(qint64(S_A) - S_B) >= kLead)
+        return true;
+    if (S_A >= kCap || S_B >= kCap)
+        return true;
+    return matchDecided();
+}
+
+void Match::CountGames()
+{
+    BJ_A = 0;
+    BJ_B = 0;
+    for (int g = 1; g <= kSlots; ++g) {
+        const int a = scores[1][g];
+        const int b = scores[2][g];
+        if (!gameWon(a, b))
+            continue;
+        if (a > b)
+            ++BJ_A;
+        else
+            ++BJ_B;
+    }
+}
+
+Match::AddResult Match::addPoint(Side side)
+{
+    if (PlayStopped())
+        return AddResult::Refused;
+    int &mine = pointsRef(side);
+    ++mine;
+    const int other = side == Side::A ? S_B : S_A;
+    return mine == kTechPausePoint && other < kTechPausePoint ? AddResult::TechPause
+                                                               : AddResult::Added;
+}
+
+bool Match::removePoint(Side side)
+{
+    int &mine = pointsRef(side);
+    if (mine <= 0)
+        return false;
+    --mine;
+    return true;
+}
+
+bool Match::recordGame()
+{
+    // Never past the last slot, whatever game number a file brought.
+    if (!gameComplete() || cur_Game < 1 || cur_Game > kSlots)
+        return false;
+    scores[1][cur_Game] = S_A;
+    scores[2][cur_Game] = S_B;
+    S_A = 0;
+    S_B = 0;
+    ++cur_Game;
+    return true;
+}
+
+void Match::reset()
+{
+    cur_Game = 1;
+    S_A = 0;
+    S_B = 0;
+    BJ_A = 0;
+    BJ_B = 0;
+    for (auto &row : scores)
+        row.fill(0);
+}
+
+void Match::setCurrentGame(int game)
+{
+    cur_Game = std::clamp(game, 1, max_Game + 1);
+}
+
+void Match::save(ConfigIni &ini) const
+{
+    ini.writeInteger(SYS, QStringLiteral("cur_Game"), cur_Game);
+    ini.writeInteger(SYS, QStringLiteral("Score1"), S_A);
+    ini.writeInteger(SYS, QStringLiteral("Score2"), S_B);
+    for (int g = 1; g <= kSlots; ++g) {
+        ini.writeInteger(SYS, gameKey(g, 'A'), scores[1][g]);
+        ini.writeInteger(SYS, gameKey(g, 'B'), scores[2][g]);
+    }
+}
+
+void Match::load(const ConfigIni &ini)
+{
+    S_A = std::max(0, ini.readInteger(SYS, QStringLiteral("Score1"), 0));
+    S_B = std::max(0, ini.readInteger(SYS, QStringLiteral("Score2"), 0));
+    for (int g = 1; g <= kSlots; ++g) {
+        scores[1][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'A'), 0));
+        scores[2][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'B'), 0));
+    }
+}

@@ -1,0 +1,647 @@
+#include "scoreboard/untmain.h"
+
+#include "about/untinfo.h"
+#include "settings/configini.h"
+#include "ui/percentgrid.h"
+#include "ui/shapes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+
+// The tool column's design width (11.06 % of the 674-unit design board). The serve circles are
+// sized from it before the first layout, so they come out the same on every screen.
+constexpr double kDesignToolWidth = 74.5;
+
+// Tags of the labels: the text-colour role (0 is the general text colour).
+constexpr int kTagGeneral = 0;
+
+QColor argb(int value)
+{
+    return QColor::fromRgba(QRgb(quint32(value)));
+}
+
+} // namespace
+
+const QString Tfrmmain::AppTitle = QStringLiteral("Zorvik羽毛球比赛记分工具 Ver 1.0");
+
+Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_ini(std::make_unique<ConfigIni>(configPath))
+{
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(AppTitle);
+    setAutoFillBackground(true);
+    resize(674, 501);
+    buildBoard();
+    buildActions();
+    buildMenu();
+    FormCreate();
+}
+
+Tfrmmain::~Tfrmmain() = default;
+
+QString Tfrmmain::defaultConfigPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("config.ini"));
+}
+
+Tfrm_info *Tfrmmain::aboutWindow()
+{
+    if (!frm_info)
+        frm_info = new Tfrm_info(this);
+    return frm_info;
+}
+
+// --- building the board --------------------------------------------------------------------
+
+Label *Tfrmmain::addLabel(const QString &name, int tag, const QString &text, int fontSize)
+{
+    auto *label = new Label(name, tag);
+    label->setText(text);
+    if (fontSize > 0)
+        label->setFontSize(fontSize);
+    return label;
+}
+
+void Tfrmmain::buildBoard()
+{
+    auto *windowGrid = new PercentGrid(this);
+    r = new RectShape(QStringLiteral("r"));
+    r->setStroke(QColor(Qt::magenta), 2);
+    windowGrid->addWidget(r, 0, 0);
+
+    G_Main = new GridPanel(QStringLiteral("G_Main"));
+    (new PercentGrid(r))->addWidget(G_Main, 0, 0);
+    PercentGrid *grid = G_Main->grid();
+    grid->setColumns({11.06, 27.81, 11.05, 0.30, 11.05, 27.68, 11.05});
+    grid->setRows({14.79, 0.50, 19.01, 0.50, 45.73, 0.50, 18.97, PercentGrid::Auto,
+                   PercentGrid::Auto, PercentGrid::Auto});
+
+    // The first ten entries trade places pairwise on a change of ends: keep this order.
+    p1 = addLabel(QStringLiteral("p1"), 101, {}, 52);
+    p2 = addLabel(QStringLiteral("p2"), 102, {}, 52);
+    j1 = addLabel(QStringLiteral("j1"), 11, QStringLiteral("2"), 72);
+    j2 = addLabel(QStringLiteral("j2"), 11, QStringLiteral("3"), 72);
+    s1 = addLabel(QStringLiteral("s1"), 8, QStringLiteral("0"), 136);
+    s2 = addLabel(QStringLiteral("s2"), 108, QStringLiteral("0"), 136);
+    g_1 = new GridPanel(QStringLiteral("g_1"));
+    g_2 = new GridPanel(QStringLiteral("g_2"));
+    buildToolColumn(g_1, T1, Light1, DecA, 1);
+    buildToolColumn(g_2, T2, Light2, DecB, 2);
+    term1 = addLabel(QStringLiteral("term1"), 101, QStringLiteral("参赛队1"), 52);
+    term2 = addLabel(QStringLiteral("term2"), 101, QStringLiteral("参赛队2"), 52);
+    grid->addWidget(p1, 0, 2, 2);
+    grid->addWidget(p2, 5, 2, 2);
+    grid->addWidget(j1, 2, 2);
+    grid->addWidget(j2, 4, 2);
+    grid->addWidget(s1, 1, 4, 2);
+    grid->addWidget(s2, 4, 4, 2);
+    grid->addWidget(g_1, 0, 4);
+    grid->addWidget(g_2, 6, 4);
+    grid->addWidget(term1, 0, 0, 3);
+    grid->addWidget(term2, 4, 0, 3);
+
+    buildButtonGrids();
+    grid->addWidget(G_btns1, 0, 6);
+    grid->addWidget(g_center, 6, 6);
+    buildBottomTable();
+    grid->addWidget(g_bottom, 1, 6, 5);
+
+    L1 = new LineShape(QStringLiteral("L1"), LineShape::Edge::Top, 2);
+    L2 = new LineShape(QStringLiteral("L2"), LineShape::Edge::Top, 2);
+    L3 = new LineShape(QStringLiteral("L3"), LineShape::Edge::Top, 2);
+    L_center = new LineShape(QStringLiteral("L_center"), LineShape::Edge::Left, 2);
+    grid->addWidget(L1, 0, 1, 7);
+    grid->addWidget(L2, 0, 3, 7);
+    grid->addWidget(L3, 0, 5, 7);
+    grid->addWidget(L_center, 3, 0, 1, 5);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, term1, term2, G_Main,
+                                                       G_btns1, g_bottom}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &pos) { showPopupMenu(w, pos); });
+    }
+}
+
+void Tfrmmain::buildToolColumn(GridPanel *grid, Label *&t, CircleShape *&light, Label *&dec,
+                               int side)
+{
+    grid->grid()->setRows({1, 1, 1});
+    t = addLabel(QStringLiteral("T%1").arg(side), kTagGeneral, QStringLiteral("T"), 42);
+    t->setToolTip(QStringLiteral("暂停"));
+    light = new CircleShape(QStringLiteral("Light%1").arg(side));
+    light->setFill(QColor(Qt::yellow));
+    dec = addLabel(side == 1 ? QStringLiteral("DecA") : QStringLiteral("DecB"), kTagGeneral,
+                   QStringLiteral("-"), 42);
+    grid->grid()->addWidget(t, 0, 0);
+    grid->grid()->addCentred(light, 0, 1, QSizeF(50, 50));
+    grid->grid()->addWidget(dec, 0, 2);
+
+    connect(light, &CircleShape::clicked, this, &Tfrmmain::Action_fqqExecute);
+    connect(dec, &Label::clicked, this,
+            side == 1 ? &Tfrmmain::Act_A_decExecute : &Tfrmmain::Act_B_decExecute);
+}
+
+void Tfrmmain::buildButtonGrids()
+{
+    auto button = [](const QString &name, QStyle::StandardPixmap icon, const QString &text) {
+        auto *b = new QToolButton;
+        b->setObjectName(name);
+        b->setIcon(b->style()->standardIcon(icon));
+        b->setText(text);
+        b->setFixedSize(48, 48);
+        return b;
+    };
+    G_btns1 = new GridPanel(QStringLiteral("G_btns1"));
+    g_center = new GridPanel(QStringLiteral("g_center"));
+    G_btns1->grid()->setRows({1, 1});
+    g_center->grid()->setRows({1, 1});
+    btn_swap = button(QStringLiteral("btn_swap"), QStyle::SP_BrowserReload, {});
+    btn_set = button(QStringLiteral("btn_set"), QStyle::SP_FileDialogDetailedView, {});
+    btn_NextJu = button(QStringLiteral("btn_NextJu"), QStyle::SP_ArrowRight, QStringLiteral(">"));
+    btn_reset = button(QStringLiteral("btn_reset"), QStyle::SP_BrowserReload, {});
+    G_btns1->grid()->addCentred(btn_swap, 0, 0, QSizeF(48, 48));
+    G_btns1->grid()->addCentred(btn_set, 0, 1, QSizeF(48, 48));
+    g_center->grid()->addCentred(btn_NextJu, 0, 0, QSizeF(48, 48));
+    g_center->grid()->addCentred(btn_reset, 0, 1, QSizeF(48, 48));
+}
+
+void Tfrmmain::buildBottomTable()
+{
+    g_bottom = new GridPanel(QStringLiteral("g_bottom"));
+    PercentGrid *grid = g_bottom->grid();
+    grid->setContentsMargins(0, 0, 0, 2);
+    grid->setColumns(QList<double>(19, 100.0 / 19));
+    grid->setRows({25.36, 5.04, 34.29, 1.00, 34.30});
+
+    auto cell = [grid](const QString &name, Label *label, int column, int row) {
+        auto *rect = new RectShape(name);
+        auto *inner = new PercentGrid(rect);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(label, 0, 0);
+        grid->addWidget(rect, column, row);
+        return rect;
+    };
+
+    lbl_MatchName = addLabel(QStringLiteral("lbl_MatchName"), kTagGeneral,
+                             QStringLiteral("半决赛"));
+    grid->addWidget(lbl_MatchName, 1, 0, 3);
+    static const char *const headerNames[] = {"", "j_1", "j_2", "j_3", "J_4", "j_5", "J_6", "J_7"};
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        gameHeaders[g] = addLabel(QLatin1String(headerNames[g]), kTagGeneral, QString::number(g));
+        grid->addWidget(gameHeaders[g], 3 + 2 * g, 0);
+    }
+
+    Line1 = new LineShape(QStringLiteral("Line1"), LineShape::Edge::Top, 1);
+    Line1->setStroke(QColor(Qt::cyan));
+    Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    grid->addWidget(Line1, 1, 1, 17);
+
+    P11 = addLabel(QStringLiteral("P11"), kTagGeneral);
+    P22 = addLabel(QStringLiteral("P22"), kTagGeneral);
+    grid->addWidget(P11, 1, 2);
+    grid->addWidget(P22, 1, 4);
+    J11 = addLabel(QStringLiteral("J11"), kTagGeneral);
+    j22 = addLabel(QStringLiteral("j22"), kTagGeneral);
+    r_score1 = cell(QStringLiteral("r_score1"), J11, 3, 2);
+    r_score2 = cell(QStringLiteral("r_score2"), j22, 3, 4);
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        labelsA[g] = addLabel(QStringLiteral("A%1").arg(g), kTagGeneral);
+        labelsB[g] = addLabel(QStringLiteral("B%1").arg(g), kTagGeneral);
+        cellsA[g] = cell(QStringLiteral("A%1%1").arg(g), labelsA[g], 3 + 2 * g, 2);
+        cellsB[g] = cell(QStringLiteral("B%1%1").arg(g), labelsB[g], 3 + 2 * g, 4);
+    }
+}
+
+// --- start-up ------------------------------------------------------------------------------
+
+void Tfrmmain::FormCreate()
+{
+    p_set();
+    LoadMatch();
+    T1->hide();
+    T2->hide();
+
+    move(0, 0);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->size());
+
+    btn_NextJu->hide();
+    btn_reset->hide();
+    btn_set->hide();
+    btn_swap->hide();
+
+    // Clicks on these fall through to the board beneath, which carries the context menu.
+    for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, j1, j2, L_center})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const double diameter = 0.75 * kDesignToolWidth;
+    Light1->setDiameter(diameter);
+    Light2->setDiameter(diameter);
+    g_1->grid()->setFixedSize(Light1, QSizeF(diameter, diameter));
+    g_2->grid()->setFixedSize(Light2, QSizeF(diameter, diameter));
+}
+
+void Tfrmmain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!(windowState() & Qt::WindowFullScreen))
+        setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void Tfrmmain::p_set()
+{
+    const ConfigIni &ini = *m_ini;
+    auto number = [&ini](const char *key, int def) {
+        return ini.readInteger(SYS, QLatin1String(key), def);
+    };
+    auto colour = [&number](const char *key, int def) { return argb(number(key, def)); };
+    auto text = [&ini](const char *key, const QString &def) {
+        return ini.readString(SYS, QLatin1String(key), def);
+    };
+
+    PauseSeconds = number("PauseSeconds", 60);
+    RestSeconds = number("RestSeconds", 120);
+    m_match.max_Game = 3;
+    m_match.setCurrentGame(number("cur_Game", 1));
+
+    m_background = colour("Color", -1);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, m_background);
+    setPalette(pal);
+
+    term1->setText(text("Term1", QStringLiteral("参赛队1")));
+    term2->setText(text("Term2", QStringLiteral("参赛队2")));
+    p1->setText(text("name1", QStringLiteral("选手1")));
+    p2->setText(text("name2", QStringLiteral("选手2")));
+    P11->setText(p1->text());
+    P22->setText(p2->text());
+    lbl_MatchName->setText(text("MatchName", QStringLiteral("比赛名称")));
+
+    PercentGrid *rows = G_Main->grid();
+    rows->setRow(0, number("percent1", 15));
+    rows->setRow(2, number("percent2", 15));
+    rows->setRow(4, number("percent3", 55));
+    rows->setRow(6, number("percent4", 15));
+    // A hidden bottom table hides the line above it too.
+    rows->setRow(5, rows->row(6) != 0 ? 0.6 : 0);
+
+    r->setStroke(colour("Color_L", -1), 2);
+    for (LineShape *line : {L1, L2, L3, L_center})
+        line->setStroke(r->stroke());
+
+    const int sizeTerm = number("Size_Term", 45);
+    const int sizePerson = number("Size_person", 50);
+    const int sizeBJ = number("Size_BJ", 50);
+    const int sizeScore = number("Size_Score", 100);
+    const int sizeT = number("Size_T", 50);
+    const int sizeBottom = number("Size_Bottom", 16);
+    term1->setFontSize(sizeTerm);
+    term2->setFontSize(sizeTerm);
+    p1->setFontSize(sizePerson);
+    p2->setFontSize(sizePerson);
+    j1->setFontSize(sizeBJ);
+    j2->setFontSize(sizeBJ);
+    s1->setFontSize(sizeScore);
+    s2->setFontSize(sizeScore);
+    for (Label *l : {T1, T2, DecA, DecB})
+        l->setFontSize(sizeT);
+    for (Label *l : g_bottom->findChildren<Label *>())
+        l->setFontSize(sizeBottom);
+
+    const QColor font = colour("Color_Font", -16777216);
+    for (Label *l : findChildren<Label *>()) {
+        if (l->tag() == kTagGeneral)
+            l->setTextColor(font);
+    }
+    const QColor term = colour("Color_Term", -16777216);
+    const QColor person = colour("Color_Person", -16777216);
+    const QColor bj = colour("Color_BJ", -16777216);
+    const QColor score = colour("Color_Score", -16777216);
+    term1->setTextColor(term);
+    term2->setTextColor(term);
+    p1->setTextColor(person);
+    p2->setTextColor(person);
+    j1->setTextColor(bj);
+    j2->setTextColor(bj);
+    s1->setTextColor(score);
+    s2->setTextColor(score);
+
+    const QColor fqq = colour("Color_fqq", -256);
+    Light1->setFill(fqq);
+    Light2->setFill(fqq);
+    Color_Win = colour("Color_Win", -16744448);
+    const QColor boxes = colour("Color_B_J", -7876885);
+    r_score1->setFill(boxes);
+    r_score2->setFill(boxes);
+    Line1->setStroke(colour("Color_Line", -16711681));
+
+    FQQat1 = ini.readBool(SYS, QStringLiteral("FQQat1"), true);
+    const bool oddGame = m_match.cur_Game % 2 != 0;
+    showServe(FQQat1 == oddGame);
+}
+
+void Tfrmmain::SetBottomVisible()
+{
+    for (int g = 4; g <= Match::kSlots; ++g) {
+        gameHeaders[g]->hide();
+        cellsA[g]->hide();
+        cellsB[g]->hide();
+    }
+    // UTF-16 code units, as the names are measured everywhere else.
+    const bool longNames = p1->text().size() + p2->text().size() > 8;
+    const double margin = longNames ? 20.2 : 24.2;
+    const double names = longNames ? 22 : 14;
+    g_bottom->grid()->setColumns({margin, names, 0.4, 9, 0.4, 9, 0.4, 9, 0.4, 9,
+                                  0, 0, 0, 0, 0, 0, 0, 0, margin});
+}
+
+// --- match operations ----------------------------------------------------------------------
+
+void Tfrmmain::showScore(Match::Side side)
+{
+    Label *label = side == Match::Side::A ? s1 : s2;
+    label->setText(QString::number(m_match.points(side)));
+}
+
+void Tfrmmain::showServe(bool sideA)
+{
+    Light1->setVisible(sideA);
+    Light2->setVisible(!sideA);
+}
+
+void Tfrmmain::startCountdown(QAction *carrier, int kind)
+{
+    carrier->setData(kind);
+    Action_pause1Execute(carrier);
+    carrier->setData(0);
+}
+
+void Tfrmmain::Act_A_incExecute(QAction *sender)
+{
+    const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
+    const Match::AddResult result = m_match.addPoint(side);
+    if (result == Match::AddResult::Refused)
+        return;
+    showScore(side);
+    showServe(side == Match::Side::A);
+    if (result == Match::AddResult::TechPause)
+        startCountdown(Action_TechPause, 4);
+}
+
+void Tfrmmain::Act_A_decExecute()
+{
+    if (m_match.removePoint(Match::Side::A))
+        showScore(Match::Side::A);
+}
+
+void Tfrmmain::Act_B_decExecute()
+{
+    if (m_match.removePoint(Match::Side::B))
+        showScore(Match::Side::B);
+}
+
+void Tfrmmain::Action_fqqExecute()
+{
+    if (m_match.PlayStopped())
+        return;
+    showServe(!Light1->isVisible());
+}
+
+void Tfrmmain::Action_NextJuExecute()
+{
+    if (!m_match.recordGame())
+        return;
+    SaveMatch();
+    m_match.CountGames();
+    Refresh_Scores_Game();
+    if (!m_match.matchDecided())
+        startCountdown(Action_rest, 3);
+}
+
+void Tfrmmain::Action_pause1Execute(QAction *sender)
+{
+    Timer_Kind = sender->data().toInt();
+}
+
+void Tfrmmain::ResetMatch()
+{
+    m_match.reset();
+    SaveMatch();
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        labelsA[g]->clear();
+        labelsB[g]->clear();
+    }
+    Refresh_Scores_Game();
+    showServe(FQQat1);
+    m_ini->writeBool(SYS, QStringLiteral("Pause1"), false);
+    m_ini->writeBool(SYS, QStringLiteral("Pause2"), false);
+    m_ini->UpdateFile();
+}
+
+void Tfrmmain::SaveMatch()
+{
+    m_match.save(*m_ini);
+    m_ini->UpdateFile();
+}
+
+void Tfrmmain::LoadMatch()
+{
+    m_match.load(*m_ini);
+    m_match.CountGames();
+    SetBottomVisible();
+    Refresh_Scores_Game();
+}
+
+void Tfrmmain::Refresh_Scores_Game()
+{
+    P11->setText(p1->text());
+    P22->setText(p2->text());
+    s1->setText(QString::number(m_match.S_A));
+    s2->setText(QString::number(m_match.S_B));
+    j1->setText(QString::number(m_match.BJ_A));
+    j2->setText(QString::number(m_match.BJ_B));
+    J11->setText(j1->text());
+    j22->setText(j2->text());
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        cellsA[g]->hide();
+        cellsB[g]->hide();
+        cellsA[g]->setFill(m_background);
+        cellsB[g]->setFill(m_background);
+    }
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        if (m_match.cur_Game <= g)
+            continue;
+        const int a = m_match.scores[1][g];
+        const int b = m_match.scores[2][g];
+        labelsA[g]->setText(QString::number(a));
+        labelsB[g]->setText(QString::number(b));
+        cellsA[g]->show();
+        cellsB[g]->show();
+        (a > b ? cellsA[g] : cellsB[g])->setFill(Color_Win);
+    }
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+QAction *Tfrmmain::addAction(const QString &name, int tag, const QString &text,
+                             const QKeySequence &shortcut, const QString &further)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setData(tag);
+    QList<QKeySequence> keys;
+    if (!shortcut.isEmpty())
+        keys.append(shortcut);
+    if (!further.isEmpty())
+        keys.append(QKeySequence::fromString(further));
+    action->setShortcuts(keys);
+    QWidget::addAction(action);
+    return action;
+}
+
+void Tfrmmain::buildActions()
+{
+    const auto ctrl = Qt::CTRL;
+    const auto shift = Qt::SHIFT;
+    const auto alt = Qt::ALT;
+    Act_A_inc = addAction(QStringLiteral("Act_A_inc"), 1, QStringLiteral("A+1分"),
+                          ctrl | Qt::Key_A, QStringLiteral("ctrl+1"));
+    Act_A_dec = addAction(QStringLiteral("Act_A_dec"), 0, QStringLiteral("A-1分"),
+                          ctrl | shift | Qt::Key_A, QStringLiteral("ctrl+shift+1"));
+    Act_B_inc = addAction(QStringLiteral("Act_B_inc"), 2, QStringLiteral("B+1分"),
+                          ctrl | Qt::Key_B, QStringLiteral("ctrl+2"));
+    Act_B_dec = addAction(QStringLiteral("Act_B_dec"), 0, QStringLiteral("B-1分"),
+                          ctrl | shift | Qt::Key_B, QStringLiteral("ctrl+shift+2"));
+    Action_fqq = addAction(QStringLiteral("Action_fqq"), 0, QStringLiteral("交换发球权"),
+                           ctrl | Qt::Key_F);
+    Action_NextJu = addAction(QStringLiteral("Action_NextJu"), 0, QStringLiteral("下一局"),
+                              ctrl | Qt::Key_J);
+    Action_pause1 = addAction(QStringLiteral("Action_pause1"), 1, QStringLiteral("暂停1"),
+                              ctrl | alt | Qt::Key_Z);
+    Action_pause2 = addAction(QStringLiteral("Action_pause2"), 2, QStringLiteral("暂停2"),
+                              ctrl | alt | Qt::Key_T);
+    Action_rest = addAction(QStringLiteral("Action_rest"), 0, QStringLiteral("局间休息"),
+                            ctrl | shift | Qt::Key_X);
+    Action_TechPause = addAction(QStringLiteral("Action_TechPause"), 0,
+                                 QStringLiteral("羽毛球技术暂停"), ctrl | shift | Qt::Key_Z);
+    Action_Swap = addAction(QStringLiteral("Action_Swap"), 0, QStringLiteral("交换场地"),
+                            ctrl | alt | Qt::Key_C);
+    Action_set = addAction(QStringLiteral("Action_set"), 0, QStringLiteral("设置"));
+    Action_about = addAction(QStringLiteral("Action_about"), 0, QStringLiteral("关于"));
+    Action_quit = addAction(QStringLiteral("Action_quit"), 0, QStringLiteral("退出"));
+    Action_reset = addAction(QStringLiteral("Action_reset"), 0, QStringLiteral("重置"),
+                             ctrl | alt | Qt::Key_R);
+
+    // A held key must not pour points onto the board: one press, one command.
+    for (QAction *a : {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
+                       Action_reset})
+        a->setAutoRepeat(false);
+
+    connect(Act_A_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_A_inc); });
+    connect(Act_B_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_B_inc); });
+    connect(Act_A_dec, &QAction::triggered, this, &Tfrmmain::Act_A_decExecute);
+    connect(Act_B_dec, &QAction::triggered, this, &Tfrmmain::Act_B_decExecute);
+    connect(Action_fqq, &QAction::triggered, this, &Tfrmmain::Action_fqqExecute);
+    connect(Action_NextJu, &QAction::triggered, this, &Tfrmmain::Action_NextJuExecute);
+    connect(Action_pause1, &QAction::triggered, this,
+            [this] { Action_pause1Execute(Action_pause1); });
+    connect(Action_Swap, &QAction::triggered, this, &Tfrmmain::Action_SwapExecute);
+    connect(Action_set, &QAction::triggered, this, &Tfrmmain::Action_setExecute);
+    connect(Action_about, &QAction::triggered, this, &Tfrmmain::Action_aboutExecute);
+    connect(Action_quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+    connect(Action_reset, &QAction::triggered, this, &Tfrmmain::Action_resetExecute);
+
+    btn_swap->setDefaultAction(Action_Swap);
+    btn_set->setDefaultAction(Action_set);
+    btn_NextJu->setDefaultAction(Action_NextJu);
+    btn_reset->setDefaultAction(Action_reset);
+}
+
+void Tfrmmain::buildMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
+                            Action_Swap});
+    QAction *separator = PopupMenu1->addSeparator();
+    separator->setObjectName(QStringLiteral("MenuItem11"));
+    PopupMenu1->addActions({Action_reset, Action_set, Action_about});
+    QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
+    quit->setObjectName(QStringLiteral("MenuItem8"));
+    connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+}
+
+void Tfrmmain::showPopupMenu(QWidget *owner, const QPoint &pos)
+{
+    PopupMenu1->popup(owner->mapToGlobal(pos));
+}
+
+void Tfrmmain::Action_SwapExecute()
+{
+    SwapSides();
+}
+
+void Tfrmmain::SwapSides()
+{
+    for (int k = 0; k < 5; ++k)
+        SwapCells(2 * k, 2 * k + 1);
+}
+
+void Tfrmmain::SwapCells(int first, int second)
+{
+    G_Main->grid()->swapControls(first, second);
+}
+
+void Tfrmmain::askThen(const QString &question, void (Tfrmmain::*onOk)())
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, AppTitle, question,
+                                QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, onOk](int result) {
+        if (result == QMessageBox::Ok)
+            (this->*onOk)();
+    });
+    box->open();
+}
+
+void Tfrmmain::Action_quitExecute()
+{
+    askThen(QStringLiteral("您确认退出吗？"), &Tfrmmain::terminate);
+}
+
+void Tfrmmain::terminate()
+{
+    QCoreApplication::quit();
+}
+
+void Tfrmmain::Action_resetExecute()
+{
+    askThen(QStringLiteral("您确认重置比赛吗？"), &Tfrmmain::ResetMatch);
+}
+
+void Tfrmmain::Action_setExecute()
+{
+    // The settings dialog comes with its own change.
+}
+
+void Tfrmmain::Action_aboutExecute()
+{
+    aboutWindow()->show();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "scoreboard/match.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class CircleShape;
+class ConfigIni;
+class GridPanel;
+class Label;
+class LineShape;
+class QAction;
+class QMenu;
+class QToolButton;
+class RectShape;
+class Tfrm_info;
+
+// The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
+// board in code on percent grids, binds every command to an action with its shortcuts, and redraws
+// only what an operation changes: a point rewrites one label, a recorded game the whole board.
+// The about, settings and countdown windows are created here, on first use, and kept to the end.
+class Tfrmmain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrmmain(const QString &configPath = defaultConfigPath(), QWidget *parent = nullptr);
+    ~Tfrmmain() override;
+
+    static QString defaultConfigPath();
+    static const QString AppTitle;
+
+    ConfigIni &configIni() { return *m_ini; }
+    const Match &match() const { return m_match; }
+    Tfrm_info *aboutWindow();
+
+    // Values the other windows read.
+    int PauseSeconds = 60;
+    int RestSeconds = 120;
+    QColor Color_Win;
+    bool FQQat1 = true;
+    int Timer_Kind = 0;
+
+    // Match operations, bound to the actions below.
+    void Act_A_incExecute(QAction *sender);
+    void Act_A_decExecute();
+    void Act_B_decExecute();
+    void Action_fqqExecute();
+    void Action_NextJuExecute();
+    void Action_pause1Execute(QAction *sender);
+    void Action_SwapExecute();
+    void Action_setExecute();
+    void Action_aboutExecute();
+    void Action_quitExecute();
+    void Action_resetExecute();
+    void ResetMatch();
+    void SaveMatch();
+    void LoadMatch();
+
+    // Redraw and settings.
+    void Refresh_Scores_Game();
+    void p_set();
+    void SetBottomVisible();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildBoard();
+    void buildToolColumn(GridPanel *grid, Label *&t, CircleShape *&light, Label *&dec, int side);
+    void buildButtonGrids();
+    void buildBottomTable();
+    void buildActions();
+    void buildMenu();
+    QAction *addAction(const QString &name, int tag, const QString &text,
+                       const QKeySequence &shortcut = {}, const QString &further = {});
+    Label *addLabel(const QString &name, int tag, const QString &text = {}, int fontSize = 0);
+    void showPopupMenu(QWidget *owner, const QPoint &pos);
+    void askThen(const QString &question, void (Tfrmmain::*onOk)());
+    void terminate();
+    void showScore(Match::Side side);
+    void showServe(bool sideA);
+    void startCountdown(QAction *carrier, int kind);
+    void SwapSides();
+    void SwapCells(int first, int second);
+
+    std::unique_ptr<ConfigIni> m_ini;
+    Match m_match;
+    QColor m_background;
+    QPointer<Tfrm_info> frm_info;
+
+    // The board.
+    RectShape *r = nullptr;
+    GridPanel *G_Main = nullptr;
+    Label *p1 = nullptr, *p2 = nullptr, *j1 = nullptr, *j2 = nullptr;
+    Label *s1 = nullptr, *s2 = nullptr, *term1 = nullptr, *term2 = nullptr;
+    GridPanel *g_1 = nullptr, *g_2 = nullptr;
+    Label *T1 = nullptr, *T2 = nullptr, *DecA = nullptr, *DecB = nullptr;
+    CircleShape *Light1 = nullptr, *Light2 = nullptr;
+    GridPanel *G_btns1 = nullptr, *g_center = nullptr;
+    QToolButton *btn_swap = nullptr, *btn_set = nullptr, *btn_NextJu = nullptr,
+                *btn_reset = nullptr;
+    LineShape *L1 = nullptr, *L2 = nullptr, *L3 = nullptr, *L_center = nullptr;
+
+    // The bottom table; index g is game g (index 0 unused).
+    GridPanel *g_bottom = nullptr;
+    Label *lbl_MatchName = nullptr, *P11 = nullptr, *P22 = nullptr, *J11 = nullptr, *j22 = nullptr;
+    RectShape *r_score1 = nullptr, *r_score2 = nullptr;
+    LineShape *Line1 = nullptr;
+    std::array<Label *, Match::kSlots + 1> gameHeaders{};  // j_1 … J_7
+    std::array<RectShape *, Match::kSlots + 1> cellsA{};   // A11 … A77
+    std::array<RectShape *, Match::kSlots + 1> cellsB{};   // B11 … B77
+    std::array<Label *, Match::kSlots + 1> labelsA{};      // A1 … A7
+    std::array<Label *, Match::kSlots + 1> labelsB{};      // B1 … B7
+
+    // Commands.
+    QAction *Act_A_inc = nullptr, *Act_A_dec = nullptr, *Act_B_inc = nullptr,
+            *Act_B_dec = nullptr;
+    QAction *Action_fqq = nullptr, *Action_NextJu = nullptr, *Action_pause1 = nullptr,
+            *Action_pause2 = nullptr, *Action_rest = nullptr, *Action_TechPause = nullptr;
+    QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,
+            *Action_quit = nullptr, *Action_reset = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+// A label that carries the board's integer tag (text-colour role) and reports clicks.
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    Label(const QString &name, int tag, QWidget *parent = nullptr);
+
+    int tag() const { return m_tag; }
+    void setTextColor(QColor color);
+    void setFontSize(int size);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int m_tag;
+};
+
+// Filled rectangle with an optional stroke; its padding insets its children.
+class RectShape : public QWidget
+{
+public:
+    explicit RectShape(const QString &name, QWidget *parent = nullptr);
+
+    QColor fill() const { return m_fill; }
+    void setFill(QColor color);
+    QColor stroke() const { return m_stroke; }
+    void setStroke(QColor color, double thickness);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill; // invalid: no fill
+    QColor m_stroke;
+    double m_thickness = 0;
+};
+
+class CircleShape : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CircleShape(const QString &name, QWidget *parent = nullptr);
+
+    QColor fill() const { return m_fill; }
+    void setFill(QColor color);
+    // Drawing size in units; the widget itself is whole pixels.
+    void setDiameter(double diameter) { m_diameter = diameter; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QColor m_fill;
+    double m_diameter = 0;
+};
+
+// A line along one edge of its cell, with round caps.
+class LineShape : public QWidget
+{
+public:
+    enum class Edge { Top, Left };
+    LineShape(const QString &name, Edge edge, double thickness, QWidget *parent = nullptr);
+
+    QColor stroke() const { return m_stroke; }
+    void setStroke(QColor color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Edge m_edge;
+    double m_thickness;
+    QColor m_stroke;
+};
