@@ -1,0 +1,61 @@
+#pragma once
+
+#include "scoreboard/untmain.h"
+#include "settings/configini.h"
+#include "ui/shapes.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A main window on a config.ini of its own in a fresh temporary folder.
+struct BoardFixture
+{
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<Tfrmmain> window;
+
+    QString path() const { return dir->filePath(QStringLiteral("config.ini")); }
+
+    Tfrmmain &open(const QByteArray &ini = {})
+    {
+        if (!ini.isEmpty()) {
+            QFile f(path());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(ini);
+        }
+        window = std::make_unique<Tfrmmain>(path());
+        return *window;
+    }
+
+    Tfrmmain &openShown(const QByteArray &ini = {})
+    {
+        open(ini).show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("board not exposed");
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    template <class T> T *get(const QString &name) const
+    {
+        T *child = window->findChild<T *>(name);
+        if (!child)
+            qFatal("no child %s", qPrintable(name));
+        return child;
+    }
+    Label *label(const QString &name) const { return get<Label>(name); }
+    QString text(const QString &name) const { return label(name)->text(); }
+    QAction *action(const QString &name) const { return get<QAction>(name); }
+    bool shown(const QString &name) const { return !get<QWidget>(name)->isHidden(); }
+
+    void trigger(const QString &name, int times = 1) const
+    {
+        for (int i = 0; i < times; ++i)
+            action(name)->trigger();
+    }
+
+    ConfigIni reread() const { return ConfigIni(path()); }
+};

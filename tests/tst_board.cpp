@@ -1,0 +1,313 @@
+#include "boardfixture.h"
+#include "ui/percentgrid.h"
+
+#include <QScreen>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+const QColor kGreen = QColor::fromRgba(0xFF008000);
+const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
+
+} // namespace
+
+class TestBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { b = BoardFixture(); }
+
+    void firstStart_defaults_noFileCreated();
+    void load_recordedGame_drawsBottomTable();
+    void load_outOfRangeValues_broughtIntoMatch();
+    void serve_followsAlternationRule_data();
+    void serve_followsAlternationRule();
+    void point_rewritesOnlyItsLabel_movesServe();
+    void techPause_atElevenFirst();
+    void record_savesAndRedraws_startsRest();
+    void record_decidingGame_noRest();
+    void reset_clearsBoardAndFile();
+    void rows_shareHeightExactly();
+    void rows_percent4Zero_hidesBottomTableAndLine();
+    void bottomColumns_followNameLengths_data();
+    void bottomColumns_followNameLengths();
+    void settings_appliedToBoard();
+    void hostileFile_boardStillUsable();
+
+private:
+    BoardFixture b;
+};
+
+void TestBoard::firstStart_defaults_noFileCreated()
+{
+    b.open();
+    QCOMPARE(b.text("p1"), QStringLiteral("选手1"));
+    QCOMPARE(b.text("p2"), QStringLiteral("选手2"));
+    QCOMPARE(b.text("term1"), QStringLiteral("参赛队1"));
+    QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("比赛名称"));
+    QCOMPARE(b.text("P11"), QStringLiteral("选手1"));
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("j2"), QStringLiteral("0"));
+    QCOMPARE(b.text("J11"), QStringLiteral("0"));
+    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.window->PauseSeconds, 60);
+    QCOMPARE(b.window->RestSeconds, 120);
+    for (int g = 1; g <= 7; ++g) {
+        QVERIFY(!b.shown(QStringLiteral("A%1%1").arg(g)));
+        QVERIFY(!b.shown(QStringLiteral("B%1%1").arg(g)));
+    }
+    QVERIFY(b.shown("Light1"));
+    QVERIFY(!b.shown("Light2"));
+    QVERIFY(!b.shown("T1"));
+    QVERIFY(!b.shown("btn_NextJu"));
+    QVERIFY(!QFile::exists(b.path()));
+}
+
+void TestBoard::load_recordedGame_drawsBottomTable()
+{
+    b.open("[SYS]\ncur_Game=2\nScore_Game1A=21\nScore_Game1B=15\n");
+    QCOMPARE(b.text("A1"), QStringLiteral("21"));
+    QCOMPARE(b.text("B1"), QStringLiteral("15"));
+    QVERIFY(b.shown("A11"));
+    QVERIFY(b.shown("B11"));
+    QVERIFY(!b.shown("A22"));
+    QCOMPARE(b.get<RectShape>("A11")->fill(), kGreen);
+    QCOMPARE(b.get<RectShape>("B11")->fill(), kWhite);
+    QCOMPARE(b.text("j1"), QStringLiteral("1"));
+    QCOMPARE(b.text("J11"), QStringLiteral("1"));
+    QCOMPARE(b.text("j2"), QStringLiteral("0"));
+    QCOMPARE(b.text("j22"), QStringLiteral("0"));
+}
+
+void TestBoard::load_outOfRangeValues_broughtIntoMatch()
+{
+    b.open("[SYS]\ncur_Game=-3\nScore1=-2\nScore2=7\nScore_Game1A=-21\n");
+    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("s2"), QStringLiteral("7"));
+    b.open("[SYS]\ncur_Game=99\n");
+    QCOMPARE(b.window->match().cur_Game, 4);
+}
+
+void TestBoard::serve_followsAlternationRule_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("light1");
+    QTest::newRow("default, game 1") << QByteArray("[SYS]\n") << true;
+    QTest::newRow("default, game 2") << QByteArray("[SYS]\ncur_Game=2\n") << false;
+    QTest::newRow("side 2 first, game 1") << QByteArray("[sys]\nFQQAT1=0\n") << false;
+    QTest::newRow("side 2 first, game 2") << QByteArray("[SYS]\nfqqat1=0\ncur_Game=2\n") << true;
+    QTest::newRow("side 2 first, game 3") << QByteArray("[SYS]\nfqqat1=0\ncur_Game=3\n") << false;
+}
+
+void TestBoard::serve_followsAlternationRule()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, light1);
+    b.open(ini);
+    QCOMPARE(b.shown("Light1"), light1);
+    QCOMPARE(b.shown("Light2"), !light1);
+}
+
+void TestBoard::point_rewritesOnlyItsLabel_movesServe()
+{
+    b.open("[SYS]\ncur_Game=2\n"); // side B serves first in game 2
+    b.label("s2")->setText(QStringLiteral("x"));
+    b.trigger("Act_A_inc", 3);
+    QCOMPARE(b.text("s1"), QStringLiteral("3"));
+    QCOMPARE(b.text("s2"), QStringLiteral("x"));
+    QVERIFY(b.shown("Light1"));
+    QVERIFY(!b.shown("Light2"));
+    b.trigger("Act_B_inc");
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QVERIFY(!b.shown("Light1"));
+    QVERIFY(b.shown("Light2"));
+    b.trigger("Action_fqq");
+    QVERIFY(b.shown("Light1"));
+    QVERIFY(!b.shown("Light2"));
+    QCOMPARE(b.reread().text(), QStringLiteral("[SYS]\r\ncur_Game=2\r\n\r\n")); // points are never saved
+}
+
+void TestBoard::techPause_atElevenFirst()
+{
+    b.open();
+    b.trigger("Act_B_inc", 10);
+    b.trigger("Act_A_inc", 10);
+    QCOMPARE(b.window->Timer_Kind, 0);
+    b.trigger("Act_A_inc");
+    QCOMPARE(b.window->Timer_Kind, 4);
+    QCOMPARE(b.action("Action_TechPause")->data().toInt(), 0);
+    b.window->Timer_Kind = 0;
+    b.trigger("Act_B_inc"); // 11 : 11
+    QCOMPARE(b.window->Timer_Kind, 0);
+}
+
+void TestBoard::record_savesAndRedraws_startsRest()
+{
+    b.open();
+    b.trigger("Act_B_inc", 17);
+    b.trigger("Act_A_inc", 21);
+    QCOMPARE(b.text("s1"), QStringLiteral("21"));
+    b.trigger("Act_A_dec");
+    b.trigger("Action_NextJu"); // 20 : 17 is no finished game
+    QVERIFY(!QFile::exists(b.path()));
+    b.trigger("Act_A_inc");
+    b.window->Timer_Kind = 0;
+    b.trigger("Action_NextJu");
+
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QCOMPARE(b.text("A1"), QStringLiteral("21"));
+    QCOMPARE(b.text("B1"), QStringLiteral("17"));
+    QCOMPARE(b.text("j1"), QStringLiteral("1"));
+    QCOMPARE(b.get<RectShape>("A11")->fill(), kGreen);
+    QVERIFY(b.shown("A11"));
+    QCOMPARE(b.window->Timer_Kind, 3);
+    QCOMPARE(b.action("Action_rest")->data().toInt(), 0);
+    QVERIFY(b.shown("Light1")); // still the side that won the last rally
+
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readInteger(SYS, "cur_Game", 0), 2);
+    QCOMPARE(saved.readInteger(SYS, "Score_Game1A", 0), 21);
+    QCOMPARE(saved.readInteger(SYS, "Score_Game1B", 0), 17);
+    QCOMPARE(saved.readInteger(SYS, "Score1", -1), 0);
+}
+
+void TestBoard::record_decidingGame_noRest()
+{
+    b.open("[SYS]\ncur_Game=2\nScore_Game1A=21\nScore_Game1B=3\n");
+    b.trigger("Act_A_inc", 21);
+    b.trigger("Action_NextJu");
+    QCOMPARE(b.text("j1"), QStringLiteral("2"));
+    QCOMPARE(b.window->Timer_Kind, 4); // from the 11th point; no rest after the deciding game
+    b.trigger("Act_A_inc");
+    b.trigger("Act_B_inc");
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QVERIFY(b.shown("A22"));
+    QVERIFY(!b.shown("A33"));
+}
+
+void TestBoard::reset_clearsBoardAndFile()
+{
+    b.open("[SYS]\nfqqat1=0\ncur_Game=3\nScore_Game1A=21\nScore_Game1B=15\n"
+           "Score_Game2A=10\nScore_Game2B=21\n");
+    b.trigger("Act_A_inc", 4);
+    b.window->ResetMatch();
+    for (int g = 1; g <= 7; ++g) {
+        QVERIFY(b.text(QStringLiteral("A%1").arg(g)).isEmpty());
+        QVERIFY(b.text(QStringLiteral("B%1").arg(g)).isEmpty());
+        QVERIFY(!b.shown(QStringLiteral("A%1%1").arg(g)));
+    }
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("j1"), QStringLiteral("0"));
+    QVERIFY(!b.shown("Light1")); // side 2 serves first
+    QVERIFY(b.shown("Light2"));
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readInteger(SYS, "cur_Game", 0), 1);
+    QCOMPARE(saved.readInteger(SYS, "Score_Game2B", -1), 0);
+    QCOMPARE(saved.readString(SYS, "Pause1", {}), QStringLiteral("0"));
+    QCOMPARE(saved.readString(SYS, "Pause2", {}), QStringLiteral("0"));
+}
+
+void TestBoard::rows_shareHeightExactly()
+{
+    b.openShown("[SYS]\npercent1=30\npercent2=30\npercent3=60\npercent4=30\n");
+    const int total = b.get<QWidget>("G_Main")->height();
+    QVERIFY(total > 400);
+    const QStringList rowWidgets{"term1", "L1", "p1", "L2", "s1", "L3", "g_bottom"};
+    const QList<double> shares{30, 0.5, 30, 0.5, 60, 0.6, 30};
+    int sum = 0;
+    int expectedTop = 0;
+    for (int i = 0; i < rowWidgets.size(); ++i) {
+        const QRect g = b.get<QWidget>(rowWidgets[i])->geometry();
+        QCOMPARE(g.top(), expectedTop); // flush, no gaps
+        expectedTop = g.bottom() + 1;
+        QVERIFY2(qAbs(g.height() - total * shares[i] / 151.6) < 1.0, qPrintable(rowWidgets[i]));
+        sum += g.height();
+    }
+    QCOMPARE(sum, total);
+}
+
+void TestBoard::rows_percent4Zero_hidesBottomTableAndLine()
+{
+    b.openShown("[SYS]\npercent4=0\n");
+    QCOMPARE(b.get<QWidget>("g_bottom")->height(), 0);
+    QCOMPARE(b.get<QWidget>("L3")->height(), 0);
+    QCOMPARE(b.get<QWidget>("s1")->geometry().bottom() + 1, b.get<QWidget>("G_Main")->height());
+}
+
+void TestBoard::bottomColumns_followNameLengths_data()
+{
+    QTest::addColumn<QString>("name1");
+    QTest::addColumn<QString>("name2");
+    QTest::addColumn<double>("nameShare");
+    QTest::newRow("2 + 2") << "林丹" << "李宁" << 14.0;
+    QTest::newRow("exactly 8") << "谌龙谌龙" << "林丹林丹" << 14.0;
+    QTest::newRow("9 + 2") << "Christian" << "Li" << 22.0;
+    QTest::newRow("beyond the basic plane counts twice") << "𠀀𠀀𠀀" << "林丹林" << 22.0;
+}
+
+void TestBoard::bottomColumns_followNameLengths()
+{
+    QFETCH(QString, name1);
+    QFETCH(QString, name2);
+    QFETCH(double, nameShare);
+    b.openShown("\xEF\xBB\xBF[SYS]\nname1=" + name1.toUtf8() + "\nname2=" + name2.toUtf8() + "\n");
+    const double width = b.get<QWidget>("g_bottom")->width();
+    QVERIFY(qAbs(b.get<QWidget>("P11")->width() - width * nameShare / 100) <= 1.0);
+    QCOMPARE(b.get<QWidget>("A44")->width(), 0);
+    QVERIFY(!b.shown("J_4"));
+    QVERIFY(!b.shown("B77"));
+    QVERIFY(b.shown("j_3"));
+}
+
+void TestBoard::settings_appliedToBoard()
+{
+    b.open("[SYS]\nColor=-16777216\nColor_Font=-1\nColor_Score=0xFFFF0000\nColor_L=abc\n"
+           "Color_B_J=-256\nColor_fqq=-16711936\nSize_Score=200\nSize_Bottom=20\n"
+           "PauseSeconds=30\nRestSeconds=90\nTerm1=Red\nMatchName=Final\n");
+    QCOMPARE(b.window->palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(b.label("s1")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(b.label("DecA")->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(b.label("A3")->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(b.label("p1")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(b.get<RectShape>("r")->stroke(), kWhite); // "abc" falls back to the default
+    QCOMPARE(b.get<LineShape>("L_center")->stroke(), kWhite);
+    QCOMPARE(b.get<RectShape>("r_score2")->fill(), QColor(Qt::yellow));
+    QCOMPARE(b.get<CircleShape>("Light2")->fill(), QColor(Qt::green));
+    QCOMPARE(b.label("s2")->font().pixelSize(), 200);
+    QCOMPARE(b.label("j_2")->font().pixelSize(), 20);
+    QCOMPARE(b.label("lbl_MatchName")->font().pixelSize(), 20);
+    QCOMPARE(b.text("term1"), QStringLiteral("Red"));
+    QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("Final"));
+    QCOMPARE(b.window->PauseSeconds, 30);
+    QCOMPARE(b.window->RestSeconds, 90);
+}
+
+void TestBoard::hostileFile_boardStillUsable()
+{
+    QByteArray ini = "[SYS]\n";
+    const QList<QByteArray> values{"2147483647", "-2147483648", "-5", "0"};
+    for (const QByteArray &value : values) {
+        for (const char *key : {"Size_Term", "Size_person", "Size_BJ", "Size_Score", "Size_Bottom",
+                                "Size_T", "percent1", "percent2", "percent3", "percent4",
+                                "PauseSeconds", "RestSeconds", "cur_Game", "Score1", "Score2",
+                                "Score_Game1A", "Score_Game1B"})
+            ini += QByteArray(key) + "=" + value + "\n";
+        b.openShown(ini);
+        QVERIFY(b.window->isVisible());
+        QVERIFY(b.label("s1")->font().pixelSize() >= 1);
+        QVERIFY(b.label("s1")->font().pixelSize() <= 2000);
+        QCOMPARE(b.shown("Light1"), !b.shown("Light2"));
+        QVERIFY(b.window->match().cur_Game >= 1 && b.window->match().cur_Game <= 4);
+        b.trigger("Act_A_inc");
+        b.trigger("Action_NextJu");
+        b.window->grab(); // paints every label at its bounded size
+        ini = "[SYS]\n";
+    }
+}
+
+QTEST_MAIN(TestBoard)
+#include "tst_board.moc"

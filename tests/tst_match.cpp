@@ -1,0 +1,263 @@
+#include "scoreboard/match.h"
+#include "settings/configini.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using Side = Match::Side;
+using Result = Match::AddResult;
+Q_DECLARE_METATYPE(Match::Side)
+Q_DECLARE_METATYPE(Match::AddResult)
+
+namespace {
+
+Match at(int a, int b)
+{
+    Match m;
+    m.S_A = a;
+    m.S_B = b;
+    return m;
+}
+
+} // namespace
+
+class TestMatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addPoint_data();
+    void addPoint();
+    void recordGame_data();
+    void recordGame();
+    void countGames_data();
+    void countGames();
+    void removePoint_atZero_doesNothing();
+    void removePoint_afterGameWon_reopensPlay();
+    void twoGamesToA_decidesMatch_refusesEverything();
+    void recordGame_movesToNextGame();
+    void recordGame_neverPastLastSlot();
+    void setCurrentGame_clampsIntoMatch_data();
+    void setCurrentGame_clampsIntoMatch();
+    void saveLoad_roundTrip_negativePointsReadAsZero();
+    void reset_clearsEverything();
+};
+
+void TestMatch::addPoint_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<int>("a2");
+    QTest::addColumn<int>("b2");
+
+    QTest::newRow("0:0 A") << 0 << 0 << Side::A << Result::Added << 1 << 0;
+    QTest::newRow("20:20 play goes on") << 20 << 20 << Side::B << Result::Added << 20 << 21;
+    QTest::newRow("21:20 one lead is not enough") << 21 << 20 << Side::A << Result::Added << 22
+                                                  << 20;
+    QTest::newRow("22:20 game over") << 22 << 20 << Side::B << Result::Refused << 22 << 20;
+    QTest::newRow("21:19 game over") << 21 << 19 << Side::A << Result::Refused << 21 << 19;
+    QTest::newRow("19:21 game over for A too") << 19 << 21 << Side::A << Result::Refused << 19
+                                               << 21;
+    QTest::newRow("29:29 next point wins") << 29 << 29 << Side::A << Result::Added << 30 << 29;
+    QTest::newRow("30:29 capped") << 30 << 29 << Side::B << Result::Refused << 30 << 29;
+    QTest::newRow("29:30 capped") << 29 << 30 << Side::A << Result::Refused << 29 << 30;
+    QTest::newRow("10:10 A to 11 first pauses") << 10 << 10 << Side::A << Result::TechPause << 11
+                                                << 10;
+    QTest::newRow("3:10 B to 11 first pauses") << 3 << 10 << Side::B << Result::TechPause << 3
+                                               << 11;
+    QTest::newRow("10:11 A levels at 11, no pause") << 10 << 11 << Side::A << Result::Added << 11
+                                                    << 11;
+    QTest::newRow("11:10 A to 12, no pause") << 11 << 10 << Side::A << Result::Added << 12 << 10;
+}
+
+void TestMatch::addPoint()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(Side, side);
+    QFETCH(Result, result);
+    Match m = at(a, b);
+    QCOMPARE(m.addPoint(side), result);
+    QTEST(m.S_A, "a2");
+    QTEST(m.S_B, "b2");
+}
+
+void TestMatch::recordGame_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<bool>("recorded");
+
+    QTest::newRow("0:0") << 0 << 0 << false;
+    QTest::newRow("20:18") << 20 << 18 << false;
+    QTest::newRow("21:19") << 21 << 19 << true;
+    QTest::newRow("21:20") << 21 << 20 << false;
+    QTest::newRow("22:20") << 22 << 20 << true;
+    QTest::newRow("29:28") << 29 << 28 << false;
+    QTest::newRow("30:29") << 30 << 29 << true;
+    QTest::newRow("29:30") << 29 << 30 << true;
+    QTest::newRow("5:21") << 5 << 21 << true;
+}
+
+void TestMatch::recordGame()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(bool, recorded);
+    Match m = at(a, b);
+    QCOMPARE(m.recordGame(), recorded);
+    QCOMPARE(m.cur_Game, recorded ? 2 : 1);
+    QCOMPARE(m.scores[1][1], recorded ? a : 0);
+    QCOMPARE(m.scores[2][1], recorded ? b : 0);
+}
+
+void TestMatch::countGames_data()
+{
+    QTest::addColumn<QList<int>>("games"); // a, b pairs for games 1, 2, …
+    QTest::addColumn<int>("bjA");
+    QTest::addColumn<int>("bjB");
+
+    QTest::newRow("none") << QList<int>{} << 0 << 0;
+    QTest::newRow("21:17") << QList<int>{21, 17} << 1 << 0;
+    QTest::newRow("29:30 counts for B") << QList<int>{29, 30} << 0 << 1;
+    QTest::newRow("30:29 counts for A") << QList<int>{30, 29} << 1 << 0;
+    QTest::newRow("21:20 unfinished") << QList<int>{21, 20} << 0 << 0;
+    QTest::newRow("three games") << QList<int>{15, 21, 21, 10, 23, 21} << 2 << 1;
+    QTest::newRow("game 7 slot counts") << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 21}
+                                        << 0 << 1;
+}
+
+void TestMatch::countGames()
+{
+    QFETCH(QList<int>, games);
+    Match m;
+    for (int i = 0; i + 1 < games.size(); i += 2) {
+        m.scores[1][i / 2 + 1] = games[i];
+        m.scores[2][i / 2 + 1] = games[i + 1];
+    }
+    m.CountGames();
+    QTEST(m.BJ_A, "bjA");
+    QTEST(m.BJ_B, "bjB");
+}
+
+void TestMatch::removePoint_atZero_doesNothing()
+{
+    Match m = at(0, 3);
+    QVERIFY(!m.removePoint(Side::A));
+    QCOMPARE(m.S_A, 0);
+    QVERIFY(m.removePoint(Side::B));
+    QCOMPARE(m.S_B, 2);
+}
+
+void TestMatch::removePoint_afterGameWon_reopensPlay()
+{
+    Match m = at(21, 19);
+    QVERIFY(m.PlayStopped());
+    QVERIFY(m.removePoint(Side::A));
+    QVERIFY(!m.PlayStopped());
+    QCOMPARE(m.addPoint(Side::B), Result::Added);
+    QCOMPARE(m.S_B, 20);
+}
+
+void TestMatch::twoGamesToA_decidesMatch_refusesEverything()
+{
+    Match m = at(21, 5);
+    QVERIFY(m.recordGame());
+    m.CountGames();
+    QVERIFY(!m.matchDecided());
+    m.S_A = 21;
+    m.S_B = 19;
+    QVERIFY(m.recordGame());
+    m.CountGames();
+    QCOMPARE(m.BJ_A, 2);
+    QVERIFY(m.matchDecided());
+    QVERIFY(m.PlayStopped());
+    QCOMPARE(m.addPoint(Side::B), Result::Refused);
+    QVERIFY(!m.recordGame());
+    QCOMPARE(m.cur_Game, 3);
+}
+
+void TestMatch::recordGame_movesToNextGame()
+{
+    Match m = at(21, 17);
+    QVERIFY(m.recordGame());
+    QCOMPARE(m.S_A, 0);
+    QCOMPARE(m.S_B, 0);
+    QCOMPARE(m.cur_Game, 2);
+}
+
+void TestMatch::recordGame_neverPastLastSlot()
+{
+    Match m = at(21, 0);
+    m.cur_Game = Match::kSlots;
+    QVERIFY(m.recordGame());
+    QCOMPARE(m.scores[1][Match::kSlots], 21);
+    m.S_A = 21;
+    QVERIFY(!m.recordGame());
+    QCOMPARE(m.cur_Game, Match::kSlots + 1);
+}
+
+void TestMatch::setCurrentGame_clampsIntoMatch_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("4, after the deciding game") << 4 << 4;
+    QTest::newRow("0") << 0 << 1;
+    QTest::newRow("negative") << -5 << 1;
+    QTest::newRow("5") << 5 << 4;
+    QTest::newRow("int max") << 2147483647 << 4;
+}
+
+void TestMatch::setCurrentGame_clampsIntoMatch()
+{
+    QFETCH(int, stored);
+    Match m;
+    m.setCurrentGame(stored);
+    QTEST(m.cur_Game, "expected");
+}
+
+void TestMatch::saveLoad_roundTrip_negativePointsReadAsZero()
+{
+    QTemporaryDir dir;
+    ConfigIni ini(dir.filePath(QStringLiteral("config.ini")));
+    Match m;
+    m.cur_Game = 3;
+    m.scores[1][1] = 21;
+    m.scores[2][1] = 17;
+    m.scores[1][2] = 28;
+    m.scores[2][2] = 30;
+    m.save(ini);
+    QCOMPARE(ini.keys(QStringLiteral("SYS")).mid(0, 5),
+             (QStringList{"cur_Game", "Score1", "Score2", "Score_Game1A", "Score_Game1B"}));
+    QCOMPARE(ini.keys(QStringLiteral("SYS")).last(), QStringLiteral("Score_Game7B"));
+    ini.writeInteger(QStringLiteral("SYS"), QStringLiteral("Score_Game3B"), -4);
+    ini.writeInteger(QStringLiteral("SYS"), QStringLiteral("Score1"), -1);
+
+    Match loaded;
+    loaded.load(ini);
+    loaded.CountGames();
+    QCOMPARE(loaded.scores[1][2], 28);
+    QCOMPARE(loaded.scores[2][2], 30);
+    QCOMPARE(loaded.scores[2][3], 0);
+    QCOMPARE(loaded.S_A, 0);
+    QCOMPARE(loaded.BJ_A, 1);
+    QCOMPARE(loaded.BJ_B, 1);
+}
+
+void TestMatch::reset_clearsEverything()
+{
+    Match m = at(5, 7);
+    m.cur_Game = 3;
+    m.scores[1][1] = 21;
+    m.BJ_A = 1;
+    m.reset();
+    QCOMPARE(m.cur_Game, 1);
+    QCOMPARE(m.S_A + m.S_B + m.BJ_A + m.BJ_B, 0);
+    QCOMPARE(m.scores[1][1], 0);
+}
+
+QTEST_GUILESS_MAIN(TestMatch)
+#include "tst_match.moc"
