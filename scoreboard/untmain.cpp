@@ -260,6 +260,8 @@ void Tfrmmain::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!(windowState() & Qt::WindowFullScreen))
         setWindowState(windowState() | Qt::WindowFullScreen);
+    // The operator scores from the keyboard at once; a frameless window is not always focused.
+    activateWindow();
 }
 
 // --- settings ------------------------------------------------------------------------------
