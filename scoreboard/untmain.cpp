@@ -2,6 +2,7 @@
 
 #include "about/untinfo.h"
 #include "settings/configini.h"
+#include "settings/untset.h"
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
 
@@ -640,7 +641,11 @@ void Tfrmmain::Action_resetExecute()
 
 void Tfrmmain::Action_setExecute()
 {
-    // The settings dialog comes with its own change.
+    if (!frm_set)
+        frm_set = new Tfrm_set(this);
+    frm_set->show();
+    frm_set->raise();
+    frm_set->activateWindow();
 }
 
 void Tfrmmain::Action_aboutExecute()

@@ -18,6 +18,7 @@ class QMenu;
 class QToolButton;
 class RectShape;
 class Tfrm_info;
+class Tfrm_set;
 
 // The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
 // board in code on percent grids, binds every command to an action with its shortcuts, and redraws
@@ -92,6 +93,7 @@ private:
     Match m_match;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
+    QPointer<Tfrm_set> frm_set;
 
     // The board.
     RectShape *r = nullptr;

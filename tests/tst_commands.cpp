@@ -150,7 +150,7 @@ void TestCommands::menu_listsItemsInOrder()
 
     // Right-clicking the board opens it.
     QWidget *board = b.get<QWidget>("G_Main");
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), board->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(board, &event);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();

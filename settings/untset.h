@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class ColorPicker;
+class GridPanel;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class Tfrmmain;
+
+// The settings dialog. Its inputs are filled once, at creation; afterwards they keep whatever the
+// operator left in them, cancelled edits included. OK writes every key and re-applies the board.
+class Tfrm_set : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_set(Tfrmmain *main);
+
+    void btn_okClick();
+    void btn_backClick();
+
+private:
+    void buildGrid();
+    void FormCreate();
+    QLabel *caption(const QString &name, const QString &text, int column, int row);
+    QLineEdit *textBox(const QString &name, int column, int row);
+    QSpinBox *numberBox(const QString &name, int maximum, int column, int row);
+    ColorPicker *colourBox(const QString &name, const QString &designColour, int column, int row);
+
+    Tfrmmain *m_main;
+    GridPanel *GridPanelLayout1 = nullptr;
+
+    QComboBox *cbb_mode = nullptr;
+    QWidget *rbg_fqq = nullptr;
+    QButtonGroup *rbg_fqqGroup = nullptr;
+    QLineEdit *term1 = nullptr, *term2 = nullptr, *name1 = nullptr, *name2 = nullptr,
+              *MatchName = nullptr;
+    QSpinBox *nb_pause = nullptr, *nb_rest = nullptr, *Size_Timer = nullptr;
+    ColorPicker *Color_Font = nullptr, *color_back = nullptr, *Color_B_J = nullptr,
+                *Color_win = nullptr, *Color_Line = nullptr, *Color_BJ = nullptr,
+                *Color_Score = nullptr, *Color_Person = nullptr, *Color_Term = nullptr,
+                *Color_fqq = nullptr, *Color_L = nullptr;
+    QSpinBox *Size_Term = nullptr, *Size_person = nullptr, *Size_BJ = nullptr,
+             *Size_Score = nullptr, *Size_Bottom = nullptr, *percent1 = nullptr,
+             *percent2 = nullptr, *percent3 = nullptr, *percent4 = nullptr, *Size_T = nullptr;
+    GridPanel *g_btns = nullptr;
+    QPushButton *btn_ok = nullptr, *btn_back = nullptr;
+};

@@ -1,0 +1,216 @@
+#include "boardfixture.h"
+#include "settings/untset.h"
+#include "ui/colorpicker.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { b = BoardFixture(); }
+
+    void firstOpening_defaults();
+    void createdOnce_keptWhenHidden();
+    void cancel_keepsEditsInBoxes_leavesBoardAndFile();
+    void ok_unchanged_rewritesEveryKey_resetsServe();
+    void ok_appliesToBoardAtOnce();
+    void ok_unnamedColourAndOutOfRangeShare_writtenAsShown();
+    void chineseName_survivesOkRestartAndRedraw();
+    void colourPicker_firstExactName();
+
+private:
+    Tfrm_set *openDialog()
+    {
+        b.trigger("Action_set");
+        return b.window->findChild<Tfrm_set *>();
+    }
+    template <class T> T *input(Tfrm_set *dialog, const char *name)
+    {
+        T *w = dialog->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no input %s", name);
+        return w;
+    }
+    BoardFixture b;
+};
+
+void TestSettings::firstOpening_defaults()
+{
+    b.open();
+    Tfrm_set *dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("设置"));
+    QCOMPARE(dialog->size(), QSize(698, 480));
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+
+    auto *mode = input<QComboBox>(dialog, "cbb_mode");
+    QCOMPARE(mode->currentText(), QStringLiteral("三局两胜制"));
+    QCOMPARE(mode->count(), 3);
+    QVERIFY(!mode->isEnabled());
+    const auto radios = input<QWidget>(dialog, "rbg_fqq")->findChildren<QRadioButton *>();
+    QCOMPARE(radios.size(), 2);
+    QCOMPARE(radios.at(0)->text(), QStringLiteral("1"));
+    QVERIFY(radios.at(0)->isChecked());
+    QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("选手1"));
+    QCOMPARE(input<QLineEdit>(dialog, "MatchName")->text(), QStringLiteral("比赛名称"));
+    QCOMPARE(input<QSpinBox>(dialog, "nb_pause")->value(), 60);
+    QCOMPARE(input<QSpinBox>(dialog, "nb_rest")->value(), 120);
+    QCOMPARE(input<QSpinBox>(dialog, "Size_Timer")->value(), 80);
+    QCOMPARE(input<QSpinBox>(dialog, "percent3")->value(), 55);
+    QCOMPARE(input<ColorPicker>(dialog, "Color_win")->currentText(), QStringLiteral("yellowgreen"));
+    QCOMPARE(input<ColorPicker>(dialog, "Color_B_J")->currentText(), QStringLiteral("aqua"));
+    QCOMPARE(input<ColorPicker>(dialog, "Color_L")->currentText(), QStringLiteral("aqua"));
+    QCOMPARE(input<ColorPicker>(dialog, "color_back")->currentText(), QStringLiteral("white"));
+    QCOMPARE(input<ColorPicker>(dialog, "Color_win")->count(), 148);
+    // The board keeps its own defaults until OK.
+    QCOMPARE(b.get<RectShape>("r_score1")->fill(), QColor::fromRgba(0xFF87CEEB));
+}
+
+void TestSettings::createdOnce_keptWhenHidden()
+{
+    b.open();
+    Tfrm_set *dialog = openDialog();
+    input<QPushButton>(dialog, "btn_back")->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(openDialog(), dialog);
+    QCOMPARE(b.window->findChildren<Tfrm_set *>().size(), 1);
+}
+
+void TestSettings::cancel_keepsEditsInBoxes_leavesBoardAndFile()
+{
+    const QByteArray file("[SYS]\r\nname1=Li\r\n\r\n");
+    b.open(file);
+    Tfrm_set *dialog = openDialog();
+    input<QLineEdit>(dialog, "name1")->setText(QStringLiteral("Wang"));
+    input<QPushButton>(dialog, "btn_back")->click();
+    QCOMPARE(b.text("p1"), QStringLiteral("Li"));
+    QCOMPARE(readAll(b.path()), file);
+    openDialog();
+    QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("Wang"));
+}
+
+void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
+{
+    b.open("[SYS]\ncur_Game=2\n");
+    QVERIFY(b.shown("Light2"));
+    b.trigger("Act_A_inc"); // the rally moves the serve to A
+    QVERIFY(b.shown("Light1"));
+    Tfrm_set *dialog = openDialog();
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(b.shown("Light2")); // back to the alternation rule
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.keys(SYS),
+             (QStringList{"cur_Game", "fqqat1", "name1", "name2", "Term1", "Term2", "MatchName",
+                          "mode", "Color", "Color_Font", "Color_B_J", "Color_Win", "Color_fqq",
+                          "Color_Line", "Color_L", "Color_Score", "Color_BJ", "Color_Person",
+                          "Color_Term", "PauseSeconds", "RestSeconds", "Size_person", "Size_BJ",
+                          "Size_Score", "Size_Bottom", "Size_Term", "Size_T", "Size_Timer",
+                          "percent1", "percent2", "percent3", "percent4"}));
+    QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
+    QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
+    QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);
+    QCOMPARE(saved.readInteger(SYS, "Color_L", 0), -16711681);
+    QCOMPARE(saved.readBool(SYS, "fqqat1", false), true);
+    // The dialog's colours now reach the board.
+    QCOMPARE(b.get<RectShape>("r_score1")->fill(), QColor(Qt::cyan));
+    QCOMPARE(b.get<RectShape>("r")->stroke(), QColor(Qt::cyan));
+}
+
+void TestSettings::ok_appliesToBoardAtOnce()
+{
+    b.open("[SYS]\ncur_Game=2\nScore_Game1A=21\nScore_Game1B=15\n");
+    Tfrm_set *dialog = openDialog();
+    input<QLineEdit>(dialog, "name2")->setText(QStringLiteral("Axelsen Viktor"));
+    input<ColorPicker>(dialog, "Color_win")->setValue(int(QColor(Qt::red).rgba()));
+    input<QSpinBox>(dialog, "Size_Score")->setValue(250);
+    input<QSpinBox>(dialog, "percent4")->setValue(0);
+    input<QSpinBox>(dialog, "nb_rest")->setValue(7);
+    dialog->findChildren<QRadioButton *>().at(1)->setChecked(true);
+    input<QPushButton>(dialog, "btn_ok")->click();
+
+    QCOMPARE(b.text("p2"), QStringLiteral("Axelsen Viktor"));
+    QCOMPARE(b.text("P22"), QStringLiteral("Axelsen Viktor"));
+    QCOMPARE(b.get<RectShape>("A11")->fill(), QColor(Qt::red));
+    QCOMPARE(b.label("s1")->font().pixelSize(), 250);
+    QCOMPARE(b.window->RestSeconds, 7);
+    QVERIFY(b.shown("Light1")); // side 2 first in game 1, so side 1 in game 2
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readString(SYS, "name2", {}), QStringLiteral("Axelsen Viktor"));
+    QCOMPARE(saved.readInteger(SYS, "percent4", -1), 0);
+    QCOMPARE(saved.readBool(SYS, "FQQat1", true), false);
+}
+
+void TestSettings::ok_unnamedColourAndOutOfRangeShare_writtenAsShown()
+{
+    b.open("[SYS]\nColor_BJ=0x12345678\npercent3=120\nSize_Bottom=200\nColor_Term=-16711681\n");
+    QCOMPARE(b.label("j1")->palette().color(QPalette::WindowText), QColor::fromRgba(0x12345678));
+    Tfrm_set *dialog = openDialog();
+    QCOMPARE(input<QSpinBox>(dialog, "percent3")->value(), 100);
+    QCOMPARE(input<QSpinBox>(dialog, "Size_Bottom")->value(), 150);
+    QCOMPARE(input<ColorPicker>(dialog, "Color_BJ")->currentText(), QStringLiteral("yellow"));
+    QCOMPARE(input<ColorPicker>(dialog, "Color_Term")->currentText(), QStringLiteral("aqua"));
+    input<QPushButton>(dialog, "btn_ok")->click();
+
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readInteger(SYS, "percent3", 0), 100);
+    QCOMPARE(saved.readInteger(SYS, "Size_Bottom", 0), 150);
+    QCOMPARE(saved.readInteger(SYS, "Color_BJ", 0), -256);
+    QCOMPARE(b.label("j1")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+}
+
+void TestSettings::chineseName_survivesOkRestartAndRedraw()
+{
+    b.open();
+    Tfrm_set *dialog = openDialog();
+    const QString name = QStringLiteral("　石宇奇");
+    input<QLineEdit>(dialog, "name1")->setText(name);
+    input<QLineEdit>(dialog, "MatchName")->setText(QStringLiteral("男单决赛"));
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(b.text("p1"), name);
+
+    b.open(); // a restart reads the file afresh
+    QCOMPARE(b.text("p1"), name);
+    QCOMPARE(b.text("P11"), name);
+    QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("男单决赛"));
+    b.window->Refresh_Scores_Game();
+    QCOMPARE(b.text("P11"), name);
+}
+
+void TestSettings::colourPicker_firstExactName()
+{
+    ColorPicker picker(QStringLiteral("p"), QStringLiteral("springgreen"));
+    picker.setValue(int(0xFF00FFFF));
+    QCOMPARE(picker.currentText(), QStringLiteral("aqua")); // not cyan
+    picker.setValue(int(0xFF00FFFE));
+    QCOMPARE(picker.currentText(), QStringLiteral("springgreen"));
+    picker.setValue(int(0x8000FFFF)); // same colour, other alpha: no name
+    QCOMPARE(picker.currentText(), QStringLiteral("springgreen"));
+    picker.setValue(-6632142);
+    QCOMPARE(picker.currentText(), QStringLiteral("yellowgreen"));
+    QCOMPARE(picker.value(), -6632142);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
