@@ -1,6 +1,8 @@
 #include "scoreboard/untmain.h"
 
+#include "about/picture.h"
 #include "about/untinfo.h"
+#include "countdown/unttimer.h"
 #include "settings/configini.h"
 #include "settings/untset.h"
 #include "ui/percentgrid.h"
@@ -42,6 +44,7 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(AppTitle);
+    setWindowIcon(programPicture());
     setAutoFillBackground(true);
     resize(674, 501);
     buildBoard();
@@ -440,6 +443,13 @@ void Tfrmmain::Action_NextJuExecute()
 void Tfrmmain::Action_pause1Execute(QAction *sender)
 {
     Timer_Kind = sender->data().toInt();
+    if (!frm_timer)
+        frm_timer = new Tfrm_timer(this);
+    // A count of 0 or less would never reach 0 and cover the board until clicked away.
+    if ((Timer_Kind == 3 && RestSeconds <= 0) || (Timer_Kind == 4 && PauseSeconds <= 0))
+        return;
+    frm_timer->show();
+    frm_timer->raise();
 }
 
 void Tfrmmain::ResetMatch()
@@ -651,4 +661,6 @@ void Tfrmmain::Action_setExecute()
 void Tfrmmain::Action_aboutExecute()
 {
     aboutWindow()->show();
+    frm_info->raise();
+    frm_info->activateWindow();
 }

@@ -19,6 +19,7 @@ class QToolButton;
 class RectShape;
 class Tfrm_info;
 class Tfrm_set;
+class Tfrm_timer;
 
 // The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
 // board in code on percent grids, binds every command to an action with its shortcuts, and redraws
@@ -94,6 +95,7 @@ private:
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
+    QPointer<Tfrm_timer> frm_timer;
 
     // The board.
     RectShape *r = nullptr;

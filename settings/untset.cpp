@@ -1,5 +1,6 @@
 #include "settings/untset.h"
 
+#include "about/picture.h"
 #include "scoreboard/untmain.h"
 #include "settings/configini.h"
 #include "ui/colorpicker.h"
@@ -30,6 +31,7 @@ Tfrm_set::Tfrm_set(Tfrmmain *main)
 {
     setObjectName(QStringLiteral("frm_set"));
     setWindowTitle(QStringLiteral("设置"));
+    setWindowIcon(programPicture());
     resize(698, 480);
     buildGrid();
     FormCreate();

@@ -1,0 +1,6 @@
+#include "about/picture.h"
+
+QIcon programPicture()
+{
+    return QIcon(QStringLiteral(":/about/shuttlecock.png"));
+}
