@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 
 // Lines are joined with "\n", the line break Qt's labels draw.
@@ -66,8 +65,11 @@ Tfrm_info::Tfrm_info(QWidget *parent)
 
     Button1 = new QToolButton;
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    Button1->setIconSize(QSize(32, 32));
+    // A drawn glyph: a themed icon would cost a search through the icon themes at every start.
+    Button1->setText(QStringLiteral("◀"));
+    QFont arrow = Button1->font();
+    arrow.setPixelSize(24);
+    Button1->setFont(arrow);
     Button1->setAutoRaise(true);
     auto *buttonCell = new GridPanel(QStringLiteral("Button1Cell"));
     buttonCell->grid()->setRows({1, PercentGrid::Auto});

@@ -1,3 +1,4 @@
+#include "scoreboard/application.h"
 #include "scoreboard/untmain.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    setUpApplication(app);
     Tfrmmain frmmain;
     frmmain.aboutWindow(); // created hidden, as the about command expects it to exist
     frmmain.show();

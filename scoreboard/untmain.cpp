@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -161,11 +160,12 @@ void Tfrmmain::buildToolColumn(GridPanel *grid, Label *&t, CircleShape *&light, 
 
 void Tfrmmain::buildButtonGrids()
 {
-    auto button = [](const QString &name, QStyle::StandardPixmap icon, const QString &text) {
+    // These stay hidden; glyphs rather than themed icons keep them free at start-up.
+    auto button = [](const QString &name, const QString &glyph) {
         auto *b = new QToolButton;
         b->setObjectName(name);
-        b->setIcon(b->style()->standardIcon(icon));
-        b->setText(text);
+        b->setText(glyph);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setFixedSize(48, 48);
         return b;
     };
@@ -173,10 +173,10 @@ void Tfrmmain::buildButtonGrids()
     g_center = new GridPanel(QStringLiteral("g_center"));
     G_btns1->grid()->setRows({1, 1});
     g_center->grid()->setRows({1, 1});
-    btn_swap = button(QStringLiteral("btn_swap"), QStyle::SP_BrowserReload, {});
-    btn_set = button(QStringLiteral("btn_set"), QStyle::SP_FileDialogDetailedView, {});
-    btn_NextJu = button(QStringLiteral("btn_NextJu"), QStyle::SP_ArrowRight, QStringLiteral(">"));
-    btn_reset = button(QStringLiteral("btn_reset"), QStyle::SP_BrowserReload, {});
+    btn_swap = button(QStringLiteral("btn_swap"), QStringLiteral("⇄"));
+    btn_set = button(QStringLiteral("btn_set"), QStringLiteral("┇"));
+    btn_NextJu = button(QStringLiteral("btn_NextJu"), QStringLiteral(">"));
+    btn_reset = button(QStringLiteral("btn_reset"), QStringLiteral("↻"));
     G_btns1->grid()->addCentred(btn_swap, 0, 0, QSizeF(48, 48));
     G_btns1->grid()->addCentred(btn_set, 0, 1, QSizeF(48, 48));
     g_center->grid()->addCentred(btn_NextJu, 0, 0, QSizeF(48, 48));
@@ -580,10 +580,10 @@ void Tfrmmain::buildActions()
     connect(Action_quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
     connect(Action_reset, &QAction::triggered, this, &Tfrmmain::Action_resetExecute);
 
-    btn_swap->setDefaultAction(Action_Swap);
-    btn_set->setDefaultAction(Action_set);
-    btn_NextJu->setDefaultAction(Action_NextJu);
-    btn_reset->setDefaultAction(Action_reset);
+    connect(btn_swap, &QToolButton::clicked, Action_Swap, &QAction::trigger);
+    connect(btn_set, &QToolButton::clicked, Action_set, &QAction::trigger);
+    connect(btn_NextJu, &QToolButton::clicked, Action_NextJu, &QAction::trigger);
+    connect(btn_reset, &QToolButton::clicked, Action_reset, &QAction::trigger);
 }
 
 void Tfrmmain::buildMenu()

@@ -130,7 +130,11 @@ QList<double> PercentGrid::autoSizes(const QList<double> &tracks, bool columns) 
         if (span != 1 || index < 0 || index >= tracks.size() || tracks.at(index) != Auto ||
             e.item->isEmpty())
             continue;
-        const QSize hint = e.fixedSize.isEmpty() ? e.item->sizeHint() : e.fixedSize.toSize();
+        // The widget's own hint: the item's is bounded by the fixed size the grid gave it.
+        const QWidget *w = e.item->widget();
+        const QSize hint = !e.fixedSize.isEmpty() ? e.fixedSize.toSize()
+                           : w                    ? w->sizeHint()
+                                                  : e.item->sizeHint();
         sizes[index] = std::max(sizes[index], double(columns ? hint.width() : hint.height()));
     }
     return sizes;
@@ -192,11 +196,14 @@ void PercentGrid::setGeometry(const QRect &rect)
                          y0 + (cell.height() - size.height()) / 2, size.width(), size.height());
         }
         // Straight to the widget: the cell is exact, whatever the style's layout margins or the
-        // widget's size policy would make of it.
-        if (QWidget *w = e.item->widget())
-            w->setGeometry(cell);
-        else
+        // widget's size policy would make of it. Fixing the size also tells Qt that the widget's
+        // size hint does not matter, so a label's new text repaints it without a relayout.
+        if (QWidget *w = e.item->widget()) {
+            w->setFixedSize(cell.size());
+            w->move(cell.topLeft());
+        } else {
             e.item->setGeometry(cell);
+        }
     }
 }
 

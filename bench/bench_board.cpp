@@ -1,0 +1,252 @@
+// Benchmarks of the board, printed as figures. Not a test: run bench/run.sh.
+//
+//   bench_board keys N        key event -> changed label painted, N presses
+//   bench_board record N      Ctrl+J -> game recorded, file written, board painted, N records
+//   bench_board settings N    OK in the settings dialog -> file written, board re-applied, N times
+//   bench_board firstframe    build the board, exit at its first painted frame
+//   bench_board bare          a bare full-screen QWidget, exit at its first painted frame
+#include "scoreboard/application.h"
+#include "scoreboard/untmain.h"
+#include "ui/shapes.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void report(const char *what, const std::vector<double> &samples)
+{
+    std::printf("%s\tn=%zu\tmedian_us=%.1f\tp99_us=%.1f\n", what, samples.size(),
+                percentile(samples, 0.5), percentile(samples, 0.99));
+}
+
+long long realtimeNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+long peakRssKb()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Counts paint events per widget, to see what one command repaints.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && counting)
+            painted.append(watched->objectName());
+        if (event->type() == QEvent::LayoutRequest && counting)
+            relayouts.append(watched->objectName());
+        return false;
+    }
+    bool counting = false;
+    QStringList painted;
+    QStringList relayouts;
+};
+
+void press(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    QTest::simulateEvent(w, true, key, mods, QString(), false);
+}
+
+void release(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    QTest::simulateEvent(w, false, key, mods, QString(), false);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+std::unique_ptr<Tfrmmain> shownBoard(const QString &config)
+{
+    auto w = std::make_unique<Tfrmmain>(config);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        std::fprintf(stderr, "board not exposed\n");
+    w->activateWindow();
+    settle();
+    return w;
+}
+
+int benchKeys(const QString &config, int n)
+{
+    auto w = shownBoard(config);
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        // Alternate a point and its removal: the label always changes, no game ends.
+        const Qt::KeyboardModifiers mods =
+            i % 2 == 0 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+        counter.painted.clear();
+        counter.relayouts.clear();
+        counter.counting = true;
+        const auto t0 = Clock::now();
+        press(w.get(), Qt::Key_A, mods);
+        while (!counter.painted.contains(QStringLiteral("s1")))
+            QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        counter.counting = false;
+        release(w.get(), Qt::Key_A, mods);
+        samples.push_back(micros(t0, t1));
+        if (i == 0) {
+            counter.painted.removeDuplicates();
+            std::printf("painted on one point: %s\n", qPrintable(counter.painted.join(u' ')));
+            std::printf("relaid out on one point: %s\n",
+                        qPrintable(counter.relayouts.isEmpty() ? QStringLiteral("nothing")
+                                                               : counter.relayouts.join(u' ')));
+        }
+    }
+    std::printf("screen\t%dx%d\n", w->width(), w->height());
+    report("key_to_paint", samples);
+    return 0;
+}
+
+int benchRecord(const QString &config, int n)
+{
+    auto w = shownBoard(config);
+    QAction *aInc = w->findChild<QAction *>(QStringLiteral("Act_A_inc"));
+    QWidget *countdown = nullptr;
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        if (w->match().matchDecided())
+            w->ResetMatch();
+        for (int p = 0; p < 21; ++p)
+            aInc->trigger();
+        if (countdown)
+            countdown->hide();
+        w->activateWindow();
+        settle();
+        const int game = w->match().cur_Game;
+        const auto t0 = Clock::now();
+        press(w.get(), Qt::Key_J, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        release(w.get(), Qt::Key_J, Qt::ControlModifier);
+        if (w->match().cur_Game != game + 1) {
+            std::fprintf(stderr, "Ctrl+J recorded nothing\n");
+            return 1;
+        }
+        samples.push_back(micros(t0, t1));
+        if (!countdown)
+            countdown = w->findChild<QWidget *>(QStringLiteral("frm_timer"));
+        if (countdown)
+            countdown->hide();
+    }
+    report("record_game", samples);
+    return 0;
+}
+
+int benchSettings(const QString &config, int n)
+{
+    auto w = shownBoard(config);
+    QAction *set = w->findChild<QAction *>(QStringLiteral("Action_set"));
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        set->trigger();
+        settle();
+        auto *ok = w->findChild<QPushButton *>(QStringLiteral("btn_ok"));
+        const auto t0 = Clock::now();
+        ok->click();
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        samples.push_back(micros(t0, t1));
+    }
+    report("settings_ok", samples);
+    return 0;
+}
+
+// Prints the wall-clock time of the first painted frame, then quits.
+int firstFrame(QWidget *w)
+{
+    struct Filter : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !done) {
+                done = true;
+                QTimer::singleShot(0, [] {
+                    std::printf("first_frame_ns\t%lld\n", realtimeNs());
+                    std::printf("peak_rss_kb\t%ld\n", peakRssKb());
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            }
+            return false;
+        }
+        bool done = false;
+    } filter;
+    w->installEventFilter(&filter);
+    w->showFullScreen();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("keys");
+    const int n = argc > 2 ? std::atoi(argv[2]) : 1000;
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.ini"));
+
+    if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe"))
+        setUpApplication(app);
+    if (mode == QLatin1String("keys"))
+        return benchKeys(config, n);
+    if (mode == QLatin1String("record"))
+        return benchRecord(config, n);
+    if (mode == QLatin1String("settings"))
+        return benchSettings(config, n);
+    if (mode == QLatin1String("firstframe")) {
+        setUpApplication(app);
+        Tfrmmain w(config);
+        w.aboutWindow();
+        return firstFrame(&w);
+    }
+    if (mode == QLatin1String("bare")) {
+        // Full-screen from its first frame, as the board is: the same amount of pixels.
+        QWidget w;
+        w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        return firstFrame(&w);
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}

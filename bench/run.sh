@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints their figures as a Markdown table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh xvfb xauth >/dev/null
+scripts/build.sh
+
+bench=build/bench/bench_board
+tmp=$(mktemp -d)
+trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
+
+screen_config() { # width height -> offscreen platform argument
+    printf '{"screens":[{"name":"S","x":0,"y":0,"width":%d,"height":%d,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+        "$1" "$2" >"$tmp/$1.json"
+    echo "offscreen:configfile=$tmp/$1.json"
+}
+field() { # name key <<< "line" -> value of key=value
+    grep -o "$1=[0-9.]*" | head -1 | cut -d= -f2
+}
+run() { # platform mode n -> the figures line
+    QT_QPA_PLATFORM=$1 XDG_RUNTIME_DIR=$tmp "$bench" "$2" "$3" 2>/dev/null | grep -E "n=[0-9]+"
+}
+
+hd=$(screen_config 1920 1080)
+uhd=$(screen_config 3840 2160)
+keys_hd=$(run "$hd" keys 2000)
+keys_uhd=$(run "$uhd" keys 2000)
+record=$(run "$hd" record 300)
+settings=$(run "$hd" settings 100)
+repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
+
+# Start-up under a real X server: process start to the first painted frame, board against a bare
+# full-screen QWidget, alternating, median of 25 each.
+Xvfb :77 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+startup() { # mode -> "ms rss_kb"
+    local t0 out
+    t0=$(date +%s%N)
+    out=$(DISPLAY=:77 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp "$bench" "$1" 2>/dev/null)
+    local t1 rss
+    t1=$(echo "$out" | awk '/first_frame_ns/ {print $2}')
+    rss=$(echo "$out" | awk '/peak_rss_kb/ {print $2}')
+    echo "$(( (t1 - t0) / 1000 )) $rss"
+}
+board_ms=() bare_ms=() board_rss=() bare_rss=()
+for _ in $(seq 25); do
+    read -r ms rss < <(startup firstframe); board_ms+=("$ms"); board_rss+=("$rss")
+    read -r ms rss < <(startup bare); bare_ms+=("$ms"); bare_rss+=("$rss")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+bm=$(median "${board_ms[@]}"); am=$(median "${bare_ms[@]}")
+br=$(median "${board_rss[@]}"); ar=$(median "${bare_rss[@]}")
+
+ms() { awk -v us="$1" 'BEGIN {printf "%.2f ms", us / 1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f×", a / b}'; }
+
+echo
+echo "| Measure | Median | 99th percentile | Goal |"
+echo "|---|---|---|---|"
+echo "| Key to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$keys_hd")") | $(ms "$(field p99_us <<<"$keys_hd")") ($(ratio "$(field p99_us <<<"$keys_hd")" "$(field median_us <<<"$keys_hd")")) | ≤ 1 ms, p99 ≤ 3× |"
+echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_uhd")") | $(ms "$(field p99_us <<<"$keys_uhd")") ($(ratio "$(field p99_us <<<"$keys_uhd")" "$(field median_us <<<"$keys_uhd")")) | ≤ 4 ms, p99 ≤ 3× |"
+echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
+echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
+echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"
+echo "| Peak memory, board / bare window | $br KiB / $ar KiB = $(ratio "$br" "$ar") | | ≤ 1.3× |"
+echo
+echo "$repainted" | sed 's/^/    /'
