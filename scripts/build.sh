@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Configures once, then builds incrementally into build/.
+# Configures a preset once (default: "default"), then builds it incrementally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+preset=${1:-default}
+dir=build
+[ "$preset" = default ] || dir=build-$preset
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCOREBOARD_WERROR="$werror" >/dev/null
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake --preset "$preset" -DSCOREBOARD_WERROR="$werror" >/dev/null
 fi
-cmake --build build -- --quiet
+cmake --build --preset "$preset" -- --quiet

@@ -41,13 +41,23 @@ ConfigIni::ConfigIni(const QString &fileName, QStringConverter::Encoding legacyE
     load();
 }
 
+ConfigIni::ConfigIni(const QString &fileName, const QByteArray &contents,
+                     QStringConverter::Encoding legacyEncoding)
+    : m_fileName(fileName), m_legacy(legacyEncoding)
+{
+    read(contents);
+}
+
 void ConfigIni::load()
 {
     QFile file(m_fileName);
     if (!QFileInfo(m_fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
+    read(file.readAll());
+}
 
+void ConfigIni::read(const QByteArray &bytes)
+{
     QStringConverter::Encoding encoding = m_legacy;
     qsizetype skip = 0;
     if (bytes.startsWith(kBomUtf8)) {
@@ -268,6 +278,11 @@ QString ConfigIni::text() const
         out += QLatin1String("\r\n");
     }
     return out;
+}
+
+QByteArray ConfigIni::encodedText()
+{
+    return encode(text());
 }
 
 QByteArray ConfigIni::encode(const QString &text)

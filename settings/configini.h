@@ -19,6 +19,9 @@ public:
     // legacyEncoding is what a file without a byte-order mark is read and written in.
     explicit ConfigIni(const QString &fileName,
                        QStringConverter::Encoding legacyEncoding = QStringConverter::System);
+    // An image of the given bytes as if read from fileName, which UpdateFile() writes.
+    ConfigIni(const QString &fileName, const QByteArray &contents,
+              QStringConverter::Encoding legacyEncoding = QStringConverter::System);
 
     QString fileName() const { return m_fileName; }
     Bom bom() const { return m_bom; }
@@ -39,6 +42,8 @@ public:
     // Names of the key lines of a section, in stored order (lines without "=" left out).
     QStringList keys(const QString &section) const;
     QString text() const;
+    // The bytes UpdateFile() writes for the image as it stands.
+    QByteArray encodedText();
 
     // Signed decimal, or "0x" with one to eight hex digits read as a 32-bit pattern.
     static bool parseInteger(QStringView text, int *value);
@@ -58,6 +63,7 @@ private:
     };
 
     void load();
+    void read(const QByteArray &bytes);
     void parse(const QString &text);
     const Line *find(const QString &section, const QString &key) const;
     Section &sectionFor(const QString &name);

@@ -1,0 +1,264 @@
+// A long run of random operator commands from a fixed seed on the real main window, checking after
+// every command that the board shows the match exactly and that recorded games reach the file.
+#include "about/untinfo.h"
+#include "boardfixture.h"
+#include "countdown/unttimer.h"
+#include "settings/untset.h"
+#include "ui/colorpicker.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+
+// Resident memory in KiB, where the system tells it.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+QtMessageHandler testHandler = nullptr;
+
+// The offscreen platform says "does not support raise()" for every box and dialog shown; tens of
+// thousands of those would bury what matters.
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
+        testHandler(type, context, message);
+}
+
+} // namespace
+
+class TestSoak : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testHandler = qInstallMessageHandler(dropPlatformNoise); }
+    void randomCommands_boardAlwaysMatchesState();
+
+private:
+    void runOne();
+    void check();
+    void checkFile();
+    void answerBox(bool ok);
+    void confirmSettings();
+    template <class T> T *child(QWidget *parent, const char *name)
+    {
+        return parent->findChild<T *>(QLatin1String(name));
+    }
+
+    BoardFixture b;
+    QRandomGenerator rng{20261215};
+    QList<QAction *> actions;
+    Label *s1 = nullptr, *s2 = nullptr, *j1 = nullptr, *j2 = nullptr, *J11 = nullptr,
+          *j22 = nullptr;
+    QWidget *light1 = nullptr, *light2 = nullptr;
+    QList<Label *> labelsA, labelsB;
+    QList<QWidget *> cellsA, cellsB;
+    QString failure;
+    int records = 0;
+    int fileChecks = 0;
+};
+
+void TestSoak::randomCommands_boardAlwaysMatchesState()
+{
+    const int commands = qEnvironmentVariableIntValue("SOAK_COMMANDS") > 0
+                             ? qEnvironmentVariableIntValue("SOAK_COMMANDS")
+                             : 100000;
+    b.openShown();
+    for (const char *name : {"Act_A_inc", "Act_A_dec", "Act_B_inc", "Act_B_dec", "Action_fqq",
+                             "Action_NextJu", "Action_pause1", "Action_pause2", "Action_rest",
+                             "Action_TechPause", "Action_Swap", "Action_set", "Action_about",
+                             "Action_quit", "Action_reset"})
+        actions.append(b.action(QLatin1String(name)));
+    s1 = b.label("s1");
+    s2 = b.label("s2");
+    j1 = b.label("j1");
+    j2 = b.label("j2");
+    J11 = b.label("J11");
+    j22 = b.label("j22");
+    light1 = b.get<QWidget>("Light1");
+    light2 = b.get<QWidget>("Light2");
+    for (int g = 1; g <= 7; ++g) {
+        labelsA.append(b.label(QStringLiteral("A%1").arg(g)));
+        labelsB.append(b.label(QStringLiteral("B%1").arg(g)));
+        cellsA.append(b.get<QWidget>(QStringLiteral("A%1%1").arg(g)));
+        cellsB.append(b.get<QWidget>(QStringLiteral("B%1%1").arg(g)));
+    }
+
+    long baseline = -1;
+    for (int i = 0; i < commands; ++i) {
+        runOne();
+        if (i % 8 == 0)
+            QCoreApplication::processEvents(); // paints, layouts and deferred deletes
+        check();
+        if (!failure.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("after command %1: %2").arg(i).arg(failure)));
+        if (i == 999)
+            baseline = residentKb();
+    }
+    QCoreApplication::processEvents();
+    const long end = residentKb();
+    qDebug("%d games recorded, file compared %d times", records, fileChecks);
+    qDebug("resident memory after 1000 commands: %ld KiB, after %d: %ld KiB", baseline, commands,
+          end);
+    QVERIFY(records > commands / 1000);
+    // AddressSanitizer holds on to freed memory on purpose; the bound means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
+#endif
+    if (baseline > 0 && end > 0 && !sanitized)
+        QVERIFY2(end - baseline < 16 * 1024, "memory keeps growing");
+}
+
+void TestSoak::runOne()
+{
+    const int game = b.window->match().cur_Game;
+    const int pick = int(rng.bounded(100));
+    Tfrm_timer *countdown = b.window->findChild<Tfrm_timer *>();
+    if (pick < 50) {
+        // Points are most of a match: through the shortcuts or the actions.
+        static const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_1, Qt::ControlModifier},
+            {Qt::Key_B, Qt::ControlModifier},
+            {Qt::Key_2, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_J, Qt::ControlModifier},
+            {Qt::Key_F, Qt::ControlModifier}};
+        if (pick < 10) {
+            const auto &k = keys.at(int(rng.bounded(keys.size())));
+            b.window->activateWindow();
+            QTest::keyClick(b.window.get(), k.first, k.second);
+        } else if (pick < 46) {
+            actions.at(rng.bounded(3) == 0 ? 2 : 0)->trigger(); // one side usually leads
+        } else {
+            actions.at(pick % 2 == 0 ? 1 : 3)->trigger();
+        }
+    } else if (pick < 60) {
+        actions.at(5)->trigger(); // next game
+    } else if (pick < 66) {
+        static const char *const targets[] = {"DecA", "DecB", "Light1", "Light2"};
+        QWidget *target = b.get<QWidget>(QLatin1String(targets[rng.bounded(4)]));
+        if (target->isVisible())
+            QTest::mouseClick(target, Qt::LeftButton);
+    } else if (pick < 74) {
+        if (countdown && countdown->isVisible()) {
+            if (rng.bounded(4) == 0)
+                countdown->timerClick();
+            else
+                countdown->Timer1Timer();
+        }
+    } else if (pick < 88) {
+        QAction *a = actions.at(4 + int(rng.bounded(actions.size() - 4)));
+        a->trigger();
+        if (a->objectName() == QLatin1String("Action_quit"))
+            answerBox(false);
+        else if (a->objectName() == QLatin1String("Action_reset"))
+            answerBox(rng.bounded(2) == 0);
+        else if (a->objectName() == QLatin1String("Action_set"))
+            confirmSettings();
+        else if (a->objectName() == QLatin1String("Action_about"))
+            b.window->aboutWindow()->findChild<QToolButton *>("Button1")->click();
+    } else {
+        actions.at(10)->trigger(); // change of ends
+    }
+    if (b.window->match().cur_Game > game)
+        ++records;
+    if (b.window->match().cur_Game != game || pick >= 74)
+        checkFile();
+}
+
+void TestSoak::answerBox(bool ok)
+{
+    for (QMessageBox *box : b.window->findChildren<QMessageBox *>()) {
+        if (box->isVisible()) {
+            box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+            return;
+        }
+    }
+    failure = QStringLiteral("no confirmation box");
+}
+
+void TestSoak::confirmSettings()
+{
+    Tfrm_set *dialog = b.window->findChild<Tfrm_set *>();
+    static const QStringList names{QStringLiteral("林丹"), QStringLiteral("Lee Chong Wei"),
+                                   QStringLiteral("　谌龙"), QStringLiteral("A"), QString()};
+    child<QLineEdit>(dialog, "name1")->setText(names.at(int(rng.bounded(names.size()))));
+    child<QLineEdit>(dialog, "name2")->setText(names.at(int(rng.bounded(names.size()))));
+    static const int sizes[] = {0, 16, 50, 100, 300};
+    child<QSpinBox>(dialog, "Size_Score")->setValue(sizes[rng.bounded(5)]);
+    child<QSpinBox>(dialog, "percent4")->setValue(int(rng.bounded(3)) * 15);
+    child<QSpinBox>(dialog, "nb_rest")->setValue(int(rng.bounded(4)));
+    child<QSpinBox>(dialog, "nb_pause")->setValue(int(rng.bounded(4)));
+    child<ColorPicker>(dialog, "Color_win")->setCurrentIndex(int(rng.bounded(148)));
+    dialog->findChildren<QRadioButton *>().at(int(rng.bounded(2)))->setChecked(true);
+    child<QPushButton>(dialog, rng.bounded(3) == 0 ? "btn_back" : "btn_ok")->click();
+}
+
+void TestSoak::check()
+{
+    const Match &m = b.window->match();
+    if (light1->isHidden() == light2->isHidden())
+        failure = QStringLiteral("serve circles: not exactly one");
+    else if (m.S_A < 0 || m.S_B < 0)
+        failure = QStringLiteral("points below 0");
+    else if (m.cur_Game < 1 || m.cur_Game > m.max_Game + 1)
+        failure = QStringLiteral("cur_Game %1").arg(m.cur_Game);
+    else if (s1->text() != QString::number(m.S_A) || s2->text() != QString::number(m.S_B))
+        failure = QStringLiteral("points labels %1:%2").arg(s1->text(), s2->text());
+    else if (j1->text() != QString::number(m.BJ_A) || j2->text() != QString::number(m.BJ_B) ||
+             J11->text() != j1->text() || j22->text() != j2->text())
+        failure = QStringLiteral("games-won labels");
+    if (!failure.isEmpty())
+        return;
+    for (int g = 1; g <= 7; ++g) {
+        const bool recorded = m.cur_Game > g;
+        if (cellsA[g - 1]->isHidden() == recorded || cellsB[g - 1]->isHidden() == recorded)
+            failure = QStringLiteral("game %1 cells").arg(g);
+        else if (recorded && (labelsA[g - 1]->text() != QString::number(m.scores[1][g]) ||
+                              labelsB[g - 1]->text() != QString::number(m.scores[2][g])))
+            failure = QStringLiteral("game %1 labels").arg(g);
+    }
+}
+
+void TestSoak::checkFile()
+{
+    if (!QFile::exists(b.path()))
+        return; // nothing recorded or reset yet
+    ++fileChecks;
+    const ConfigIni saved = b.reread();
+    const Match &m = b.window->match();
+    bool same = saved.readInteger(SYS, "cur_Game", -1) == m.cur_Game &&
+                saved.readInteger(SYS, "Score1", -1) == 0 &&
+                saved.readInteger(SYS, "Score2", -1) == 0;
+    for (int g = 1; g <= 7 && same; ++g) {
+        same = saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), -1) ==
+                   m.scores[1][g] &&
+               saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), -1) == m.scores[2][g];
+    }
+    if (!same && saved.readInteger(SYS, "cur_Game", -1) != -1)
+        failure = QStringLiteral("config.ini differs from the match");
+}
+
+QTEST_MAIN(TestSoak)
+#include "tst_soak.moc"
