@@ -101,6 +101,8 @@ void Tfrm_info::FormCreate()
 void Tfrm_info::Button1Click()
 {
     hide();
+    if (QWidget *board = parentWidget())
+        board->activateWindow(); // the operator goes on scoring from the keyboard
 }
 
 void Tfrm_info::lbl_telClick()

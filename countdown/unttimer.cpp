@@ -110,6 +110,8 @@ void Tfrm_timer::Timer1Timer()
     }
     Timer1->stop();
     hide();
+    // A click on the number may have taken the keyboard from the board; give it back.
+    m_main->activateWindow();
 }
 
 void Tfrm_timer::timerClick()

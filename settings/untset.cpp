@@ -277,6 +277,7 @@ void Tfrm_set::btn_okClick()
     put("percent4", percent4->value());
     ini.UpdateFile();
     hide();
+    m_main->activateWindow();
 
     m_main->p_set();
     m_main->SetBottomVisible();
@@ -286,4 +287,5 @@ void Tfrm_set::btn_okClick()
 void Tfrm_set::btn_backClick()
 {
     hide();
+    m_main->activateWindow(); // the operator goes on scoring from the keyboard
 }

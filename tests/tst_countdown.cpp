@@ -66,10 +66,13 @@ void TestCountdown::techPause_showsT_clickEndsAtOnce()
     QCOMPARE(letter(), QStringLiteral("T"));
     QCOMPARE(seconds(), QStringLiteral("45"));
     QVERIFY(counting());
+    // Even when the click gave the countdown the keyboard, the board has it back afterwards.
+    timerWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(timerWindow()));
     QTest::mouseClick(timerWindow()->findChild<Label *>("timer"), Qt::LeftButton);
     QVERIFY(!timerWindow()->isVisible());
     QVERIFY(!counting());
-    QVERIFY(b.window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
 }
 
 void TestCountdown::timeOut_beforeAnyCountdown_showsDesignTextWithoutCounting()

@@ -87,10 +87,12 @@ void TestSettings::firstOpening_defaults()
 
 void TestSettings::createdOnce_keptWhenHidden()
 {
-    b.open();
+    b.openShown();
     Tfrm_set *dialog = openDialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
     input<QPushButton>(dialog, "btn_back")->click();
     QVERIFY(!dialog->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(b.window.get())); // the keyboard is the board's again
     QCOMPARE(openDialog(), dialog);
     QCOMPARE(b.window->findChildren<Tfrm_set *>().size(), 1);
 }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb at 1920 × 1080, plays part of a match with real key events
+# and saves pictures of the board, a countdown, the about window and the settings dialog in docs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh xvfb xauth xdotool imagemagick >/dev/null
+scripts/build.sh
+
+home=$(mktemp -d)
+trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$home"' EXIT
+mkdir -p "$home/Documents"
+# Game 1 recorded at 21 : 17; game 2 about to start.
+printf '%s\r\n' '[SYS]' 'cur_Game=2' 'Score_Game1A=21' 'Score_Game1B=17' \
+    'name1=石宇奇' 'name2=安赛龙' 'Term1=中国队' 'Term2=丹麦队' 'MatchName=男单半决赛' \
+    'Color_L=-16711681' 'PauseSeconds=60' 'RestSeconds=120' >"$home/Documents/config.ini"
+
+display=:93
+Xvfb $display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display HOME=$home XDG_RUNTIME_DIR=$home
+build/scoreboard >/dev/null 2>&1 &
+app=$!
+sleep 2
+
+keys() { for k in "$@"; do xdotool key --delay 40 "$k"; done; }
+shot() { sleep 0.6; import -window root "docs/$1.png"; }
+window_shot() { # title file
+    sleep 0.6
+    local id
+    id=$(xdotool search --name "^$1\$" | head -1)
+    [ -n "$id" ] || { echo "no window $1" >&2; exit 1; }
+    import -window "$id" "docs/$2.png"
+}
+
+# Side A reaches 11 first: the technical pause covers the board.
+for _ in $(seq 10); do keys ctrl+a; done
+for _ in $(seq 8); do keys ctrl+b; done
+keys ctrl+a
+sleep 1.2
+shot countdown
+xdotool mousemove 960 625 click 1 # the number: a click ends the pause
+for _ in $(seq 4); do keys ctrl+a; done
+for _ in $(seq 4); do keys ctrl+b; done
+keys ctrl+f
+shot board
+
+# The context menu from the keyboard: Up from the bottom reaches 关于, then 设置.
+xdotool mousemove 960 300 click 3
+keys Up Up Return
+window_shot 关于 about
+xdotool mousemove 1223 756 click 1
+xdotool mousemove 960 300 click 3
+keys Up Up Up Return
+window_shot 设置 settings
+echo "pictures in docs/: $(ls docs | tr '\n' ' ')"
