@@ -27,7 +27,6 @@ Tfrm_info::Tfrm_info(QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_info"));
     setWindowTitle(QStringLiteral("关于"));
-    setWindowIcon(programPicture());
     resize(719, 480);
 
     GridPanelLayout1 = new GridPanel(QStringLiteral("GridPanelLayout1"), this);

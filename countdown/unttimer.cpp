@@ -1,6 +1,5 @@
 #include "countdown/unttimer.h"
 
-#include "about/picture.h"
 #include "scoreboard/untmain.h"
 #include "settings/configini.h"
 #include "ui/percentgrid.h"
@@ -23,7 +22,6 @@ Tfrm_timer::Tfrm_timer(Tfrmmain *main)
 {
     setObjectName(QStringLiteral("frm_timer"));
     setWindowTitle(QStringLiteral("计时"));
-    setWindowIcon(programPicture());
     setAutoFillBackground(true);
     // The board keeps the keyboard: the operator can still correct a score during a countdown.
     setAttribute(Qt::WA_ShowWithoutActivating);

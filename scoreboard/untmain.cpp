@@ -1,6 +1,5 @@
 #include "scoreboard/untmain.h"
 
-#include "about/picture.h"
 #include "about/untinfo.h"
 #include "countdown/unttimer.h"
 #include "settings/configini.h"
@@ -43,7 +42,6 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(AppTitle);
-    setWindowIcon(programPicture());
     setAutoFillBackground(true);
     resize(674, 501);
     buildBoard();

@@ -1,6 +1,5 @@
 #include "settings/untset.h"
 
-#include "about/picture.h"
 #include "scoreboard/untmain.h"
 #include "settings/configini.h"
 #include "ui/colorpicker.h"
@@ -31,7 +30,6 @@ Tfrm_set::Tfrm_set(Tfrmmain *main)
 {
     setObjectName(QStringLiteral("frm_set"));
     setWindowTitle(QStringLiteral("设置"));
-    setWindowIcon(programPicture());
     resize(698, 480);
     buildGrid();
     FormCreate();
