@@ -12,8 +12,8 @@ void setUpApplication(QApplication &app)
     // Every text on the board is Chinese. A font that holds the Chinese glyphs itself spares each
     // size a search through the system's fallback fonts, and keeps one look for digits and names.
     // The first installed family of the list wins; none installed leaves the system's choice.
-    static const char *const preferred[] = {"Microsoft YaHei UI", "Microsoft YaHei",
-                                            "Noto Sans CJK SC", "Source Han Sans SC",
+    static const char *const preferred[] = {"Microsoft YaHei UI",  "Microsoft YaHei",
+                                            "Noto Sans CJK SC",    "Source Han Sans SC",
                                             "WenQuanYi Micro Hei", "PingFang SC"};
     const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     for (const char *family : preferred) {

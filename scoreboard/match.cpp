@@ -30,8 +30,7 @@ bool Match::gameComplete() const
 
 bool Match::matchDecided() const
 {
-    return (BJ_A >= winsNeeded() && BJ_A - BJ_B >= 1) ||
-           (BJ_B >= winsNeeded() && BJ_B - BJ_A >= 1);
+    return (BJ_A >= winsNeeded() && BJ_A - BJ_B >= 1) || (BJ_B >= winsNeeded() && BJ_B - BJ_A >= 1);
 }
 
 bool Match::PlayStopped() const
@@ -67,7 +66,7 @@ Match::AddResult Match::addPoint(Side side)
     ++mine;
     const int other = side == Side::A ? S_B : S_A;
     return mine == kTechPausePoint && other < kTechPausePoint ? AddResult::TechPause
-                                                               : AddResult::Added;
+                                                              : AddResult::Added;
 }
 
 bool Match::removePoint(Side side)

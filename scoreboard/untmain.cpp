@@ -198,8 +198,8 @@ void Tfrmmain::buildBottomTable()
         return rect;
     };
 
-    lbl_MatchName = addLabel(QStringLiteral("lbl_MatchName"), kTagGeneral,
-                             QStringLiteral("半决赛"));
+    lbl_MatchName =
+        addLabel(QStringLiteral("lbl_MatchName"), kTagGeneral, QStringLiteral("半决赛"));
     grid->addWidget(lbl_MatchName, 1, 0, 3);
     static const char *const headerNames[] = {"", "j_1", "j_2", "j_3", "J_4", "j_5", "J_6", "J_7"};
     for (int g = 1; g <= Match::kSlots; ++g) {
@@ -371,8 +371,8 @@ void Tfrmmain::SetBottomVisible()
     const bool longNames = p1->text().size() + p2->text().size() > 8;
     const double margin = longNames ? 20.2 : 24.2;
     const double names = longNames ? 22 : 14;
-    g_bottom->grid()->setColumns({margin, names, 0.4, 9, 0.4, 9, 0.4, 9, 0.4, 9,
-                                  0, 0, 0, 0, 0, 0, 0, 0, margin});
+    g_bottom->grid()->setColumns(
+        {margin, names, 0.4, 9, 0.4, 9, 0.4, 9, 0.4, 9, 0, 0, 0, 0, 0, 0, 0, 0, margin});
 }
 
 // --- match operations ----------------------------------------------------------------------
@@ -531,18 +531,18 @@ void Tfrmmain::buildActions()
     const auto ctrl = Qt::CTRL;
     const auto shift = Qt::SHIFT;
     const auto alt = Qt::ALT;
-    Act_A_inc = addAction(QStringLiteral("Act_A_inc"), 1, QStringLiteral("A+1分"),
-                          ctrl | Qt::Key_A, QStringLiteral("ctrl+1"));
+    Act_A_inc = addAction(QStringLiteral("Act_A_inc"), 1, QStringLiteral("A+1分"), ctrl | Qt::Key_A,
+                          QStringLiteral("ctrl+1"));
     Act_A_dec = addAction(QStringLiteral("Act_A_dec"), 0, QStringLiteral("A-1分"),
                           ctrl | shift | Qt::Key_A, QStringLiteral("ctrl+shift+1"));
-    Act_B_inc = addAction(QStringLiteral("Act_B_inc"), 2, QStringLiteral("B+1分"),
-                          ctrl | Qt::Key_B, QStringLiteral("ctrl+2"));
+    Act_B_inc = addAction(QStringLiteral("Act_B_inc"), 2, QStringLiteral("B+1分"), ctrl | Qt::Key_B,
+                          QStringLiteral("ctrl+2"));
     Act_B_dec = addAction(QStringLiteral("Act_B_dec"), 0, QStringLiteral("B-1分"),
                           ctrl | shift | Qt::Key_B, QStringLiteral("ctrl+shift+2"));
-    Action_fqq = addAction(QStringLiteral("Action_fqq"), 0, QStringLiteral("交换发球权"),
-                           ctrl | Qt::Key_F);
-    Action_NextJu = addAction(QStringLiteral("Action_NextJu"), 0, QStringLiteral("下一局"),
-                              ctrl | Qt::Key_J);
+    Action_fqq =
+        addAction(QStringLiteral("Action_fqq"), 0, QStringLiteral("交换发球权"), ctrl | Qt::Key_F);
+    Action_NextJu =
+        addAction(QStringLiteral("Action_NextJu"), 0, QStringLiteral("下一局"), ctrl | Qt::Key_J);
     Action_pause1 = addAction(QStringLiteral("Action_pause1"), 1, QStringLiteral("暂停1"),
                               ctrl | alt | Qt::Key_Z);
     Action_pause2 = addAction(QStringLiteral("Action_pause2"), 2, QStringLiteral("暂停2"),
@@ -560,8 +560,8 @@ void Tfrmmain::buildActions()
                              ctrl | alt | Qt::Key_R);
 
     // A held key must not pour points onto the board: one press, one command.
-    for (QAction *a : {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
-                       Action_reset})
+    for (QAction *a :
+         {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu, Action_reset})
         a->setAutoRepeat(false);
 
     connect(Act_A_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_A_inc); });
@@ -588,8 +588,8 @@ void Tfrmmain::buildMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
-                            Action_Swap});
+    PopupMenu1->addActions(
+        {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu, Action_Swap});
     QAction *separator = PopupMenu1->addSeparator();
     separator->setObjectName(QStringLiteral("MenuItem11"));
     PopupMenu1->addActions({Action_reset, Action_set, Action_about});

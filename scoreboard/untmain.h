@@ -115,15 +115,14 @@ private:
     Label *lbl_MatchName = nullptr, *P11 = nullptr, *P22 = nullptr, *J11 = nullptr, *j22 = nullptr;
     RectShape *r_score1 = nullptr, *r_score2 = nullptr;
     LineShape *Line1 = nullptr;
-    std::array<Label *, Match::kSlots + 1> gameHeaders{};  // j_1 … J_7
-    std::array<RectShape *, Match::kSlots + 1> cellsA{};   // A11 … A77
-    std::array<RectShape *, Match::kSlots + 1> cellsB{};   // B11 … B77
-    std::array<Label *, Match::kSlots + 1> labelsA{};      // A1 … A7
-    std::array<Label *, Match::kSlots + 1> labelsB{};      // B1 … B7
+    std::array<Label *, Match::kSlots + 1> gameHeaders{}; // j_1 … J_7
+    std::array<RectShape *, Match::kSlots + 1> cellsA{};  // A11 … A77
+    std::array<RectShape *, Match::kSlots + 1> cellsB{};  // B11 … B77
+    std::array<Label *, Match::kSlots + 1> labelsA{};     // A1 … A7
+    std::array<Label *, Match::kSlots + 1> labelsB{};     // B1 … B7
 
     // Commands.
-    QAction *Act_A_inc = nullptr, *Act_A_dec = nullptr, *Act_B_inc = nullptr,
-            *Act_B_dec = nullptr;
+    QAction *Act_A_inc = nullptr, *Act_A_dec = nullptr, *Act_B_inc = nullptr, *Act_B_dec = nullptr;
     QAction *Action_fqq = nullptr, *Action_NextJu = nullptr, *Action_pause1 = nullptr,
             *Action_pause2 = nullptr, *Action_rest = nullptr, *Action_TechPause = nullptr;
     QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,

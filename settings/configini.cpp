@@ -209,8 +209,7 @@ bool ConfigIni::readBool(const QString &section, const QString &key, bool def) c
     return line && parseInteger(line->value, &value) ? value != 0 : def;
 }
 
-QString ConfigIni::readString(const QString &section, const QString &key,
-                              const QString &def) const
+QString ConfigIni::readString(const QString &section, const QString &key, const QString &def) const
 {
     const Line *line = find(section, key);
     return line ? line->value : def;

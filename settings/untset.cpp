@@ -83,8 +83,8 @@ void Tfrm_set::buildGrid()
     caption(QStringLiteral("lbl_mode"), QStringLiteral("赛制"), 0, 0);
     cbb_mode = new QComboBox;
     cbb_mode->setObjectName(QStringLiteral("cbb_mode"));
-    cbb_mode->addItems({QStringLiteral("三局两胜制"), QStringLiteral("五局三胜制"),
-                        QStringLiteral("七局四胜制")});
+    cbb_mode->addItems(
+        {QStringLiteral("三局两胜制"), QStringLiteral("五局三胜制"), QStringLiteral("七局四胜制")});
     grid->addCentred(cbb_mode, 1, 0, kInputSize);
 
     caption(QStringLiteral("lbl_fqq"), QStringLiteral("首局发球权"), 0, 1);
@@ -170,10 +170,11 @@ void Tfrm_set::buildGrid()
     btn_back = new QPushButton(QStringLiteral("取消"));
     btn_back->setObjectName(QStringLiteral("btn_back"));
     for (QPushButton *b : {btn_ok, btn_back}) {
-        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #8a8a8a; border-radius: 3px;"
-                                        " background: #f4f4f4; }"
-                                        "QPushButton:hover { background: #e5f1fb; }"
-                                        "QPushButton:pressed { background: #cce4f7; }"));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid #8a8a8a; border-radius: 3px;"
+                           " background: #f4f4f4; }"
+                           "QPushButton:hover { background: #e5f1fb; }"
+                           "QPushButton:pressed { background: #cce4f7; }"));
     }
     g_btns->grid()->addWidget(btn_ok, 1, 0);
     g_btns->grid()->addWidget(btn_back, 3, 0);

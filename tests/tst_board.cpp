@@ -126,7 +126,8 @@ void TestBoard::point_rewritesOnlyItsLabel_movesServe()
     b.trigger("Action_fqq");
     QVERIFY(b.shown("Light1"));
     QVERIFY(!b.shown("Light2"));
-    QCOMPARE(b.reread().text(), QStringLiteral("[SYS]\r\ncur_Game=2\r\n\r\n")); // points are never saved
+    QCOMPARE(b.reread().text(),
+             QStringLiteral("[SYS]\r\ncur_Game=2\r\n\r\n")); // points are never saved
 }
 
 void TestBoard::techPause_atElevenFirst()
@@ -243,10 +244,14 @@ void TestBoard::bottomColumns_followNameLengths_data()
     QTest::addColumn<QString>("name1");
     QTest::addColumn<QString>("name2");
     QTest::addColumn<double>("nameShare");
-    QTest::newRow("2 + 2") << "林丹" << "李宁" << 14.0;
-    QTest::newRow("exactly 8") << "谌龙谌龙" << "林丹林丹" << 14.0;
-    QTest::newRow("9 + 2") << "Christian" << "Li" << 22.0;
-    QTest::newRow("beyond the basic plane counts twice") << "𠀀𠀀𠀀" << "林丹林" << 22.0;
+    QTest::newRow("2 + 2") << "林丹"
+                           << "李宁" << 14.0;
+    QTest::newRow("exactly 8") << "谌龙谌龙"
+                               << "林丹林丹" << 14.0;
+    QTest::newRow("9 + 2") << "Christian"
+                           << "Li" << 22.0;
+    QTest::newRow("beyond the basic plane counts twice") << "𠀀𠀀𠀀"
+                                                         << "林丹林" << 22.0;
 }
 
 void TestBoard::bottomColumns_followNameLengths()
@@ -291,10 +296,10 @@ void TestBoard::hostileFile_boardStillUsable()
     QByteArray ini = "[SYS]\n";
     const QList<QByteArray> values{"2147483647", "-2147483648", "-5", "0"};
     for (const QByteArray &value : values) {
-        for (const char *key : {"Size_Term", "Size_person", "Size_BJ", "Size_Score", "Size_Bottom",
-                                "Size_T", "percent1", "percent2", "percent3", "percent4",
-                                "PauseSeconds", "RestSeconds", "cur_Game", "Score1", "Score2",
-                                "Score_Game1A", "Score_Game1B"})
+        for (const char *key :
+             {"Size_Term", "Size_person", "Size_BJ", "Size_Score", "Size_Bottom", "Size_T",
+              "percent1", "percent2", "percent3", "percent4", "PauseSeconds", "RestSeconds",
+              "cur_Game", "Score1", "Score2", "Score_Game1A", "Score_Game1B"})
             ini += QByteArray(key) + "=" + value + "\n";
         b.openShown(ini);
         QVERIFY(b.window->isVisible());

@@ -47,10 +47,7 @@ private:
         QTest::simulateEvent(b.window.get(), true, p.key, p.modifiers, QString(), autoRepeat);
         QTest::simulateEvent(b.window.get(), false, p.key, p.modifiers, QString(), autoRepeat);
     }
-    QMessageBox *openBox()
-    {
-        return b.window->findChild<QMessageBox *>();
-    }
+    QMessageBox *openBox() { return b.window->findChild<QMessageBox *>(); }
     BoardFixture b;
 };
 
@@ -150,7 +147,8 @@ void TestCommands::menu_listsItemsInOrder()
 
     // Right-clicking the board opens it.
     QWidget *board = b.get<QWidget>("G_Main");
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), board->mapToGlobal(QPoint(10, 10)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            board->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(board, &event);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();

@@ -71,32 +71,53 @@ void TestConfigIni::read_rules_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // "<none>" for the default
 
-    QTest::newRow("plain") << QByteArray("[SYS]\r\nname1=Li\r\n") << "SYS" << "name1" << "Li";
-    QTest::newRow("section and key case") << QByteArray("[sys]\nFQQAT1=0\n") << "SYS" << "fqqat1"
+    QTest::newRow("plain") << QByteArray("[SYS]\r\nname1=Li\r\n") << "SYS"
+                           << "name1"
+                           << "Li";
+    QTest::newRow("section and key case") << QByteArray("[sys]\nFQQAT1=0\n") << "SYS"
+                                          << "fqqat1"
                                           << "0";
     QTest::newRow("blanks trimmed") << QByteArray("  [SYS]  \n  name1  =   Li Na  \n") << "SYS"
-                                    << "name1" << "Li Na";
-    QTest::newRow("tab trimmed") << QByteArray("[SYS]\n\tname1\t=\tX\t\n") << "SYS" << "name1"
+                                    << "name1"
+                                    << "Li Na";
+    QTest::newRow("tab trimmed") << QByteArray("[SYS]\n\tname1\t=\tX\t\n") << "SYS"
+                                 << "name1"
                                  << "X";
-    QTest::newRow("split at first equals") << QByteArray("[SYS]\na=b=c\n") << "SYS" << "a"
+    QTest::newRow("split at first equals") << QByteArray("[SYS]\na=b=c\n") << "SYS"
+                                           << "a"
                                            << "b=c";
-    QTest::newRow("empty value") << QByteArray("[SYS]\na=\n") << "SYS" << "a" << "";
-    QTest::newRow("comment skipped") << QByteArray("[SYS]\n;a=1\n") << "SYS" << ";a" << "<none>";
-    QTest::newRow("key before first section")
-        << QByteArray("a=1\n[SYS]\nb=2\n") << "SYS" << "a" << "<none>";
+    QTest::newRow("empty value") << QByteArray("[SYS]\na=\n") << "SYS"
+                                 << "a"
+                                 << "";
+    QTest::newRow("comment skipped") << QByteArray("[SYS]\n;a=1\n") << "SYS"
+                                     << ";a"
+                                     << "<none>";
+    QTest::newRow("key before first section") << QByteArray("a=1\n[SYS]\nb=2\n") << "SYS"
+                                              << "a"
+                                              << "<none>";
     QTest::newRow("repeated section ignored")
-        << QByteArray("[SYS]\na=1\n[Other]\nx=1\n[sys]\na=2\nb=3\n") << "SYS" << "a" << "1";
+        << QByteArray("[SYS]\na=1\n[Other]\nx=1\n[sys]\na=2\nb=3\n") << "SYS"
+        << "a"
+        << "1";
     QTest::newRow("key under repeated section gone")
-        << QByteArray("[SYS]\na=1\n[Other]\n[SYS]\nb=3\n") << "SYS" << "b" << "<none>";
-    QTest::newRow("first of duplicate keys") << QByteArray("[SYS]\na=1\nA=2\n") << "SYS" << "a"
+        << QByteArray("[SYS]\na=1\n[Other]\n[SYS]\nb=3\n") << "SYS"
+        << "b"
+        << "<none>";
+    QTest::newRow("first of duplicate keys") << QByteArray("[SYS]\na=1\nA=2\n") << "SYS"
+                                             << "a"
                                              << "1";
-    QTest::newRow("line without equals has no value")
-        << QByteArray("[SYS]\nname1\n") << "SYS" << "name1" << "<none>";
-    QTest::newRow("lone CR line ends") << QByteArray("[SYS]\ra=1\rb=2") << "SYS" << "b" << "2";
-    QTest::newRow("other section") << QByteArray("[A]\nk=1\n[B]\nk=2\n") << "b" << "K" << "2";
+    QTest::newRow("line without equals has no value") << QByteArray("[SYS]\nname1\n") << "SYS"
+                                                      << "name1"
+                                                      << "<none>";
+    QTest::newRow("lone CR line ends") << QByteArray("[SYS]\ra=1\rb=2") << "SYS"
+                                       << "b"
+                                       << "2";
+    QTest::newRow("other section") << QByteArray("[A]\nk=1\n[B]\nk=2\n") << "b"
+                                   << "K"
+                                   << "2";
     QTest::newRow("ideographic space kept")
-        << QByteArray("\xEF\xBB\xBF[SYS]\nname1=\xE3\x80\x80\xE6\x9D\x8E \n") << "SYS" << "name1"
-        << QString::fromUtf8("\xE3\x80\x80\xE6\x9D\x8E");
+        << QByteArray("\xEF\xBB\xBF[SYS]\nname1=\xE3\x80\x80\xE6\x9D\x8E \n") << "SYS"
+        << "name1" << QString::fromUtf8("\xE3\x80\x80\xE6\x9D\x8E");
 }
 
 void TestConfigIni::read_rules()
@@ -178,7 +199,8 @@ void TestConfigIni::missingFile_emptyImage_noFileCreated()
     const ConfigIni ini(path());
     QVERIFY(ini.sections().isEmpty());
     QCOMPARE(ini.readInteger(SYS, QStringLiteral("cur_Game"), 1), 1);
-    QCOMPARE(ini.readString(SYS, QStringLiteral("name1"), QStringLiteral("x")), QStringLiteral("x"));
+    QCOMPARE(ini.readString(SYS, QStringLiteral("name1"), QStringLiteral("x")),
+             QStringLiteral("x"));
     QVERIFY(!QFile::exists(path()));
 }
 
@@ -250,8 +272,8 @@ void TestConfigIni::roundTrip_encodings()
 
     const QByteArray bytes = readAll(path());
     QVERIFY(bytes.startsWith(bom));
-    QCOMPARE(bytes.mid(bom.size()), QByteArray(QStringEncoder{QStringConverter::Encoding(encoding)}
-                                                   .encode(ini.text())));
+    QCOMPARE(bytes.mid(bom.size()),
+             QByteArray(QStringEncoder{QStringConverter::Encoding(encoding)}.encode(ini.text())));
     const ConfigIni again(path(), QStringConverter::Latin1);
     QCOMPARE(again.readString(SYS, QStringLiteral("name1"), {}), name);
     QCOMPARE(again.readString(SYS, QStringLiteral("name2"), {}), second);

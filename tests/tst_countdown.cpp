@@ -150,15 +150,16 @@ void TestCountdown::about_titleGuideAndContact()
     QCOMPARE(about->findChild<QLabel *>("lbl_Pname")->text(),
              QStringLiteral("Zorvik羽毛球比赛记分工具 Ver 1.0"));
     const QString guide = about->findChild<QLabel *>("Text1")->text();
-    QCOMPARE(guide.split(u'\n'),
-             (QStringList{QStringLiteral("主要操作(点击)："),
-                          QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral("局分数：+1分"),
-                          QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral("两侧－：-1分"),
-                          QStringLiteral("发球权圆圈：切换发球权"),
-                          QString(QChar(0x3000)) + QStringLiteral(" →/比局1：进入下一局"),
-                          QString(QChar(0x3000)) + QStringLiteral(" ↻/比局2：重置"),
-                          QString(QChar(0x3000)) + QStringLiteral(" ┇/选手1：设置"),
-                          QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral(" 选手2：关于")}));
+    QCOMPARE(
+        guide.split(u'\n'),
+        (QStringList{QStringLiteral("主要操作(点击)："),
+                     QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral("局分数：+1分"),
+                     QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral("两侧－：-1分"),
+                     QStringLiteral("发球权圆圈：切换发球权"),
+                     QString(QChar(0x3000)) + QStringLiteral(" →/比局1：进入下一局"),
+                     QString(QChar(0x3000)) + QStringLiteral(" ↻/比局2：重置"),
+                     QString(QChar(0x3000)) + QStringLiteral(" ┇/选手1：设置"),
+                     QString(QChar(0x3000)) + QChar(0x3000) + QStringLiteral(" 选手2：关于")}));
     QVERIFY(!about->findChild<QLabel *>("Image1")->pixmap().isNull());
     QCOMPARE(about->findChild<QLabel *>("Label4")->text(), QStringLiteral("微信/Tel:"));
 

@@ -56,8 +56,9 @@ void TestHostile::badFile_boardUsable_data()
     QTest::newRow("a line of 1 MB")
         << Kind::Bytes << "[SYS]\nname1=" + QByteArray(1024 * 1024, 'x') + "\n";
     QTest::newRow("a name of 1 MB with blanks")
-        << Kind::Bytes << "[SYS]\nname2=" + QByteArray(1024 * 1024, ' ').replace(0, 1, "a") +
-                              "b\nTerm1=" + QByteArray(512 * 1024, 'W').replace(7, 1, " ") + "\n";
+        << Kind::Bytes
+        << "[SYS]\nname2=" + QByteArray(1024 * 1024, ' ').replace(0, 1, "a") +
+               "b\nTerm1=" + QByteArray(512 * 1024, 'W').replace(7, 1, " ") + "\n";
     QTest::newRow("a directory named config.ini") << Kind::Directory << QByteArray();
     QTest::newRow("an unreadable file") << Kind::Unreadable << QByteArray("[SYS]\ncur_Game=2\n");
 }

@@ -54,21 +54,21 @@ void TestMatch::addPoint_data()
 
     QTest::newRow("0:0 A") << 0 << 0 << Side::A << Result::Added << 1 << 0;
     QTest::newRow("20:20 play goes on") << 20 << 20 << Side::B << Result::Added << 20 << 21;
-    QTest::newRow("21:20 one lead is not enough") << 21 << 20 << Side::A << Result::Added << 22
-                                                  << 20;
+    QTest::newRow("21:20 one lead is not enough")
+        << 21 << 20 << Side::A << Result::Added << 22 << 20;
     QTest::newRow("22:20 game over") << 22 << 20 << Side::B << Result::Refused << 22 << 20;
     QTest::newRow("21:19 game over") << 21 << 19 << Side::A << Result::Refused << 21 << 19;
-    QTest::newRow("19:21 game over for A too") << 19 << 21 << Side::A << Result::Refused << 19
-                                               << 21;
+    QTest::newRow("19:21 game over for A too")
+        << 19 << 21 << Side::A << Result::Refused << 19 << 21;
     QTest::newRow("29:29 next point wins") << 29 << 29 << Side::A << Result::Added << 30 << 29;
     QTest::newRow("30:29 capped") << 30 << 29 << Side::B << Result::Refused << 30 << 29;
     QTest::newRow("29:30 capped") << 29 << 30 << Side::A << Result::Refused << 29 << 30;
-    QTest::newRow("10:10 A to 11 first pauses") << 10 << 10 << Side::A << Result::TechPause << 11
-                                                << 10;
-    QTest::newRow("3:10 B to 11 first pauses") << 3 << 10 << Side::B << Result::TechPause << 3
-                                               << 11;
-    QTest::newRow("10:11 A levels at 11, no pause") << 10 << 11 << Side::A << Result::Added << 11
-                                                    << 11;
+    QTest::newRow("10:10 A to 11 first pauses")
+        << 10 << 10 << Side::A << Result::TechPause << 11 << 10;
+    QTest::newRow("3:10 B to 11 first pauses")
+        << 3 << 10 << Side::B << Result::TechPause << 3 << 11;
+    QTest::newRow("10:11 A levels at 11, no pause")
+        << 10 << 11 << Side::A << Result::Added << 11 << 11;
     QTest::newRow("11:10 A to 12, no pause") << 11 << 10 << Side::A << Result::Added << 12 << 10;
 }
 
@@ -125,8 +125,8 @@ void TestMatch::countGames_data()
     QTest::newRow("30:29 counts for A") << QList<int>{30, 29} << 1 << 0;
     QTest::newRow("21:20 unfinished") << QList<int>{21, 20} << 0 << 0;
     QTest::newRow("three games") << QList<int>{15, 21, 21, 10, 23, 21} << 2 << 1;
-    QTest::newRow("game 7 slot counts") << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 21}
-                                        << 0 << 1;
+    QTest::newRow("game 7 slot counts")
+        << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 21} << 0 << 1;
 }
 
 void TestMatch::countGames()

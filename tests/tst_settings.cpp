@@ -123,13 +123,15 @@ void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
 
     const ConfigIni saved = b.reread();
-    QCOMPARE(saved.keys(SYS),
-             (QStringList{"cur_Game", "fqqat1", "name1", "name2", "Term1", "Term2", "MatchName",
-                          "mode", "Color", "Color_Font", "Color_B_J", "Color_Win", "Color_fqq",
-                          "Color_Line", "Color_L", "Color_Score", "Color_BJ", "Color_Person",
-                          "Color_Term", "PauseSeconds", "RestSeconds", "Size_person", "Size_BJ",
-                          "Size_Score", "Size_Bottom", "Size_Term", "Size_T", "Size_Timer",
-                          "percent1", "percent2", "percent3", "percent4"}));
+    QCOMPARE(
+        saved.keys(SYS),
+        (QStringList{"cur_Game",    "fqqat1",      "name1",        "name2",      "Term1",
+                     "Term2",       "MatchName",   "mode",         "Color",      "Color_Font",
+                     "Color_B_J",   "Color_Win",   "Color_fqq",    "Color_Line", "Color_L",
+                     "Color_Score", "Color_BJ",    "Color_Person", "Color_Term", "PauseSeconds",
+                     "RestSeconds", "Size_person", "Size_BJ",      "Size_Score", "Size_Bottom",
+                     "Size_Term",   "Size_T",      "Size_Timer",   "percent1",   "percent2",
+                     "percent3",    "percent4"}));
     QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
     QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);

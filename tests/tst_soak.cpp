@@ -81,10 +81,10 @@ void TestSoak::randomCommands_boardAlwaysMatchesState()
                              ? qEnvironmentVariableIntValue("SOAK_COMMANDS")
                              : 100000;
     b.openShown();
-    for (const char *name : {"Act_A_inc", "Act_A_dec", "Act_B_inc", "Act_B_dec", "Action_fqq",
-                             "Action_NextJu", "Action_pause1", "Action_pause2", "Action_rest",
-                             "Action_TechPause", "Action_Swap", "Action_set", "Action_about",
-                             "Action_quit", "Action_reset"})
+    for (const char *name :
+         {"Act_A_inc", "Act_A_dec", "Act_B_inc", "Act_B_dec", "Action_fqq", "Action_NextJu",
+          "Action_pause1", "Action_pause2", "Action_rest", "Action_TechPause", "Action_Swap",
+          "Action_set", "Action_about", "Action_quit", "Action_reset"})
         actions.append(b.action(QLatin1String(name)));
     s1 = b.label("s1");
     s2 = b.label("s2");
@@ -116,7 +116,7 @@ void TestSoak::randomCommands_boardAlwaysMatchesState()
     const long end = residentKb();
     qDebug("%d games recorded, file compared %d times", records, fileChecks);
     qDebug("resident memory after 1000 commands: %ld KiB, after %d: %ld KiB", baseline, commands,
-          end);
+           end);
     QVERIFY(records > commands / 1000);
     // AddressSanitizer holds on to freed memory on purpose; the bound means nothing there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -252,9 +252,9 @@ void TestSoak::checkFile()
                 saved.readInteger(SYS, "Score1", -1) == 0 &&
                 saved.readInteger(SYS, "Score2", -1) == 0;
     for (int g = 1; g <= 7 && same; ++g) {
-        same = saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), -1) ==
-                   m.scores[1][g] &&
-               saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), -1) == m.scores[2][g];
+        same =
+            saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), -1) == m.scores[1][g] &&
+            saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), -1) == m.scores[2][g];
     }
     if (!same && saved.readInteger(SYS, "cur_Game", -1) != -1)
         failure = QStringLiteral("config.ini differs from the match");
