@@ -15,7 +15,6 @@ class Tfrm_timer : public QWidget
 public:
     explicit Tfrm_timer(Tfrmmain *main);
 
-    int secondsLeft() const { return m_secondsLeft; }
     void Timer1Timer();
     void timerClick();
 

@@ -23,7 +23,6 @@ public:
     ConfigIni(const QString &fileName, const QByteArray &contents,
               QStringConverter::Encoding legacyEncoding = QStringConverter::System);
 
-    QString fileName() const { return m_fileName; }
     Bom bom() const { return m_bom; }
 
     int readInteger(const QString &section, const QString &key, int def) const;

@@ -31,12 +31,6 @@ void PercentGrid::setRows(const QList<double> &sizes)
     invalidate();
 }
 
-void PercentGrid::setColumn(int index, double size)
-{
-    m_columns[index] = size;
-    invalidate();
-}
-
 void PercentGrid::setRow(int index, double size)
 {
     m_rows[index] = size;

@@ -22,9 +22,7 @@ public:
 
     void setColumns(const QList<double> &sizes);
     void setRows(const QList<double> &sizes);
-    void setColumn(int index, double size);
     void setRow(int index, double size);
-    double column(int index) const { return m_columns.at(index); }
     double row(int index) const { return m_rows.at(index); }
 
     // The widget fills the cell (and its spans).
