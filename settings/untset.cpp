@@ -46,28 +46,32 @@ QLabel *Tfrm_set::caption(const QString &name, const QString &text, int column, 
     return label;
 }
 
-QLineEdit *Tfrm_set::textBox(const QString &name, int column, int row)
+QLineEdit *Tfrm_set::textBox(const Caption &label, const char *name, int column, int row)
 {
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
     auto *edit = new QLineEdit;
-    edit->setObjectName(name);
-    GridPanelLayout1->grid()->addCentred(edit, column, row, kInputSize);
+    edit->setObjectName(QLatin1String(name));
+    GridPanelLayout1->grid()->addCentred(edit, column + 1, row, kInputSize);
     return edit;
 }
 
-QSpinBox *Tfrm_set::numberBox(const QString &name, int maximum, int column, int row)
+QSpinBox *Tfrm_set::numberBox(const Caption &label, const char *name, int maximum, int column,
+                              int row)
 {
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
     auto *box = new QSpinBox;
-    box->setObjectName(name);
+    box->setObjectName(QLatin1String(name));
     box->setRange(0, maximum); // a stored value outside the range is clamped into it
-    GridPanelLayout1->grid()->addCentred(box, column, row, kInputSize);
+    GridPanelLayout1->grid()->addCentred(box, column + 1, row, kInputSize);
     return box;
 }
 
-ColorPicker *Tfrm_set::colourBox(const QString &name, const QString &designColour, int column,
-                                 int row)
+ColorPicker *Tfrm_set::colourBox(const Caption &label, const char *name, const char *designColour,
+                                 int column, int row)
 {
-    auto *picker = new ColorPicker(name, designColour);
-    GridPanelLayout1->grid()->addCentred(picker, column, row, kPickerSize);
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
+    auto *picker = new ColorPicker(QLatin1String(name), QLatin1String(designColour));
+    GridPanelLayout1->grid()->addCentred(picker, column + 1, row, kPickerSize);
     return picker;
 }
 
@@ -99,68 +103,39 @@ void Tfrm_set::buildGrid()
     }
     grid->addWidget(rbg_fqq, 1, 1);
 
-    caption(QStringLiteral("Label9"), QStringLiteral("参赛队1"), 0, 2);
-    term1 = textBox(QStringLiteral("term1"), 1, 2);
-    caption(QStringLiteral("Label10"), QStringLiteral("参赛队2"), 0, 3);
-    term2 = textBox(QStringLiteral("term2"), 1, 3);
-    caption(QStringLiteral("lbl_name1"), QStringLiteral("选手1"), 0, 4);
-    name1 = textBox(QStringLiteral("name1"), 1, 4);
-    caption(QStringLiteral("lbl_name2"), QStringLiteral("选手2"), 0, 5);
-    name2 = textBox(QStringLiteral("name2"), 1, 5);
-    caption(QStringLiteral("lbl_matchname"), QStringLiteral("比赛名称"), 0, 6);
-    MatchName = textBox(QStringLiteral("MatchName"), 1, 6);
-    caption(QStringLiteral("lbl_pause"), QStringLiteral("暂停"), 0, 7);
-    nb_pause = numberBox(QStringLiteral("nb_pause"), 200, 1, 7);
-    caption(QStringLiteral("lbl_rest"), QStringLiteral("局间休息"), 0, 8);
-    nb_rest = numberBox(QStringLiteral("nb_rest"), 200, 1, 8);
-    caption(QStringLiteral("Label13"), QStringLiteral("计时字号"), 0, 9);
-    Size_Timer = numberBox(QStringLiteral("Size_Timer"), 300, 1, 9);
+    term1 = textBox({"Label9", "参赛队1"}, "term1", 0, 2);
+    term2 = textBox({"Label10", "参赛队2"}, "term2", 0, 3);
+    name1 = textBox({"lbl_name1", "选手1"}, "name1", 0, 4);
+    name2 = textBox({"lbl_name2", "选手2"}, "name2", 0, 5);
+    MatchName = textBox({"lbl_matchname", "比赛名称"}, "MatchName", 0, 6);
+    nb_pause = numberBox({"lbl_pause", "暂停"}, "nb_pause", 200, 0, 7);
+    nb_rest = numberBox({"lbl_rest", "局间休息"}, "nb_rest", 200, 0, 8);
+    Size_Timer = numberBox({"Label13", "计时字号"}, "Size_Timer", 300, 0, 9);
 
     // Columns 2-3: colours.
-    caption(QStringLiteral("lbl_font"), QStringLiteral("字体色"), 2, 0);
-    Color_Font = colourBox(QStringLiteral("Color_Font"), QStringLiteral("black"), 3, 0);
-    caption(QStringLiteral("lbl_back"), QStringLiteral("背景色"), 2, 1);
-    color_back = colourBox(QStringLiteral("color_back"), QStringLiteral("white"), 3, 1);
-    caption(QStringLiteral("lbl_b_j"), QStringLiteral("底部比局底色"), 2, 2);
-    Color_B_J = colourBox(QStringLiteral("Color_B_J"), QStringLiteral("springgreen"), 3, 2);
-    caption(QStringLiteral("lbl_winColor"), QStringLiteral("底部胜方底色"), 2, 3);
-    Color_win = colourBox(QStringLiteral("Color_win"), QStringLiteral("yellowgreen"), 3, 3);
-    caption(QStringLiteral("lbl_line"), QStringLiteral("底部隔离条色"), 2, 4);
-    Color_Line = colourBox(QStringLiteral("Color_Line"), QStringLiteral("aqua"), 3, 4);
-    caption(QStringLiteral("lbllbl"), QStringLiteral("比局字体色"), 2, 5);
-    Color_BJ = colourBox(QStringLiteral("Color_BJ"), QStringLiteral("yellow"), 3, 5);
-    caption(QStringLiteral("Label1"), QStringLiteral("比分字体色"), 2, 6);
-    Color_Score = colourBox(QStringLiteral("Color_Score"), QStringLiteral("black"), 3, 6);
-    caption(QStringLiteral("Label3"), QStringLiteral("选手字体色"), 2, 7);
-    Color_Person = colourBox(QStringLiteral("Color_Person"), QStringLiteral("black"), 3, 7);
-    caption(QStringLiteral("Label16"), QStringLiteral("参赛队字体色"), 2, 8);
-    Color_Term = colourBox(QStringLiteral("Color_Term"), QStringLiteral("black"), 3, 8);
-    caption(QStringLiteral("Label15"), QStringLiteral("发球权"), 2, 9);
-    Color_fqq = colourBox(QStringLiteral("Color_fqq"), QStringLiteral("black"), 3, 9);
-    caption(QStringLiteral("Label19"), QStringLiteral("线条色"), 2, 10);
-    Color_L = colourBox(QStringLiteral("Color_L"), QStringLiteral("black"), 3, 10);
+    Color_Font = colourBox({"lbl_font", "字体色"}, "Color_Font", "black", 2, 0);
+    color_back = colourBox({"lbl_back", "背景色"}, "color_back", "white", 2, 1);
+    Color_B_J = colourBox({"lbl_b_j", "底部比局底色"}, "Color_B_J", "springgreen", 2, 2);
+    Color_win = colourBox({"lbl_winColor", "底部胜方底色"}, "Color_win", "yellowgreen", 2, 3);
+    Color_Line = colourBox({"lbl_line", "底部隔离条色"}, "Color_Line", "aqua", 2, 4);
+    Color_BJ = colourBox({"lbllbl", "比局字体色"}, "Color_BJ", "yellow", 2, 5);
+    Color_Score = colourBox({"Label1", "比分字体色"}, "Color_Score", "black", 2, 6);
+    Color_Person = colourBox({"Label3", "选手字体色"}, "Color_Person", "black", 2, 7);
+    Color_Term = colourBox({"Label16", "参赛队字体色"}, "Color_Term", "black", 2, 8);
+    Color_fqq = colourBox({"Label15", "发球权"}, "Color_fqq", "black", 2, 9);
+    Color_L = colourBox({"Label19", "线条色"}, "Color_L", "black", 2, 10);
 
     // Columns 4-5: sizes and row shares.
-    caption(QStringLiteral("Label8"), QStringLiteral("队伍字号"), 4, 0);
-    Size_Term = numberBox(QStringLiteral("Size_Term"), 300, 5, 0);
-    caption(QStringLiteral("Label2"), QStringLiteral("选手字号"), 4, 1);
-    Size_person = numberBox(QStringLiteral("Size_person"), 300, 5, 1);
-    caption(QStringLiteral("Label4"), QStringLiteral("比局字号"), 4, 2);
-    Size_BJ = numberBox(QStringLiteral("Size_BJ"), 300, 5, 2);
-    caption(QStringLiteral("Label6"), QStringLiteral("比分字号"), 4, 3);
-    Size_Score = numberBox(QStringLiteral("Size_Score"), 300, 5, 3);
-    caption(QStringLiteral("Label7"), QStringLiteral("底部字号"), 4, 4);
-    Size_Bottom = numberBox(QStringLiteral("Size_Bottom"), 150, 5, 4);
-    caption(QStringLiteral("Label5"), QStringLiteral("行1占比"), 4, 5);
-    percent1 = numberBox(QStringLiteral("percent1"), 100, 5, 5);
-    caption(QStringLiteral("Label11"), QStringLiteral("行2占比"), 4, 6);
-    percent2 = numberBox(QStringLiteral("percent2"), 100, 5, 6);
-    caption(QStringLiteral("Label14"), QStringLiteral("行3占比"), 4, 7);
-    percent3 = numberBox(QStringLiteral("percent3"), 100, 5, 7);
-    caption(QStringLiteral("Label12"), QStringLiteral("行4占比"), 4, 8);
-    percent4 = numberBox(QStringLiteral("percent4"), 100, 5, 8);
-    caption(QStringLiteral("Label17"), QStringLiteral("T-字号"), 4, 9);
-    Size_T = numberBox(QStringLiteral("Size_T"), 200, 5, 9);
+    Size_Term = numberBox({"Label8", "队伍字号"}, "Size_Term", 300, 4, 0);
+    Size_person = numberBox({"Label2", "选手字号"}, "Size_person", 300, 4, 1);
+    Size_BJ = numberBox({"Label4", "比局字号"}, "Size_BJ", 300, 4, 2);
+    Size_Score = numberBox({"Label6", "比分字号"}, "Size_Score", 300, 4, 3);
+    Size_Bottom = numberBox({"Label7", "底部字号"}, "Size_Bottom", 150, 4, 4);
+    percent1 = numberBox({"Label5", "行1占比"}, "percent1", 100, 4, 5);
+    percent2 = numberBox({"Label11", "行2占比"}, "percent2", 100, 4, 6);
+    percent3 = numberBox({"Label14", "行3占比"}, "percent3", 100, 4, 7);
+    percent4 = numberBox({"Label12", "行4占比"}, "percent4", 100, 4, 8);
+    Size_T = numberBox({"Label17", "T-字号"}, "Size_T", 200, 4, 9);
 
     // Row 11: the buttons.
     g_btns = new GridPanel(QStringLiteral("g_btns"));

@@ -28,9 +28,16 @@ private:
     void buildGrid();
     void FormCreate();
     QLabel *caption(const QString &name, const QString &text, int column, int row);
-    QLineEdit *textBox(const QString &name, int column, int row);
-    QSpinBox *numberBox(const QString &name, int maximum, int column, int row);
-    ColorPicker *colourBox(const QString &name, const QString &designColour, int column, int row);
+    // Each input sits in the column after its caption.
+    struct Caption
+    {
+        const char *name;
+        const char *text; // UTF-8
+    };
+    QLineEdit *textBox(const Caption &label, const char *name, int column, int row);
+    QSpinBox *numberBox(const Caption &label, const char *name, int maximum, int column, int row);
+    ColorPicker *colourBox(const Caption &label, const char *name, const char *designColour,
+                           int column, int row);
 
     Tfrmmain *m_main;
     GridPanel *GridPanelLayout1 = nullptr;
