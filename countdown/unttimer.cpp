@@ -18,17 +18,22 @@ constexpr int kKindTechPause = 4;
 } // namespace
 
 Tfrm_timer::Tfrm_timer(Tfrmmain *main)
-    : QWidget(main, Qt::Window | Qt::FramelessWindowHint), m_main(main)
+    : QWidget(main, Qt::Dialog | Qt::FramelessWindowHint), m_main(main)
 {
     setObjectName(QStringLiteral("frm_timer"));
     setWindowTitle(QStringLiteral("计时"));
     setAutoFillBackground(true);
     // The board keeps the keyboard: the operator can still correct a score during a countdown.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // In front of the full-screen board under every window manager: a dialog is transient for
+    // the board (WM_TRANSIENT_FOR on X11, which Qt writes for dialogs only; an owned window on
+    // Windows, which the system always keeps above its owner), and being full-screen itself puts
+    // it in the board's layer. A maximised plain window sits in the normal layer, below the
+    // full-screen board, under openbox and metacity. Not modal: the board keeps the keyboard.
     resize(640, 480);
     if (const QScreen *screen = main->screen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+        setGeometry(screen->geometry());
+    setWindowState(Qt::WindowFullScreen);
 
     G_Timer1 = new GridPanel(QStringLiteral("G_Timer1"), this);
     (new PercentGrid(this))->addWidget(G_Timer1, 0, 0);

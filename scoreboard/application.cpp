@@ -1,6 +1,7 @@
 #include "scoreboard/application.h"
 
 #include "about/picture.h"
+#include "scoreboard/heldkeyfilter.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -9,6 +10,8 @@ void setUpApplication(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("scoreboard"));
     app.setWindowIcon(programPicture());
+    static HeldKeyFilter heldKeys;
+    app.installNativeEventFilter(&heldKeys);
     // Every text on the board is Chinese. A font that holds the Chinese glyphs itself spares each
     // size a search through the system's fallback fonts, and keeps one look for digits and names.
     // The first installed family of the list wins; none installed leaves the system's choice.

@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -23,6 +26,9 @@ const QString SYS = QStringLiteral("SYS");
 // The tool column's design width (11.06 % of the 674-unit design board). The serve circles are
 // sized from it before the first layout, so they come out the same on every screen.
 constexpr double kDesignToolWidth = 74.5;
+
+// The pointer leaves the spectators' view after this long without a movement.
+constexpr int kPointerIdleMs = 3000;
 
 // Tags of the labels: the text-colour role (0 is the general text colour).
 constexpr int kTagGeneral = 0;
@@ -48,6 +54,7 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     buildActions();
     buildMenu();
     FormCreate();
+    watchPointer();
 }
 
 Tfrmmain::~Tfrmmain() = default;
@@ -255,6 +262,51 @@ void Tfrmmain::FormCreate()
     Light2->setDiameter(diameter);
     g_1->grid()->setFixedSize(Light1, QSizeF(diameter, diameter));
     g_2->grid()->setFixedSize(Light2, QSizeF(diameter, diameter));
+}
+
+void Tfrmmain::watchPointer()
+{
+    // Qt hands a movement without buttons only to widgets that track the mouse, and otherwise
+    // only to the application's filters; watching there sees it over every part of the board.
+    qApp->installEventFilter(this);
+    m_pointerIdle = new QTimer(this);
+    m_pointerIdle->setObjectName(QStringLiteral("pointerIdle"));
+    m_pointerIdle->setSingleShot(true);
+    m_pointerIdle->setInterval(kPointerIdleMs);
+    connect(m_pointerIdle, &QTimer::timeout, this, &Tfrmmain::hidePointer);
+    m_pointerIdle->start();
+}
+
+bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        showPointer();
+    return false;
+}
+
+void Tfrmmain::hidePointer()
+{
+    setCursor(Qt::BlankCursor);
+}
+
+void Tfrmmain::showPointer()
+{
+    if (cursor().shape() == Qt::BlankCursor)
+        unsetCursor();
+    m_pointerIdle->start();
+}
+
+void Tfrmmain::closeEvent(QCloseEvent *event)
+{
+    // Alt+F4 or the window manager's close button: the same question as the quit command, so a
+    // stray close never ends a match in play.
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    Action_quitExecute();
 }
 
 void Tfrmmain::showEvent(QShowEvent *event)
@@ -596,11 +648,21 @@ void Tfrmmain::buildMenu()
     QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("MenuItem8"));
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+
+    // The keyboard's way to a context menu, as everywhere else on the desktop.
+    Action_menu = addAction(QStringLiteral("Action_menu"), 0, {}, Qt::Key_Menu,
+                            QStringLiteral("shift+f10"));
+    connect(Action_menu, &QAction::triggered, this, &Tfrmmain::showPopupMenuAtCentre);
 }
 
 void Tfrmmain::showPopupMenu(QWidget *owner, const QPoint &pos)
 {
     PopupMenu1->popup(owner->mapToGlobal(pos));
+}
+
+void Tfrmmain::showPopupMenuAtCentre()
+{
+    PopupMenu1->popup(mapToGlobal(rect().center()));
 }
 
 void Tfrmmain::Action_SwapExecute()
@@ -621,9 +683,18 @@ void Tfrmmain::SwapCells(int first, int second)
 
 void Tfrmmain::askThen(const QString &question, void (Tfrmmain::*onOk)())
 {
+    if (m_question && m_question->isVisible()) { // one question at a time
+        m_question->raise();
+        m_question->activateWindow();
+        return;
+    }
     auto *box = new QMessageBox(QMessageBox::Warning, AppTitle, question,
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setDefaultButton(QMessageBox::Ok);
+    // Chinese whatever the system's language: Qt would translate the standard buttons from it.
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    m_question = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, onOk](int result) {
         if (result == QMessageBox::Ok)
@@ -639,6 +710,7 @@ void Tfrmmain::Action_quitExecute()
 
 void Tfrmmain::terminate()
 {
+    m_quitting = true;
     QCoreApplication::quit();
 }
 

@@ -15,6 +15,8 @@ class Label;
 class LineShape;
 class QAction;
 class QMenu;
+class QMessageBox;
+class QTimer;
 class QToolButton;
 class RectShape;
 class Tfrm_info;
@@ -69,6 +71,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -82,8 +86,12 @@ private:
                        const QKeySequence &shortcut = {}, const QString &further = {});
     Label *addLabel(const QString &name, int tag, const QString &text = {}, int fontSize = 0);
     void showPopupMenu(QWidget *owner, const QPoint &pos);
+    void showPopupMenuAtCentre();
+    void hidePointer();
+    void showPointer();
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
     void terminate();
+    void watchPointer();
     void showScore(Match::Side side);
     void showServe(bool sideA);
     void startCountdown(QAction *carrier, int kind);
@@ -96,6 +104,9 @@ private:
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
+    QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
+    QTimer *m_pointerIdle = nullptr;
+    bool m_quitting = false;
 
     // The board.
     RectShape *r = nullptr;
@@ -127,5 +138,6 @@ private:
             *Action_pause2 = nullptr, *Action_rest = nullptr, *Action_TechPause = nullptr;
     QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,
             *Action_quit = nullptr, *Action_reset = nullptr;
+    QAction *Action_menu = nullptr; // the Menu key and Shift+F10
     QMenu *PopupMenu1 = nullptr;
 };

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb at 1920 × 1080, plays part of a match with real key events
-# and saves pictures of the board, a countdown, the about window and the settings dialog in docs/.
+# Starts the real program under Xvfb at 1920 × 1080 with a window manager (openbox), plays part of
+# a match with real key events and saves pictures of the board, a countdown, the about window and the settings dialog in docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh xvfb xauth xdotool imagemagick >/dev/null
+scripts/deps.sh xvfb xauth xdotool imagemagick openbox >/dev/null
 scripts/build.sh
 
 home=$(mktemp -d)
-trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'kill ${app:-} ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -p "$home/Documents"
 # Game 1 recorded at 21 : 17; game 2 about to start.
 printf '%s\r\n' '[SYS]' 'cur_Game=2' 'Score_Game1A=21' 'Score_Game1B=17' \
     'name1=石宇奇' 'name2=安赛龙' 'Term1=中国队' 'Term2=丹麦队' 'MatchName=男单半决赛' \
     'Color_L=-16711681' 'PauseSeconds=60' 'RestSeconds=120' >"$home/Documents/config.ini"
 
-display=:93
-Xvfb $display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 50); do [ -s "$home/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$home/display")" HOME=$home XDG_RUNTIME_DIR=$home
+openbox >/dev/null 2>&1 &
+wm=$!
 sleep 1
-export DISPLAY=$display HOME=$home XDG_RUNTIME_DIR=$home
 build/scoreboard >/dev/null 2>&1 &
 app=$!
 sleep 2

@@ -1,10 +1,14 @@
 #include "boardfixture.h"
+#include "scoreboard/heldkeyfilter.h"
 #include "ui/percentgrid.h"
+
+#include <cstring>
 
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -14,8 +18,18 @@ struct Press
     Qt::KeyboardModifiers modifiers;
 };
 
+// X key events as the X server encodes them: 2 press, 3 release; key code; time in ms.
+struct XKey
+{
+    quint8 type;
+    quint8 code;
+    quint32 time;
+};
+using XKeys = QList<XKey>;
+
 } // namespace
 Q_DECLARE_METATYPE(Press)
+Q_DECLARE_METATYPE(XKeys)
 
 class TestCommands : public QObject
 {
@@ -33,12 +47,19 @@ private slots:
     void scoringShortcuts_data();
     void scoringShortcuts();
     void autoRepeat_addsNothing();
+    void heldKeyFilter_dropsX11Repeats_data();
+    void heldKeyFilter_dropsX11Repeats();
     void inertShortcuts_changeNothing();
     void serveAndNextGameShortcuts();
     void menu_listsItemsInOrder();
     void clicks_decAndLight_actTransparentLabelsDoNot();
     void reset_cancelKeepsScores_okResets();
     void quit_cancelKeepsRunning();
+    void close_asksTheQuitQuestion_onceWhilePending();
+    void questions_chineseButtons_okDefault();
+    void menuKeys_openTheContextMenu_data();
+    void menuKeys_openTheContextMenu();
+    void pointer_hidesWhenIdle_returnsOnMove();
     void swap_tradesHalves_twiceRestores();
 
 private:
@@ -101,6 +122,44 @@ void TestCommands::autoRepeat_addsNothing()
     press({Qt::Key_F, Qt::ControlModifier}, true);
     QCOMPARE(b.window->match().S_B, 0);
     QVERIFY(b.shown("Light1"));
+}
+
+void TestCommands::heldKeyFilter_dropsX11Repeats_data()
+{
+    QTest::addColumn<XKeys>("events");
+    QTest::addColumn<QList<bool>>("dropped");
+    QTest::newRow("a held key: repeat pairs share a time")
+        << XKeys{{2, 38, 100}, {3, 38, 760}, {2, 38, 760}, {3, 38, 800}, {2, 38, 800}, {3, 38, 820}}
+        << QList<bool>{false, false, true, false, true, false};
+    QTest::newRow("two real presses")
+        << XKeys{{2, 38, 100}, {3, 38, 180}, {2, 38, 260}, {3, 38, 330}}
+        << QList<bool>{false, false, false, false};
+    QTest::newRow("another key at the same time")
+        << XKeys{{2, 38, 100}, {3, 38, 500}, {2, 56, 500}}
+        << QList<bool>{false, false, false};
+    QTest::newRow("sent-event bit, repeat")
+        << XKeys{{2 | 0x80, 38, 100}, {3 | 0x80, 38, 700}, {2 | 0x80, 38, 700}}
+        << QList<bool>{false, false, true};
+    QTest::newRow("a repeat's press consumes the release")
+        << XKeys{{3, 38, 700}, {2, 38, 700}, {2, 38, 700}}
+        << QList<bool>{false, true, false};
+}
+
+void TestCommands::heldKeyFilter_dropsX11Repeats()
+{
+    QFETCH(XKeys, events);
+    QFETCH(QList<bool>, dropped);
+    HeldKeyFilter filter;
+    for (int i = 0; i < events.size(); ++i) {
+        quint8 raw[32] = {}; // every X event is 32 bytes
+        raw[0] = events[i].type;
+        raw[1] = events[i].code;
+        memcpy(raw + 4, &events[i].time, 4);
+        QCOMPARE(filter.nativeEventFilter("xcb_generic_event_t", raw, nullptr), dropped[i]);
+    }
+    // Other platforms' events are never touched.
+    quint8 raw[32] = {3, 38};
+    QVERIFY(!filter.nativeEventFilter("windows_generic_MSG", raw, nullptr));
 }
 
 void TestCommands::inertShortcuts_changeNothing()
@@ -212,6 +271,76 @@ void TestCommands::quit_cancelKeepsRunning()
     QCoreApplication::processEvents();
     QVERIFY(b.window->isVisible());
     QCOMPARE(quitting.count(), 0);
+}
+
+void TestCommands::close_asksTheQuitQuestion_onceWhilePending()
+{
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QVERIFY(!b.window->close()); // Alt+F4 or the close button
+    QVERIFY(b.window->isVisible());
+    QVERIFY(!b.window->close()); // a second close while the question is open
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> boxes = b.window->findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->text(), QStringLiteral("您确认退出吗？"));
+    boxes.first()->button(QMessageBox::Cancel)->click();
+    QCoreApplication::processEvents();
+    QVERIFY(b.window->isVisible());
+    QCOMPARE(quitting.count(), 0);
+}
+
+void TestCommands::questions_chineseButtons_okDefault()
+{
+    for (const char *action : {"Action_quit", "Action_reset"}) {
+        b.trigger(QLatin1String(action));
+        QMessageBox *box = nullptr;
+        for (QMessageBox *candidate : b.window->findChildren<QMessageBox *>())
+            if (candidate->isVisible())
+                box = candidate;
+        QVERIFY(box);
+        QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+        box->button(QMessageBox::Cancel)->click();
+        QCoreApplication::processEvents();
+    }
+}
+
+void TestCommands::menuKeys_openTheContextMenu_data()
+{
+    QTest::addColumn<Press>("keys");
+    QTest::newRow("Menu") << Press{Qt::Key_Menu, Qt::NoModifier};
+    QTest::newRow("Shift+F10") << Press{Qt::Key_F10, Qt::ShiftModifier};
+}
+
+void TestCommands::menuKeys_openTheContextMenu()
+{
+    QFETCH(Press, keys);
+    auto *menu = b.get<QMenu>("PopupMenu1");
+    QVERIFY(!menu->isVisible());
+    press(keys);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->geometry().contains(b.window->geometry().center()));
+    menu->hide();
+}
+
+void TestCommands::pointer_hidesWhenIdle_returnsOnMove()
+{
+    auto *idle = b.window->findChild<QTimer *>(QStringLiteral("pointerIdle"));
+    QVERIFY(idle);
+    QCOMPARE(idle->interval(), 3000);
+    idle->setInterval(10);
+    idle->start();
+    QTRY_COMPARE(b.window->cursor().shape(), Qt::BlankCursor);
+    // A movement over any part of the board brings it back, the "-" and circles still click.
+    QTest::mouseMove(b.label("s1"));
+    QCoreApplication::processEvents();
+    QVERIFY(b.window->cursor().shape() != Qt::BlankCursor);
+    QTRY_COMPARE(b.window->cursor().shape(), Qt::BlankCursor);
+    const int before = b.window->match().S_A;
+    b.trigger(QStringLiteral("Act_A_inc"));
+    QTest::mouseClick(b.label("DecA"), Qt::LeftButton);
+    QCOMPARE(b.window->match().S_A, before);
 }
 
 void TestCommands::swap_tradesHalves_twiceRestores()

@@ -1,5 +1,7 @@
 #include "about/untinfo.h"
 #include "boardfixture.h"
+
+#include <QWindow>
 #include "countdown/unttimer.h"
 
 #include <QClipboard>
@@ -66,6 +68,13 @@ void TestCountdown::techPause_showsT_clickEndsAtOnce()
     QCOMPARE(letter(), QStringLiteral("T"));
     QCOMPARE(seconds(), QStringLiteral("45"));
     QVERIFY(counting());
+    // In front of the full-screen board under a window manager: a full-screen window transient
+    // for the board (Qt marks dialogs only), neither modal nor taking the keyboard.
+    QCOMPARE(timerWindow()->windowType(), Qt::Dialog);
+    QVERIFY(timerWindow()->windowState() & Qt::WindowFullScreen);
+    QVERIFY(!timerWindow()->isModal());
+    QCOMPARE(timerWindow()->windowHandle()->transientParent(), b.window->windowHandle());
+    QVERIFY(b.window->isActiveWindow());
     // Even when the click gave the countdown the keyboard, the board has it back afterwards.
     timerWindow()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(timerWindow()));

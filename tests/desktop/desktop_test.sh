@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The real program on a real X server under real window managers, driven by real X key and mouse
+# events, judged only by what a user sees: config.ini, the screen's pixels and the pointer. These
+# are the checks the offscreen tests cannot make: stacking under a window manager, focus, X
+# auto-repeat, the window manager's close.
+#
+#   desktop_test.sh SCOREBOARD CURSORPROBE [WM ...]      (default WMs: openbox metacity)
+#
+# Pictures of a failure are kept in $DESKTOP_SHOTS when it is set.
+set -euo pipefail
+
+app=$1
+probe=$2
+shift 2
+wms=("$@")
+[ ${#wms[@]} -gt 0 ] || wms=(openbox metacity)
+
+W=1280
+H=720
+AppTitle='Zorvik羽毛球比赛记分工具 Ver 1.0'
+work=$(mktemp -d)
+xvfb='' wmpid='' apppid='' busy=()
+wm=''
+
+cleanup() {
+    kill ${busy[@]+"${busy[@]}"} $apppid $wmpid $xvfb 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+shot() { import -display "$DISPLAY" -window root "$1"; }
+
+fail() {
+    echo "FAIL [$wm] $*" >&2
+    if [ -n "${DESKTOP_SHOTS:-}" ]; then
+        mkdir -p "$DESKTOP_SHOTS"
+        shot "$DESKTOP_SHOTS/fail-$wm.png" || true
+    fi
+    exit 1
+}
+
+# Polls a command until it succeeds, for at most $1 seconds.
+until_true() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# Pixels of exactly this colour on the screen.
+count_colour() {
+    shot "$work/screen.png"
+    convert "$work/screen.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+        -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+red() { count_colour '#ff0000'; }
+no_red() { [ "$(red)" -eq 0 ]; }
+some_red() { [ "$(red)" -gt 0 ]; }
+red_is_not() { [ "$(red)" -ne "$1" ]; }
+
+keys() { xdotool key --delay 40 "$@"; }
+times() { # N KEY
+    local list=()
+    for _ in $(seq "$1"); do list+=("$2"); done
+    keys "${list[@]}"
+}
+
+file_has() { grep -q "^$1"$'\r'"\?\$" "$home/Documents/config.ini" 2>/dev/null; }
+visible_window() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+window_count() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+windows_are() { [ "$(window_count "$1")" -eq "$2" ]; }
+alive() { kill -0 "$apppid" 2>/dev/null; }
+gone() { ! alive; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+pointer() { [ "$("$probe")" = "$1" ]; }
+
+start_x() {
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    until_true 10 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
+    "$wm" >/dev/null 2>&1 &
+    wmpid=$!
+    until_true 10 wm_running || fail "$wm did not start"
+}
+
+stop_x() {
+    kill $wmpid $xvfb 2>/dev/null || true
+    wait $wmpid $xvfb 2>/dev/null || true
+    wmpid='' xvfb=''
+}
+
+# start_app KEY=VALUE ...: the board on a config.ini of these keys, in a home of its own.
+start_app() {
+    home=$(mktemp -d "$work/home.XXXX")
+    mkdir -p "$home/Documents"
+    printf '%s\r\n' '[SYS]' "$@" >"$home/Documents/config.ini"
+    HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config "$app" >"$home/log" 2>&1 &
+    apppid=$!
+    until_true 15 visible_window "^$AppTitle\$" || fail "the board did not appear"
+    until_true 10 some_red || fail "the board shows no score"
+    sleep 0.5 # the window manager's full-screen switch
+}
+
+stop_app() {
+    kill $apppid 2>/dev/null || true
+    wait $apppid 2>/dev/null || true
+    apppid=''
+}
+
+# Where a click ends a countdown: the centre of its number's cell.
+click_countdown_number() {
+    xdotool mousemove $((W * 5038 / 10000)) $((H * 5765 / 10000)) click 1
+}
+
+countdowns_cover_the_board() {
+    start_app PauseSeconds=60 RestSeconds=60 Color_Score=-65536 Color_Font=-16776961
+    times 11 ctrl+a
+    until_true 5 no_red || fail "the technical pause does not hide the digits"
+    click_countdown_number
+    until_true 5 some_red || fail "a click on the number does not end the technical pause"
+    local before
+    before=$(red)
+    keys ctrl+b
+    until_true 5 red_is_not "$before" || fail "Ctrl+B after the technical pause changes nothing"
+
+    times 10 ctrl+a # 21 : 1
+    keys ctrl+j
+    until_true 5 file_has Score_Game1A=21 || fail "Ctrl+J did not record 21 : 1"
+    file_has Score_Game1B=1 || fail "game 1 not recorded as 21 : 1"
+    until_true 5 no_red || fail "the rest countdown does not hide the digits"
+    click_countdown_number
+    until_true 5 some_red || fail "a click on the number does not end the rest countdown"
+
+    # The Menu key opens the context menu; its first item scores for side A.
+    before=$(red)
+    keys Menu
+    sleep 0.5
+    keys Down Return
+    until_true 5 red_is_not "$before" || fail "Menu, Down, Return did not score A+1分"
+
+    # The pointer leaves an idle board and comes back with a movement.
+    xdotool mousemove 300 200
+    sleep 0.3
+    pointer visible || fail "the pointer is hidden right after a movement"
+    until_true 6 pointer blank || fail "the pointer stays on an idle board"
+    xdotool mousemove 320 220
+    until_true 3 pointer visible || fail "the pointer does not come back with a movement"
+
+    # Closing the window asks first; 取消 (Esc) keeps the board, 确定 (Enter) quits.
+    keys alt+F4
+    until_true 5 windows_are "^$AppTitle\$" 2 || fail "Alt+F4 does not ask"
+    keys Escape
+    until_true 5 windows_are "^$AppTitle\$" 1 || fail "Esc does not close the question"
+    sleep 0.5
+    alive || fail "取消 ended the program"
+    keys alt+F4
+    until_true 5 windows_are "^$AppTitle\$" 2 || fail "Alt+F4 does not ask a second time"
+    keys Return
+    until_true 5 gone || fail "确定 did not quit"
+    wait $apppid 2>/dev/null || true
+    apppid=''
+}
+
+held_key_counts_once() {
+    start_app PauseSeconds=0 RestSeconds=0 Color_Score=-65536
+    # A busy machine is where Qt takes repeats for fresh presses.
+    for _ in 1 2 3; do
+        sh -c 'while :; do :; done' &
+        busy+=($!)
+    done
+    for hold in 0.9 1.2 1.5 2 2.5 3; do
+        xdotool keydown ctrl+a
+        sleep "$hold"
+        xdotool keyup ctrl+a
+        sleep 0.2
+    done
+    kill "${busy[@]}" 2>/dev/null || true
+    busy=()
+    times 21 ctrl+b
+    keys ctrl+j
+    until_true 5 file_has Score_Game1B=21 || fail "Ctrl+J did not record the game"
+    file_has Score_Game1A=6 || fail "six holds of Ctrl+A gave $(grep Score_Game1A "$home/Documents/config.ini")"
+    stop_app
+}
+
+settings_ok_applies() {
+    # No Color_B_J yet: the board draws sky blue; the dialog offers aqua and OK applies it.
+    start_app Color_Score=-65536
+    [ "$(count_colour '#87ceeb')" -gt 0 ] || fail "no sky blue boxes before the settings"
+    keys Menu
+    sleep 0.5
+    keys Up Up Up Return # from the bottom: 退出, 关于, 设置
+    until_true 5 visible_window '^设置$' || fail "the settings dialog did not open"
+    # 确定: column 1 of the button row, the dialog's last row.
+    local id info x y
+    id=$(xdotool search --onlyvisible --name '^设置$' | head -1)
+    info=$(xwininfo -id "$id")
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    xdotool mousemove $((x + 698 * 2628 / 10000)) $((y + 480 * 9615 / 10000)) click 1
+    until_true 5 file_has Color_B_J=-16711681 || fail "OK did not write the settings"
+    until_true 5 test "$(count_colour '#00ffff')" -gt 0 || fail "OK did not redraw the board"
+    [ "$(count_colour '#87ceeb')" -eq 0 ] || fail "sky blue boxes left after OK"
+    stop_app
+}
+
+for wm in "${wms[@]}"; do
+    start_x
+    countdowns_cover_the_board
+    settings_ok_applies
+    [ "$wm" != "${wms[0]}" ] || held_key_counts_once
+    stop_x
+    echo "desktop checks passed under $wm"
+done
