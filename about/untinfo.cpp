@@ -1,13 +1,14 @@
 #include "about/untinfo.h"
 
 #include "about/picture.h"
-#include "scoreboard/untmain.h"
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -21,7 +22,8 @@ const QString Tfrm_info::Guide = QStringLiteral("主要操作(点击)：\n"
                                                 "\u3000 ┇/选手1：设置\n"
                                                 "\u3000\u3000 选手2：关于");
 
-Tfrm_info::Tfrm_info(QWidget *parent)
+Tfrm_info::Tfrm_info(const QString &title, const QString &homepage, const QString &contact,
+                     QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
@@ -39,19 +41,19 @@ Tfrm_info::Tfrm_info(QWidget *parent)
     Image1->setPixmap(programPicture().pixmap(64, 64));
     grid->addWidget(Image1, 0, 0);
     lbl_Pname = label(QStringLiteral("lbl_Pname"), {});
-    QFont title = lbl_Pname->font();
-    title.setPixelSize(22);
-    title.setBold(true);
-    lbl_Pname->setFont(title);
+    QFont heading = lbl_Pname->font();
+    heading.setPixelSize(22);
+    heading.setBold(true);
+    lbl_Pname->setFont(heading);
     grid->addWidget(lbl_Pname, 1, 0);
 
     g_Homepage = new GridPanel(QStringLiteral("g_Homepage"));
     g_Homepage->grid()->setColumns({15, 35, 15, 35});
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("主页："));
-    lbl_url = label(QStringLiteral("lbl_url"), QStringLiteral(SCOREBOARD_HOMEPAGE));
+    lbl_url = label(QStringLiteral("lbl_url"), homepage);
     Label4 = label(QStringLiteral("Label4"), QStringLiteral("微信/Tel:"));
     lbl_tel = new Label(QStringLiteral("lbl_tel"), 0);
-    lbl_tel->setText(QStringLiteral(SCOREBOARD_CONTACT));
+    lbl_tel->setText(contact);
     lbl_tel->setCursor(Qt::PointingHandCursor);
     int column = 0;
     for (QLabel *l : std::initializer_list<QLabel *>{Label2, lbl_url, Label4, lbl_tel})
@@ -77,7 +79,7 @@ Tfrm_info::Tfrm_info(QWidget *parent)
 
     connect(Button1, &QToolButton::clicked, this, &Tfrm_info::Button1Click);
     connect(lbl_tel, &Label::clicked, this, &Tfrm_info::lbl_telClick);
-    FormCreate();
+    FormCreate(title);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -90,18 +92,25 @@ QLabel *Tfrm_info::label(const QString &name, const QString &text)
     return l;
 }
 
-void Tfrm_info::FormCreate()
+void Tfrm_info::FormCreate(const QString &title)
 {
     setFixedSize(size()); // single border: not resizable
-    lbl_Pname->setText(Tfrmmain::AppTitle);
+    lbl_Pname->setText(title);
     Text1->setText(Guide);
 }
 
 void Tfrm_info::Button1Click()
 {
     hide();
-    if (QWidget *board = parentWidget())
-        board->activateWindow(); // the operator goes on scoring from the keyboard
+    emit closed();
+}
+
+void Tfrm_info::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        Button1Click(); // as in every dialog
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void Tfrm_info::lbl_telClick()
@@ -112,6 +121,7 @@ void Tfrm_info::lbl_telClick()
     clipboard->setText(lbl_tel->text());
     auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), QStringLiteral("已复制"),
                                 QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -12,15 +12,22 @@ class Tfrm_info : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Tfrm_info(QWidget *parent = nullptr);
+    Tfrm_info(const QString &title, const QString &homepage, const QString &contact,
+              QWidget *parent = nullptr);
 
     static const QString Guide;
 
     void Button1Click();
     void lbl_telClick();
 
+signals:
+    void closed(); // hidden by its button or Esc
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    void FormCreate();
+    void FormCreate(const QString &title);
     QLabel *label(const QString &name, const QString &text);
 
     GridPanel *GridPanelLayout1 = nullptr;

@@ -1,24 +1,13 @@
 #include "countdown/unttimer.h"
 
-#include "scoreboard/untmain.h"
-#include "settings/configini.h"
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
 
 #include <QScreen>
-#include <QShowEvent>
 #include <QTimer>
 
-namespace {
-
-const QString SYS = QStringLiteral("SYS");
-constexpr int kKindRest = 3;
-constexpr int kKindTechPause = 4;
-
-} // namespace
-
-Tfrm_timer::Tfrm_timer(Tfrmmain *main)
-    : QWidget(main, Qt::Dialog | Qt::FramelessWindowHint), m_main(main)
+Tfrm_timer::Tfrm_timer(const Look &look, QWidget *board)
+    : QWidget(board, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frm_timer"));
     setWindowTitle(QStringLiteral("计时"));
@@ -31,7 +20,7 @@ Tfrm_timer::Tfrm_timer(Tfrmmain *main)
     // it in the board's layer. A maximised plain window sits in the normal layer, below the
     // full-screen board, under openbox and metacity. Not modal: the board keeps the keyboard.
     resize(640, 480);
-    if (const QScreen *screen = main->screen())
+    if (const QScreen *screen = board->screen())
         setGeometry(screen->geometry());
     setWindowState(Qt::WindowFullScreen);
 
@@ -55,46 +44,36 @@ Tfrm_timer::Tfrm_timer(Tfrmmain *main)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Tfrm_timer::Timer1Timer);
     connect(timer, &Label::clicked, this, &Tfrm_timer::timerClick);
-    FormCreate();
+    FormCreate(look);
 }
 
-void Tfrm_timer::FormCreate()
+void Tfrm_timer::FormCreate(const Look &look)
 {
-    const ConfigIni &ini = m_main->configIni();
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgba(QRgb(ini.readInteger(SYS, "Color", -1))));
+    p.setColor(QPalette::Window, look.background);
     setPalette(p);
-    const QColor text = QColor::fromRgba(QRgb(ini.readInteger(SYS, "Color_Font", -16777216)));
-    timer->setTextColor(text);
-    lbl_rest->setTextColor(text);
-    timer->setFontSize(ini.readInteger(SYS, "Size_Timer", 80));
-    lbl_rest->setFontSize(ini.readInteger(SYS, "Size_Score", 80));
+    timer->setTextColor(look.text);
+    lbl_rest->setTextColor(look.text);
+    timer->setFontSize(look.timerSize);
+    lbl_rest->setFontSize(look.letterSize);
     showSeconds();
 }
 
-void Tfrm_timer::showEvent(QShowEvent *event)
+void Tfrm_timer::start(Kind kind, int seconds)
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) // a real hidden-to-shown, not a window manager's restore
-        FormShow();
-}
-
-void Tfrm_timer::FormShow()
-{
-    switch (m_main->Timer_Kind) {
-    case kKindRest:
-        lbl_rest->setText(QStringLiteral("R"));
-        m_secondsLeft = m_main->RestSeconds;
-        break;
-    case kKindTechPause:
-        lbl_rest->setText(QStringLiteral("T"));
-        m_secondsLeft = m_main->PauseSeconds;
-        break;
-    default:
-        return; // a time-out: shows what it showed last, without counting
+    if (kind == TimeOut) {
+        show(); // shows what it showed last, without counting; a running count carries on
+        raise();
+        return;
     }
+    // A new count replaces a running one: the technical pause reached during the rest between
+    // games must show "T" with its full length, not the rest of the "R".
+    lbl_rest->setText(kind == Rest ? QStringLiteral("R") : QStringLiteral("T"));
+    m_secondsLeft = seconds;
     showSeconds();
     Timer1->start();
+    show();
+    raise();
 }
 
 void Tfrm_timer::showSeconds()
@@ -113,8 +92,7 @@ void Tfrm_timer::Timer1Timer()
     }
     Timer1->stop();
     hide();
-    // A click on the number may have taken the keyboard from the board; give it back.
-    m_main->activateWindow();
+    emit finished();
 }
 
 void Tfrm_timer::timerClick()

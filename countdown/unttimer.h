@@ -1,32 +1,46 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class GridPanel;
 class Label;
 class QTimer;
-class Tfrmmain;
 
 // Full-screen countdown over the board: "T" for the technical pause, "R" for the rest between
-// games. Colours and sizes are read once, at creation; afterwards it is only shown and hidden.
+// games, and a time-out that opens without counting. Its look is fixed at creation; afterwards it
+// is only started and hidden. It says finished() when it hides itself, so the owner can take the
+// keyboard back.
 class Tfrm_timer : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Tfrm_timer(Tfrmmain *main);
+    enum Kind { TimeOut = 1, Rest = 3, TechPause = 4 };
+
+    struct Look
+    {
+        QColor background;
+        QColor text;
+        int timerSize; // the number
+        int letterSize; // "R" / "T"
+    };
+
+    Tfrm_timer(const Look &look, QWidget *board);
+
+    // A count replaces whatever count is running; a time-out leaves a running count alone and
+    // otherwise shows what the window showed last.
+    void start(Kind kind, int seconds);
 
     void Timer1Timer();
     void timerClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
+signals:
+    void finished();
 
 private:
-    void FormCreate();
-    void FormShow();
+    void FormCreate(const Look &look);
     void showSeconds();
 
-    Tfrmmain *m_main;
     GridPanel *G_Timer1 = nullptr;
     Label *lbl_rest = nullptr;
     Label *timer = nullptr;

@@ -18,7 +18,8 @@ QString gameKey(int game, char side)
 
 bool Match::gameWon(int a, int b)
 {
-    // 64-bit difference: the points may come from a file holding anything.
+    // 64-bit difference: recorded points may come from a file holding anything. Points in play
+    // never pass the cap (load() sees to it), so "at the cap" is "equal to the cap" there.
     return ((a >= Game_Points || b >= Game_Points) && std::llabs(qint64(a) - b) >= kLead) ||
            a == kCap || b == kCap;
 }
@@ -35,11 +36,7 @@ bool Match::matchDecided() const
 
 bool Match::PlayStopped() const
 {
-    if ((S_A >= Game_Points || S_B >= Game_Points) && std::llabs(qint64(S_A) - S_B) >= kLead)
-        return true;
-    if (S_A >= kCap || S_B >= kCap)
-        return true;
-    return matchDecided();
+    return gameComplete() || matchDecided();
 }
 
 void Match::CountGames()
@@ -88,6 +85,7 @@ bool Match::recordGame()
     S_A = 0;
     S_B = 0;
     ++cur_Game;
+    CountGames();
     return true;
 }
 
@@ -96,15 +94,25 @@ void Match::reset()
     cur_Game = 1;
     S_A = 0;
     S_B = 0;
-    BJ_A = 0;
-    BJ_B = 0;
     for (auto &row : scores)
         row.fill(0);
+    CountGames();
 }
 
 void Match::setCurrentGame(int game)
 {
     cur_Game = std::clamp(game, 1, max_Game + 1);
+}
+
+void Match::loadCurrentGame(const ConfigIni &ini)
+{
+    setCurrentGame(ini.readInteger(SYS, QStringLiteral("cur_Game"), 1));
+}
+
+void Match::clearPauseFlags(ConfigIni &ini)
+{
+    ini.writeBool(SYS, QStringLiteral("Pause1"), false);
+    ini.writeBool(SYS, QStringLiteral("Pause2"), false);
 }
 
 void Match::save(ConfigIni &ini) const
@@ -120,10 +128,18 @@ void Match::save(ConfigIni &ini) const
 
 void Match::load(const ConfigIni &ini)
 {
-    S_A = std::max(0, ini.readInteger(SYS, QStringLiteral("Score1"), 0));
-    S_B = std::max(0, ini.readInteger(SYS, QStringLiteral("Score2"), 0));
+    // A hand-edited 31 : 30 or 31 : 31 could be neither played on (past the cap) nor recorded
+    // (no winner). Each side is capped at the cap, and a tie there becomes the tie one point
+    // below it, from which the next rally decides, as it would have in play.
+    S_A = std::clamp(ini.readInteger(SYS, QStringLiteral("Score1"), 0), 0, kCap);
+    S_B = std::clamp(ini.readInteger(SYS, QStringLiteral("Score2"), 0), 0, kCap);
+    if (S_A == kCap && S_B == kCap) {
+        S_A = kCap - 1;
+        S_B = kCap - 1;
+    }
     for (int g = 1; g <= kSlots; ++g) {
         scores[1][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'A'), 0));
         scores[2][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'B'), 0));
     }
+    CountGames();
 }

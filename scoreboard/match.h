@@ -28,10 +28,12 @@ public:
     int BJ_B = 0;
 
     int winsNeeded() const { return (max_Game + 1) / 2; }
+    // The one rule of a finished game, for the game in play and for recorded games alike.
     static bool gameWon(int a, int b);
     bool gameComplete() const;
     bool matchDecided() const;
     bool PlayStopped() const;
+    // Games won, from the recorded games; every operation that changes them runs it itself.
     void CountGames();
 
     int points(Side side) const { return side == Side::A ? S_A : S_B; }
@@ -43,9 +45,13 @@ public:
 
     // A saved game number outside 1 .. max_Game + 1 is brought inside it.
     void setCurrentGame(int game);
+    void loadCurrentGame(const ConfigIni &ini);
     void save(ConfigIni &ini) const;
-    // Everything but cur_Game, which comes with the settings. Negative points read as 0.
+    // Everything but cur_Game, which comes with the settings. Negative points read as 0; points in
+    // play that no rally can reach are brought back into a game that can go on (see load()).
     void load(const ConfigIni &ini);
+    // The two time-out flags a reset writes; nothing reads them.
+    static void clearPauseFlags(ConfigIni &ini);
 
 private:
     int &pointsRef(Side side) { return side == Side::A ? S_A : S_B; }

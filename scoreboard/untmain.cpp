@@ -1,7 +1,7 @@
 #include "scoreboard/untmain.h"
 
 #include "about/untinfo.h"
-#include "countdown/unttimer.h"
+#include "scoreboard/application.h"
 #include "settings/configini.h"
 #include "settings/untset.h"
 #include "ui/percentgrid.h"
@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString SYS = QStringLiteral("SYS");
-
 // The tool column's design width (11.06 % of the 674-unit design board). The serve circles are
 // sized from it before the first layout, so they come out the same on every screen.
 constexpr double kDesignToolWidth = 74.5;
@@ -39,8 +37,6 @@ QColor argb(int value)
 }
 
 } // namespace
-
-const QString Tfrmmain::AppTitle = QStringLiteral("Zorvik羽毛球比赛记分工具 Ver 1.0");
 
 Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -67,8 +63,11 @@ QString Tfrmmain::defaultConfigPath()
 
 Tfrm_info *Tfrmmain::aboutWindow()
 {
-    if (!frm_info)
-        frm_info = new Tfrm_info(this);
+    if (!frm_info) {
+        frm_info = new Tfrm_info(AppTitle, QStringLiteral(SCOREBOARD_HOMEPAGE),
+                                 QStringLiteral(SCOREBOARD_CONTACT), this);
+        connect(frm_info, &Tfrm_info::closed, this, &Tfrmmain::takeKeyboard);
+    }
     return frm_info;
 }
 
@@ -135,6 +134,20 @@ void Tfrmmain::buildBoard()
     grid->addWidget(L2, 0, 3, 7);
     grid->addWidget(L3, 0, 5, 7);
     grid->addWidget(L_center, 3, 0, 1, 5);
+
+    // Row 7 takes no height until a save fails; then the notice pushes the board up a little
+    // instead of covering a score or a name.
+    lbl_SaveError = addLabel(QStringLiteral("lbl_SaveError"), 1);
+    lbl_SaveError->setWordWrap(false);
+    lbl_SaveError->setFontSize(18);
+    lbl_SaveError->setTextColor(Qt::white);
+    lbl_SaveError->setAutoFillBackground(true);
+    QPalette alarm = lbl_SaveError->palette();
+    alarm.setColor(QPalette::Window, QColor(0xd0, 0, 0));
+    lbl_SaveError->setPalette(alarm);
+    lbl_SaveError->setMinimumHeight(28);
+    lbl_SaveError->hide();
+    grid->addWidget(lbl_SaveError, 0, 7, 7);
 
     for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, term1, term2, G_Main,
                                                        G_btns1, g_bottom}) {
@@ -322,92 +335,73 @@ void Tfrmmain::showEvent(QShowEvent *event)
 
 void Tfrmmain::p_set()
 {
-    const ConfigIni &ini = *m_ini;
-    auto number = [&ini](const char *key, int def) {
-        return ini.readInteger(SYS, QLatin1String(key), def);
-    };
-    auto colour = [&number](const char *key, int def) { return argb(number(key, def)); };
-    auto text = [&ini](const char *key, const QString &def) {
-        return ini.readString(SYS, QLatin1String(key), def);
-    };
+    const BoardSettings v = BoardSettings::read(*m_ini);
 
-    PauseSeconds = number("PauseSeconds", 60);
-    RestSeconds = number("RestSeconds", 120);
+    PauseSeconds = v.PauseSeconds;
+    RestSeconds = v.RestSeconds;
     m_match.max_Game = 3;
-    m_match.setCurrentGame(number("cur_Game", 1));
+    m_match.loadCurrentGame(*m_ini);
 
-    m_background = colour("Color", -1);
+    m_background = argb(v.Color);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, m_background);
     setPalette(pal);
 
-    term1->setText(text("Term1", QStringLiteral("参赛队1")));
-    term2->setText(text("Term2", QStringLiteral("参赛队2")));
-    p1->setText(text("name1", QStringLiteral("选手1")));
-    p2->setText(text("name2", QStringLiteral("选手2")));
+    term1->setText(v.Term1);
+    term2->setText(v.Term2);
+    p1->setText(v.name1);
+    p2->setText(v.name2);
     P11->setText(p1->text());
     P22->setText(p2->text());
-    lbl_MatchName->setText(text("MatchName", QStringLiteral("比赛名称")));
+    lbl_MatchName->setText(v.MatchName);
 
     PercentGrid *rows = G_Main->grid();
-    rows->setRow(0, number("percent1", 15));
-    rows->setRow(2, number("percent2", 15));
-    rows->setRow(4, number("percent3", 55));
-    rows->setRow(6, number("percent4", 15));
+    rows->setRow(0, v.percent1);
+    rows->setRow(2, v.percent2);
+    rows->setRow(4, v.percent3);
+    rows->setRow(6, v.percent4);
     // A hidden bottom table hides the line above it too.
     rows->setRow(5, rows->row(6) != 0 ? 0.6 : 0);
 
-    r->setStroke(colour("Color_L", -1), 2);
+    r->setStroke(argb(v.Color_L), 2);
     for (LineShape *line : {L1, L2, L3, L_center})
         line->setStroke(r->stroke());
 
-    const int sizeTerm = number("Size_Term", 45);
-    const int sizePerson = number("Size_person", 50);
-    const int sizeBJ = number("Size_BJ", 50);
-    const int sizeScore = number("Size_Score", 100);
-    const int sizeT = number("Size_T", 50);
-    const int sizeBottom = number("Size_Bottom", 16);
-    term1->setFontSize(sizeTerm);
-    term2->setFontSize(sizeTerm);
-    p1->setFontSize(sizePerson);
-    p2->setFontSize(sizePerson);
-    j1->setFontSize(sizeBJ);
-    j2->setFontSize(sizeBJ);
-    s1->setFontSize(sizeScore);
-    s2->setFontSize(sizeScore);
+    term1->setFontSize(v.Size_Term);
+    term2->setFontSize(v.Size_Term);
+    p1->setFontSize(v.Size_person);
+    p2->setFontSize(v.Size_person);
+    j1->setFontSize(v.Size_BJ);
+    j2->setFontSize(v.Size_BJ);
+    s1->setFontSize(v.Size_Score);
+    s2->setFontSize(v.Size_Score);
     for (Label *l : {T1, T2, DecA, DecB})
-        l->setFontSize(sizeT);
+        l->setFontSize(v.Size_T);
     for (Label *l : g_bottom->findChildren<Label *>())
-        l->setFontSize(sizeBottom);
+        l->setFontSize(v.Size_Bottom);
 
-    const QColor font = colour("Color_Font", -16777216);
+    const QColor font = argb(v.Color_Font);
     for (Label *l : findChildren<Label *>()) {
         if (l->tag() == kTagGeneral)
             l->setTextColor(font);
     }
-    const QColor term = colour("Color_Term", -16777216);
-    const QColor person = colour("Color_Person", -16777216);
-    const QColor bj = colour("Color_BJ", -16777216);
-    const QColor score = colour("Color_Score", -16777216);
-    term1->setTextColor(term);
-    term2->setTextColor(term);
-    p1->setTextColor(person);
-    p2->setTextColor(person);
-    j1->setTextColor(bj);
-    j2->setTextColor(bj);
-    s1->setTextColor(score);
-    s2->setTextColor(score);
+    term1->setTextColor(argb(v.Color_Term));
+    term2->setTextColor(argb(v.Color_Term));
+    p1->setTextColor(argb(v.Color_Person));
+    p2->setTextColor(argb(v.Color_Person));
+    j1->setTextColor(argb(v.Color_BJ));
+    j2->setTextColor(argb(v.Color_BJ));
+    s1->setTextColor(argb(v.Color_Score));
+    s2->setTextColor(argb(v.Color_Score));
 
-    const QColor fqq = colour("Color_fqq", -256);
-    Light1->setFill(fqq);
-    Light2->setFill(fqq);
-    Color_Win = colour("Color_Win", -16744448);
-    const QColor boxes = colour("Color_B_J", -7876885);
-    r_score1->setFill(boxes);
-    r_score2->setFill(boxes);
-    Line1->setStroke(colour("Color_Line", -16711681));
+    Light1->setFill(argb(v.Color_fqq));
+    Light2->setFill(argb(v.Color_fqq));
+    Color_Win = argb(v.Color_Win);
+    r_score1->setFill(argb(v.Color_B_J));
+    r_score2->setFill(argb(v.Color_B_J));
+    Line1->setStroke(argb(v.Color_Line));
 
-    FQQat1 = ini.readBool(SYS, QStringLiteral("FQQat1"), true);
+    FQQat1 = v.fqqat1;
     const bool oddGame = m_match.cur_Game % 2 != 0;
     showServe(FQQat1 == oddGame);
 }
@@ -441,11 +435,26 @@ void Tfrmmain::showServe(bool sideA)
     Light2->setVisible(!sideA);
 }
 
-void Tfrmmain::startCountdown(QAction *carrier, int kind)
+void Tfrmmain::startCountdown(Tfrm_timer::Kind kind)
 {
-    carrier->setData(kind);
-    Action_pause1Execute(carrier);
-    carrier->setData(0);
+    const int seconds = kind == Tfrm_timer::Rest ? RestSeconds : PauseSeconds;
+    // A count of 0 or less would never reach 0 and cover the board until clicked away.
+    if (kind != Tfrm_timer::TimeOut && seconds <= 0)
+        return;
+    if (!frm_timer) {
+        // Colours and sizes are read once, when the countdown first opens.
+        const BoardSettings v = BoardSettings::read(*m_ini, BoardSettings::Reader::Countdown);
+        frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
+                                   this);
+        connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
+    }
+    frm_timer->start(kind, seconds);
+}
+
+void Tfrmmain::takeKeyboard()
+{
+    // A click on another window may have taken the keyboard; the operator scores from it.
+    activateWindow();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
@@ -457,7 +466,7 @@ void Tfrmmain::Act_A_incExecute(QAction *sender)
     showScore(side);
     showServe(side == Match::Side::A);
     if (result == Match::AddResult::TechPause)
-        startCountdown(Action_TechPause, 4);
+        startCountdown(Tfrm_timer::TechPause);
 }
 
 void Tfrmmain::Act_A_decExecute()
@@ -484,22 +493,14 @@ void Tfrmmain::Action_NextJuExecute()
     if (!m_match.recordGame())
         return;
     SaveMatch();
-    m_match.CountGames();
     Refresh_Scores_Game();
     if (!m_match.matchDecided())
-        startCountdown(Action_rest, 3);
+        startCountdown(Tfrm_timer::Rest);
 }
 
-void Tfrmmain::Action_pause1Execute(QAction *sender)
+void Tfrmmain::Action_pause1Execute()
 {
-    Timer_Kind = sender->data().toInt();
-    if (!frm_timer)
-        frm_timer = new Tfrm_timer(this);
-    // A count of 0 or less would never reach 0 and cover the board until clicked away.
-    if ((Timer_Kind == 3 && RestSeconds <= 0) || (Timer_Kind == 4 && PauseSeconds <= 0))
-        return;
-    frm_timer->show();
-    frm_timer->raise();
+    startCountdown(Tfrm_timer::TimeOut);
 }
 
 void Tfrmmain::ResetMatch()
@@ -512,21 +513,32 @@ void Tfrmmain::ResetMatch()
     }
     Refresh_Scores_Game();
     showServe(FQQat1);
-    m_ini->writeBool(SYS, QStringLiteral("Pause1"), false);
-    m_ini->writeBool(SYS, QStringLiteral("Pause2"), false);
-    m_ini->UpdateFile();
+    Match::clearPauseFlags(*m_ini);
+    flush();
 }
 
 void Tfrmmain::SaveMatch()
 {
     m_match.save(*m_ini);
-    m_ini->UpdateFile();
+    flush();
+}
+
+void Tfrmmain::flush()
+{
+    if (m_ini->UpdateFile()) {
+        lbl_SaveError->hide();
+        return;
+    }
+    // Without a console nobody reads a warning: the operator must see that nothing is saved.
+    lbl_SaveError->setText(QStringLiteral("未能保存：%1 %2")
+                               .arg(QDir::toNativeSeparators(m_ini->fileName()),
+                                    m_ini->errorString()));
+    lbl_SaveError->show();
 }
 
 void Tfrmmain::LoadMatch()
 {
     m_match.load(*m_ini);
-    m_match.CountGames();
     SetBottomVisible();
     Refresh_Scores_Game();
 }
@@ -622,8 +634,7 @@ void Tfrmmain::buildActions()
     connect(Act_B_dec, &QAction::triggered, this, &Tfrmmain::Act_B_decExecute);
     connect(Action_fqq, &QAction::triggered, this, &Tfrmmain::Action_fqqExecute);
     connect(Action_NextJu, &QAction::triggered, this, &Tfrmmain::Action_NextJuExecute);
-    connect(Action_pause1, &QAction::triggered, this,
-            [this] { Action_pause1Execute(Action_pause1); });
+    connect(Action_pause1, &QAction::triggered, this, &Tfrmmain::Action_pause1Execute);
     connect(Action_Swap, &QAction::triggered, this, &Tfrmmain::Action_SwapExecute);
     connect(Action_set, &QAction::triggered, this, &Tfrmmain::Action_setExecute);
     connect(Action_about, &QAction::triggered, this, &Tfrmmain::Action_aboutExecute);
@@ -721,11 +732,28 @@ void Tfrmmain::Action_resetExecute()
 
 void Tfrmmain::Action_setExecute()
 {
-    if (!frm_set)
-        frm_set = new Tfrm_set(this);
+    if (!frm_set) {
+        // The dialog offers its own defaults, but the countdown lengths the board holds.
+        BoardSettings values = BoardSettings::read(*m_ini, BoardSettings::Reader::Dialog);
+        values.PauseSeconds = PauseSeconds;
+        values.RestSeconds = RestSeconds;
+        frm_set = new Tfrm_set(values, this);
+        connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
+        connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
+    }
     frm_set->show();
     frm_set->raise();
     frm_set->activateWindow();
+}
+
+void Tfrmmain::applySettings(const BoardSettings &values)
+{
+    values.write(*m_ini);
+    flush();
+    takeKeyboard();
+    p_set();
+    SetBottomVisible();
+    Refresh_Scores_Game();
 }
 
 void Tfrmmain::Action_aboutExecute()

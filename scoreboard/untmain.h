@@ -1,6 +1,8 @@
 #pragma once
 
+#include "countdown/unttimer.h"
 #include "scoreboard/match.h"
+#include "settings/boardsettings.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,12 +23,14 @@ class QToolButton;
 class RectShape;
 class Tfrm_info;
 class Tfrm_set;
-class Tfrm_timer;
 
 // The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
 // board in code on percent grids, binds every command to an action with its shortcuts, and redraws
 // only what an operation changes: a point rewrites one label, a recorded game the whole board.
 // The about, settings and countdown windows are created here, on first use, and kept to the end.
+// They know nothing of the board: it hands them values and listens to their signals (the
+// dialog's confirmed settings, the countdown's and the about window's end), so every dependency
+// runs one way, from here outwards.
 class Tfrmmain : public QWidget
 {
     Q_OBJECT
@@ -35,18 +39,9 @@ public:
     ~Tfrmmain() override;
 
     static QString defaultConfigPath();
-    static const QString AppTitle;
 
-    ConfigIni &configIni() { return *m_ini; }
     const Match &match() const { return m_match; }
     Tfrm_info *aboutWindow();
-
-    // Values the other windows read.
-    int PauseSeconds = 60;
-    int RestSeconds = 120;
-    QColor Color_Win;
-    bool FQQat1 = true;
-    int Timer_Kind = 0;
 
     // Match operations, bound to the actions below.
     void Act_A_incExecute(QAction *sender);
@@ -54,7 +49,7 @@ public:
     void Act_B_decExecute();
     void Action_fqqExecute();
     void Action_NextJuExecute();
-    void Action_pause1Execute(QAction *sender);
+    void Action_pause1Execute();
     void Action_SwapExecute();
     void Action_setExecute();
     void Action_aboutExecute();
@@ -94,12 +89,21 @@ private:
     void watchPointer();
     void showScore(Match::Side side);
     void showServe(bool sideA);
-    void startCountdown(QAction *carrier, int kind);
+    void startCountdown(Tfrm_timer::Kind kind);
+    void applySettings(const BoardSettings &values);
+    // Puts the image on disk; a failure stays on the board until a flush succeeds.
+    void flush();
+    void takeKeyboard();
     void SwapSides();
     void SwapCells(int first, int second);
 
     std::unique_ptr<ConfigIni> m_ini;
     Match m_match;
+    // Values the settings give the board (p_set).
+    int PauseSeconds = 60;
+    int RestSeconds = 120;
+    QColor Color_Win;
+    bool FQQat1 = true;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
@@ -120,6 +124,7 @@ private:
     QToolButton *btn_swap = nullptr, *btn_set = nullptr, *btn_NextJu = nullptr,
                 *btn_reset = nullptr;
     LineShape *L1 = nullptr, *L2 = nullptr, *L3 = nullptr, *L_center = nullptr;
+    Label *lbl_SaveError = nullptr; // a failed save, in an automatic row under the board
 
     // The bottom table; index g is game g (index 0 unused).
     GridPanel *g_bottom = nullptr;

@@ -318,10 +318,13 @@ bool ConfigIni::UpdateFile()
     } else {
         QSaveFile file(m_fileName);
         const QByteArray bytes = encode(text());
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+            m_error.clear();
             return true;
+        }
         error = file.errorString();
     }
+    m_error = error;
     qWarning("Cannot write %s: %s", qUtf8Printable(QDir::toNativeSeparators(m_fileName)),
              qUtf8Printable(error));
     return false;

@@ -34,8 +34,10 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
 
     // Writes the whole image atomically. On failure the old file stays as it was, one warning goes
-    // to stderr and the image is kept for the next try.
+    // to stderr, errorString() says why and the image is kept for the next try.
     bool UpdateFile();
+    QString errorString() const { return m_error; }
+    QString fileName() const { return m_fileName; }
 
     QStringList sections() const;
     // Names of the key lines of a section, in stored order (lines without "=" left out).
@@ -69,6 +71,7 @@ private:
     QByteArray encode(const QString &text);
 
     QString m_fileName;
+    QString m_error;
     QStringConverter::Encoding m_legacy;
     Bom m_bom = Bom::None;
     QList<Section> m_sections;

@@ -1,7 +1,5 @@
 #include "settings/untset.h"
 
-#include "scoreboard/untmain.h"
-#include "settings/configini.h"
 #include "ui/colorpicker.h"
 #include "ui/percentgrid.h"
 
@@ -17,23 +15,21 @@
 
 namespace {
 
-const QString SYS = QStringLiteral("SYS");
 const QSizeF kInputSize(100, 32);
 const QSizeF kPickerSize(110, 32);
 
 } // namespace
 
-Tfrm_set::Tfrm_set(Tfrmmain *main)
-    : QWidget(main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint),
-      m_main(main)
+Tfrm_set::Tfrm_set(const BoardSettings &values, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frm_set"));
     setWindowTitle(QStringLiteral("设置"));
     resize(698, 480);
     buildGrid();
-    FormCreate();
-    if (const QScreen *screen = main->screen())
+    FormCreate(values);
+    if (const QScreen *screen = this->screen())
         move(screen->geometry().center() - rect().center());
 }
 
@@ -155,52 +151,44 @@ void Tfrm_set::buildGrid()
     g_btns->grid()->addWidget(btn_back, 3, 0);
     grid->addWidget(g_btns, 0, 11, 6);
 
+    btn_ok->setDefault(true); // Enter is OK
     connect(btn_ok, &QPushButton::clicked, this, &Tfrm_set::btn_okClick);
     connect(btn_back, &QPushButton::clicked, this, &Tfrm_set::btn_backClick);
 }
 
-void Tfrm_set::FormCreate()
+void Tfrm_set::FormCreate(const BoardSettings &values)
 {
-    const ConfigIni &ini = m_main->configIni();
-    auto number = [&ini](const char *key, int def) {
-        return ini.readInteger(SYS, QLatin1String(key), def);
-    };
-    auto text = [&ini](const char *key, const QString &def) {
-        return ini.readString(SYS, QLatin1String(key), def);
-    };
-
-    rbg_fqqGroup->button(ini.readBool(SYS, QStringLiteral("fqqat1"), true) ? 0 : 1)
-        ->setChecked(true);
-    name1->setText(text("name1", QStringLiteral("选手1")));
-    name2->setText(text("name2", QStringLiteral("选手2")));
-    term1->setText(text("Term1", QStringLiteral("参赛队1")));
-    term2->setText(text("Term2", QStringLiteral("参赛队2")));
-    MatchName->setText(text("MatchName", QStringLiteral("比赛名称")));
-    cbb_mode->setCurrentIndex(number("mode", 1));
-    nb_pause->setValue(m_main->PauseSeconds);
-    nb_rest->setValue(m_main->RestSeconds);
-    Size_Term->setValue(number("Size_Term", 45));
-    Size_person->setValue(number("Size_person", 50));
-    Size_BJ->setValue(number("Size_BJ", 50));
-    Size_Score->setValue(number("Size_Score", 100));
-    Size_Bottom->setValue(number("Size_Bottom", 16));
-    Size_T->setValue(number("Size_T", 50));
-    Size_Timer->setValue(number("Size_Timer", 80));
-    percent1->setValue(number("percent1", 15));
-    percent2->setValue(number("percent2", 15));
-    percent3->setValue(number("percent3", 55));
-    percent4->setValue(number("percent4", 15));
-    color_back->setValue(number("Color", -1));
-    Color_Font->setValue(number("Color_Font", -16777216));
-    Color_B_J->setValue(number("Color_B_J", -16711681));
-    Color_fqq->setValue(number("Color_fqq", -256));
-    Color_Line->setValue(number("Color_Line", -16711681));
-    Color_L->setValue(number("Color_L", -16711681));
-    Color_Score->setValue(number("Color_Score", -16777216));
-    Color_BJ->setValue(number("Color_BJ", -16777216));
-    Color_Person->setValue(number("Color_Person", -16777216));
-    Color_Term->setValue(number("Color_Term", -16777216));
-    Color_win->setValue(number("Color_Win", -6632142));
+    rbg_fqqGroup->button(values.fqqat1 ? 0 : 1)->setChecked(true);
+    name1->setText(values.name1);
+    name2->setText(values.name2);
+    term1->setText(values.Term1);
+    term2->setText(values.Term2);
+    MatchName->setText(values.MatchName);
+    cbb_mode->setCurrentIndex(values.mode);
+    nb_pause->setValue(values.PauseSeconds);
+    nb_rest->setValue(values.RestSeconds);
+    Size_Term->setValue(values.Size_Term);
+    Size_person->setValue(values.Size_person);
+    Size_BJ->setValue(values.Size_BJ);
+    Size_Score->setValue(values.Size_Score);
+    Size_Bottom->setValue(values.Size_Bottom);
+    Size_T->setValue(values.Size_T);
+    Size_Timer->setValue(values.Size_Timer);
+    percent1->setValue(values.percent1);
+    percent2->setValue(values.percent2);
+    percent3->setValue(values.percent3);
+    percent4->setValue(values.percent4);
+    color_back->setValue(values.Color);
+    Color_Font->setValue(values.Color_Font);
+    Color_B_J->setValue(values.Color_B_J);
+    Color_fqq->setValue(values.Color_fqq);
+    Color_Line->setValue(values.Color_Line);
+    Color_L->setValue(values.Color_L);
+    Color_Score->setValue(values.Color_Score);
+    Color_BJ->setValue(values.Color_BJ);
+    Color_Person->setValue(values.Color_Person);
+    Color_Term->setValue(values.Color_Term);
+    Color_win->setValue(values.Color_Win);
 
     setFixedSize(size()); // single border: not resizable
     // Matches are always best of three; the selector only shows it.
@@ -208,58 +196,51 @@ void Tfrm_set::FormCreate()
     cbb_mode->setEnabled(false);
 }
 
+BoardSettings Tfrm_set::settings() const
+{
+    BoardSettings v;
+    v.fqqat1 = rbg_fqqGroup->checkedId() == 0;
+    v.name1 = name1->text();
+    v.name2 = name2->text();
+    v.Term1 = term1->text();
+    v.Term2 = term2->text();
+    v.MatchName = MatchName->text();
+    v.mode = cbb_mode->currentIndex();
+    v.Color = color_back->value();
+    v.Color_Font = Color_Font->value();
+    v.Color_B_J = Color_B_J->value();
+    v.Color_Win = Color_win->value();
+    v.Color_fqq = Color_fqq->value();
+    v.Color_Line = Color_Line->value();
+    v.Color_L = Color_L->value();
+    v.Color_Score = Color_Score->value();
+    v.Color_BJ = Color_BJ->value();
+    v.Color_Person = Color_Person->value();
+    v.Color_Term = Color_Term->value();
+    v.PauseSeconds = nb_pause->value();
+    v.RestSeconds = nb_rest->value();
+    v.Size_person = Size_person->value();
+    v.Size_BJ = Size_BJ->value();
+    v.Size_Score = Size_Score->value();
+    v.Size_Bottom = Size_Bottom->value();
+    v.Size_Term = Size_Term->value();
+    v.Size_T = Size_T->value();
+    v.Size_Timer = Size_Timer->value();
+    v.percent1 = percent1->value();
+    v.percent2 = percent2->value();
+    v.percent3 = percent3->value();
+    v.percent4 = percent4->value();
+    return v;
+}
+
 void Tfrm_set::btn_okClick()
 {
-    ConfigIni &ini = m_main->configIni();
-    auto put = [&ini](const char *key, int value) {
-        ini.writeInteger(SYS, QLatin1String(key), value);
-    };
-    auto putText = [&ini](const char *key, const QLineEdit *edit) {
-        ini.writeString(SYS, QLatin1String(key), edit->text());
-    };
-
-    ini.writeBool(SYS, QStringLiteral("fqqat1"), rbg_fqqGroup->checkedId() == 0);
-    putText("name1", name1);
-    putText("name2", name2);
-    putText("Term1", term1);
-    putText("Term2", term2);
-    putText("MatchName", MatchName);
-    put("mode", cbb_mode->currentIndex());
-    put("Color", color_back->value());
-    put("Color_Font", Color_Font->value());
-    put("Color_B_J", Color_B_J->value());
-    put("Color_Win", Color_win->value());
-    put("Color_fqq", Color_fqq->value());
-    put("Color_Line", Color_Line->value());
-    put("Color_L", Color_L->value());
-    put("Color_Score", Color_Score->value());
-    put("Color_BJ", Color_BJ->value());
-    put("Color_Person", Color_Person->value());
-    put("Color_Term", Color_Term->value());
-    put("PauseSeconds", nb_pause->value());
-    put("RestSeconds", nb_rest->value());
-    put("Size_person", Size_person->value());
-    put("Size_BJ", Size_BJ->value());
-    put("Size_Score", Size_Score->value());
-    put("Size_Bottom", Size_Bottom->value());
-    put("Size_Term", Size_Term->value());
-    put("Size_T", Size_T->value());
-    put("Size_Timer", Size_Timer->value());
-    put("percent1", percent1->value());
-    put("percent2", percent2->value());
-    put("percent3", percent3->value());
-    put("percent4", percent4->value());
-    ini.UpdateFile();
-    hide();
-    m_main->activateWindow();
-
-    m_main->p_set();
-    m_main->SetBottomVisible();
-    m_main->Refresh_Scores_Game();
+    const BoardSettings values = settings();
+    accept(); // hides
+    emit confirmed(values);
 }
 
 void Tfrm_set::btn_backClick()
 {
-    hide();
-    m_main->activateWindow(); // the operator goes on scoring from the keyboard
+    reject(); // hides; nothing is handed over
 }

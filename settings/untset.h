@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "settings/boardsettings.h"
+
+#include <QDialog>
 
 class ColorPicker;
 class GridPanel;
@@ -11,22 +13,28 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class Tfrmmain;
 
 // The settings dialog. Its inputs are filled once, at creation; afterwards they keep whatever the
-// operator left in them, cancelled edits included. OK writes every key and re-applies the board.
-class Tfrm_set : public QWidget
+// operator left in them, cancelled edits included. OK hands the edited settings over by
+// confirmed(); whoever owns them writes and applies them. Enter is OK, Esc is Cancel.
+class Tfrm_set : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tfrm_set(Tfrmmain *main);
+    Tfrm_set(const BoardSettings &values, QWidget *parent = nullptr);
+
+    // What the inputs hold now.
+    BoardSettings settings() const;
 
     void btn_okClick();
     void btn_backClick();
 
+signals:
+    void confirmed(const BoardSettings &values);
+
 private:
     void buildGrid();
-    void FormCreate();
+    void FormCreate(const BoardSettings &values);
     QLabel *caption(const QString &name, const QString &text, int column, int row);
     // Each input sits in the column after its caption.
     struct Caption
@@ -39,7 +47,6 @@ private:
     ColorPicker *colourBox(const Caption &label, const char *name, const char *designColour,
                            int column, int row);
 
-    Tfrmmain *m_main;
     GridPanel *GridPanelLayout1 = nullptr;
 
     QComboBox *cbb_mode = nullptr;

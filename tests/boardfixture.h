@@ -1,5 +1,6 @@
 #pragma once
 
+#include "countdown/unttimer.h"
 #include "scoreboard/untmain.h"
 #include "settings/configini.h"
 #include "ui/shapes.h"
@@ -58,4 +59,15 @@ struct BoardFixture
     }
 
     ConfigIni reread() const { return ConfigIni(path()); }
+
+    // What the countdown shows: nothing, or its letter and number.
+    Tfrm_timer *countdown() const { return window->findChild<Tfrm_timer *>(); }
+    bool countdownShown() const { return countdown() && countdown()->isVisible(); }
+    QString countdownLetter() const { return countdown()->findChild<Label *>("lbl_rest")->text(); }
+    QString countdownNumber() const { return countdown()->findChild<Label *>("timer")->text(); }
+    void endCountdown() const
+    {
+        if (countdownShown())
+            countdown()->timerClick();
+    }
 };

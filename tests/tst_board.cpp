@@ -51,8 +51,6 @@ void TestBoard::firstStart_defaults_noFileCreated()
     QCOMPARE(b.text("j2"), QStringLiteral("0"));
     QCOMPARE(b.text("J11"), QStringLiteral("0"));
     QCOMPARE(b.window->match().cur_Game, 1);
-    QCOMPARE(b.window->PauseSeconds, 60);
-    QCOMPARE(b.window->RestSeconds, 120);
     for (int g = 1; g <= 7; ++g) {
         QVERIFY(!b.shown(QStringLiteral("A%1%1").arg(g)));
         QVERIFY(!b.shown(QStringLiteral("B%1%1").arg(g)));
@@ -135,13 +133,13 @@ void TestBoard::techPause_atElevenFirst()
     b.open();
     b.trigger("Act_B_inc", 10);
     b.trigger("Act_A_inc", 10);
-    QCOMPARE(b.window->Timer_Kind, 0);
+    QVERIFY(!b.countdownShown());
     b.trigger("Act_A_inc");
-    QCOMPARE(b.window->Timer_Kind, 4);
-    QCOMPARE(b.action("Action_TechPause")->data().toInt(), 0);
-    b.window->Timer_Kind = 0;
+    QVERIFY(b.countdownShown());
+    QCOMPARE(b.countdownLetter(), QStringLiteral("T"));
+    b.endCountdown();
     b.trigger("Act_B_inc"); // 11 : 11
-    QCOMPARE(b.window->Timer_Kind, 0);
+    QVERIFY(!b.countdownShown());
 }
 
 void TestBoard::record_savesAndRedraws_startsRest()
@@ -154,7 +152,7 @@ void TestBoard::record_savesAndRedraws_startsRest()
     b.trigger("Action_NextJu"); // 20 : 17 is no finished game
     QVERIFY(!QFile::exists(b.path()));
     b.trigger("Act_A_inc");
-    b.window->Timer_Kind = 0;
+    b.endCountdown(); // the technical pause at 11
     b.trigger("Action_NextJu");
 
     QCOMPARE(b.text("s1"), QStringLiteral("0"));
@@ -164,8 +162,9 @@ void TestBoard::record_savesAndRedraws_startsRest()
     QCOMPARE(b.text("j1"), QStringLiteral("1"));
     QCOMPARE(b.get<RectShape>("A11")->fill(), kGreen);
     QVERIFY(b.shown("A11"));
-    QCOMPARE(b.window->Timer_Kind, 3);
-    QCOMPARE(b.action("Action_rest")->data().toInt(), 0);
+    QVERIFY(b.countdownShown());
+    QCOMPARE(b.countdownLetter(), QStringLiteral("R"));
+    QCOMPARE(b.countdownNumber(), QStringLiteral("120"));
     QVERIFY(b.shown("Light1")); // still the side that won the last rally
 
     const ConfigIni saved = b.reread();
@@ -181,7 +180,7 @@ void TestBoard::record_decidingGame_noRest()
     b.trigger("Act_A_inc", 21);
     b.trigger("Action_NextJu");
     QCOMPARE(b.text("j1"), QStringLiteral("2"));
-    QCOMPARE(b.window->Timer_Kind, 4); // from the 11th point; no rest after the deciding game
+    QCOMPARE(b.countdownLetter(), QStringLiteral("T")); // from the 11th point; no rest now
     b.trigger("Act_A_inc");
     b.trigger("Act_B_inc");
     QCOMPARE(b.text("s1"), QStringLiteral("0"));
@@ -287,8 +286,8 @@ void TestBoard::settings_appliedToBoard()
     QCOMPARE(b.label("lbl_MatchName")->font().pixelSize(), 20);
     QCOMPARE(b.text("term1"), QStringLiteral("Red"));
     QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("Final"));
-    QCOMPARE(b.window->PauseSeconds, 30);
-    QCOMPARE(b.window->RestSeconds, 90);
+    b.trigger("Act_A_inc", 11);
+    QCOMPARE(b.countdownNumber(), QStringLiteral("30"));
 }
 
 void TestBoard::hostileFile_boardStillUsable()

@@ -165,11 +165,10 @@ void TestCommands::heldKeyFilter_dropsX11Repeats()
 void TestCommands::inertShortcuts_changeNothing()
 {
     b.trigger("Act_A_inc", 10);
-    b.window->Timer_Kind = 0;
     press({Qt::Key_T, Qt::ControlModifier | Qt::AltModifier});
     press({Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier});
     press({Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier});
-    QCOMPARE(b.window->Timer_Kind, 0);
+    QVERIFY(!b.countdownShown());
     QCOMPARE(b.window->match().S_A, 10);
     QCOMPARE(b.window->match().S_B, 0);
     QVERIFY(b.shown("Light1"));
@@ -189,8 +188,10 @@ void TestCommands::serveAndNextGameShortcuts()
     QCOMPARE(b.text("A1"), QStringLiteral("21"));
     QCOMPARE(b.text("B1"), QStringLiteral("0"));
     QCOMPARE(b.reread().readInteger("SYS", "Score_Game1A", 0), 21);
+    b.endCountdown(); // the rest
     press({Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier});
-    QCOMPARE(b.window->Timer_Kind, 1);
+    QVERIFY(b.countdownShown()); // the time-out, showing what it showed last
+    QCOMPARE(b.countdownLetter(), QStringLiteral("R"));
 }
 
 void TestCommands::menu_listsItemsInOrder()

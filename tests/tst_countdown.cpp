@@ -1,5 +1,8 @@
 #include "about/untinfo.h"
 #include "boardfixture.h"
+#include <QPushButton>
+#include <QSpinBox>
+#include <QDialog>
 
 #include <QWindow>
 #include "countdown/unttimer.h"
@@ -24,6 +27,7 @@ private slots:
     void showWhileVisible_leavesCountAlone();
     void appearance_readOnceAtCreation();
     void about_titleGuideAndContact();
+    void techPause_duringRest_replacesIt();
 
 private:
     Tfrm_timer *timerWindow() const { return b.window->findChild<Tfrm_timer *>(); }
@@ -140,8 +144,11 @@ void TestCountdown::appearance_readOnceAtCreation()
     QCOMPARE(number->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     QCOMPARE(number->font().pixelSize(), 150);
     QCOMPARE(w->findChild<Label *>("lbl_rest")->font().pixelSize(), 120);
-    b.window->configIni().writeInteger("SYS", "Size_Timer", 40);
-    b.window->p_set();
+    b.trigger("Action_set"); // the settings change; the open countdown keeps its look
+    auto *dialog = b.window->findChild<QDialog *>(QStringLiteral("frm_set"));
+    dialog->findChild<QSpinBox *>(QStringLiteral("Size_Timer"))->setValue(40);
+    dialog->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+    QCOMPARE(b.reread().readInteger("SYS", "Size_Timer", 0), 40);
     w->timerClick();
     b.trigger("Action_pause1");
     QCOMPARE(number->font().pixelSize(), 150);
@@ -178,11 +185,28 @@ void TestCountdown::about_titleGuideAndContact()
     auto *box = about->findChild<QMessageBox *>();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("已复制"));
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     box->close();
 
     about->findChild<QToolButton *>("Button1")->click();
     QVERIFY(!about->isVisible());
     QCOMPARE(b.window->aboutWindow(), about);
+    b.trigger("Action_about");
+    QTest::keyClick(about, Qt::Key_Escape); // as in every dialog
+    QVERIFY(!about->isVisible());
+}
+
+void TestCountdown::techPause_duringRest_replacesIt()
+{
+    b.open("[SYS]\nPauseSeconds=45\nRestSeconds=120\n");
+    b.trigger("Act_A_inc", 21);
+    b.endCountdown(); // the technical pause at 11
+    b.trigger("Action_NextJu");
+    QCOMPARE(letter(), QStringLiteral("R"));
+    b.trigger("Act_B_inc", 11); // the rest is still running
+    QCOMPARE(letter(), QStringLiteral("T"));
+    QCOMPARE(seconds(), QStringLiteral("45"));
+    QVERIFY(counting());
 }
 
 QTEST_MAIN(TestCountdown)

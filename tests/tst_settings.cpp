@@ -158,7 +158,6 @@ void TestSettings::ok_appliesToBoardAtOnce()
     QCOMPARE(b.text("P22"), QStringLiteral("Axelsen Viktor"));
     QCOMPARE(b.get<RectShape>("A11")->fill(), QColor(Qt::red));
     QCOMPARE(b.label("s1")->font().pixelSize(), 250);
-    QCOMPARE(b.window->RestSeconds, 7);
     QVERIFY(b.shown("Light1")); // side 2 first in game 1, so side 1 in game 2
     const ConfigIni saved = b.reread();
     QCOMPARE(saved.readString(SYS, "name2", {}), QStringLiteral("Axelsen Viktor"));
