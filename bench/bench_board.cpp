@@ -5,11 +5,16 @@
 //   bench_board settings N    OK in the settings dialog -> file written, board re-applied, N times
 //   bench_board firstframe    build the board, exit at its first painted frame
 //   bench_board bare          a bare full-screen QWidget, exit at its first painted frame
+//   bench_board label N       the toolkit's floor beside "keys": a lone QLabel of the score
+//                             label's size and font, setText and painted, N times
+//   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
+//                             its first painted frame (the floor beside "firstframe")
 #include "scoreboard/application.h"
 #include "scoreboard/untmain.h"
 #include "ui/shapes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -138,6 +143,45 @@ int benchKeys(const QString &config, int n)
     return 0;
 }
 
+int benchLabel(const QString &config, int n)
+{
+    // The same size and font as the board's score label s1, on its own.
+    QSize size;
+    QFont font;
+    {
+        auto board = shownBoard(config);
+        const QWidget *s1 = board->findChild<QWidget *>(QStringLiteral("s1"));
+        size = s1->size();
+        font = s1->font();
+    }
+    QWidget window;
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    auto *label = new QLabel(QStringLiteral("1"), &window); // the first setText changes it
+    label->setObjectName(QStringLiteral("s1"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    label->setGeometry(QRect(QPoint(0, 0), size));
+    window.showFullScreen();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "window not exposed\n");
+    settle();
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        counter.painted.clear();
+        counter.counting = true;
+        const auto t0 = Clock::now();
+        label->setText(QString::number(i % 2));
+        while (counter.painted.isEmpty())
+            QCoreApplication::processEvents();
+        samples.push_back(micros(t0, Clock::now()));
+        counter.counting = false;
+    }
+    report("label_to_paint", samples);
+    return 0;
+}
+
 int benchRecord(const QString &config, int n)
 {
     auto w = shownBoard(config);
@@ -227,8 +271,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
 
-    if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe"))
+    if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe") &&
+        mode != QLatin1String("baretext"))
         setUpApplication(app);
+    if (mode == QLatin1String("label"))
+        return benchLabel(config, n);
     if (mode == QLatin1String("keys"))
         return benchKeys(config, n);
     if (mode == QLatin1String("record"))
@@ -245,6 +292,15 @@ int main(int argc, char *argv[])
         // Full-screen from its first frame, as the board is: the same amount of pixels.
         QWidget w;
         w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        return firstFrame(&w);
+    }
+    if (mode == QLatin1String("baretext")) {
+        // The same font set-up as the board, one line of Chinese text and nothing else.
+        setUpApplication(app);
+        QWidget w;
+        w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        auto *line = new QLabel(QStringLiteral("羽毛球记分牌"), &w);
+        line->adjustSize();
         return firstFrame(&w);
     }
     std::fprintf(stderr, "unknown mode\n");

@@ -25,32 +25,37 @@ hd=$(screen_config 1920 1080)
 uhd=$(screen_config 3840 2160)
 keys_hd=$(run "$hd" keys 2000)
 keys_uhd=$(run "$uhd" keys 2000)
+label_hd=$(run "$hd" label 2000)
+label_uhd=$(run "$uhd" label 2000)
 record=$(run "$hd" record 300)
 settings=$(run "$hd" settings 100)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare
 # full-screen QWidget, alternating, median of 25 each.
-Xvfb :77 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+display=:$(cat "$tmp/display")
 startup() { # mode -> "ms rss_kb"
     local t0 out
     t0=$(date +%s%N)
-    out=$(DISPLAY=:77 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp "$bench" "$1" 2>/dev/null)
+    out=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp "$bench" "$1" 2>/dev/null)
     local t1 rss
     t1=$(echo "$out" | awk '/first_frame_ns/ {print $2}')
     rss=$(echo "$out" | awk '/peak_rss_kb/ {print $2}')
     echo "$(( (t1 - t0) / 1000 )) $rss"
 }
-board_ms=() bare_ms=() board_rss=() bare_rss=()
+board_ms=() bare_ms=() board_rss=() bare_rss=() text_ms=() text_rss=()
 for _ in $(seq 25); do
     read -r ms rss < <(startup firstframe); board_ms+=("$ms"); board_rss+=("$rss")
     read -r ms rss < <(startup bare); bare_ms+=("$ms"); bare_rss+=("$rss")
+    read -r ms rss < <(startup baretext); text_ms+=("$ms"); text_rss+=("$rss")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 bm=$(median "${board_ms[@]}"); am=$(median "${bare_ms[@]}")
 br=$(median "${board_rss[@]}"); ar=$(median "${bare_rss[@]}")
+tm=$(median "${text_ms[@]}"); tr=$(median "${text_rss[@]}")
 
 ms() { awk -v us="$1" 'BEGIN {printf "%.2f ms", us / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f×", a / b}'; }
@@ -59,10 +64,14 @@ echo
 echo "| Measure | Median | 99th percentile | Goal |"
 echo "|---|---|---|---|"
 echo "| Key to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$keys_hd")") | $(ms "$(field p99_us <<<"$keys_hd")") ($(ratio "$(field p99_us <<<"$keys_hd")" "$(field median_us <<<"$keys_hd")")) | ≤ 1 ms, p99 ≤ 3× |"
+echo "| … floor: a lone QLabel's setText painted, 1920 × 1080 | $(ms "$(field median_us <<<"$label_hd")") (board $(ratio "$(field median_us <<<"$keys_hd")" "$(field median_us <<<"$label_hd")")) | $(ms "$(field p99_us <<<"$label_hd")") | |"
 echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_uhd")") | $(ms "$(field p99_us <<<"$keys_uhd")") ($(ratio "$(field p99_us <<<"$keys_uhd")" "$(field median_us <<<"$keys_uhd")")) | ≤ 4 ms, p99 ≤ 3× |"
+echo "| … floor: a lone QLabel's setText painted, 3840 × 2160 | $(ms "$(field median_us <<<"$label_uhd")") (board $(ratio "$(field median_us <<<"$keys_uhd")" "$(field median_us <<<"$label_uhd")")) | $(ms "$(field p99_us <<<"$label_uhd")") | |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"
 echo "| Peak memory, board / bare window | $br KiB / $ar KiB = $(ratio "$br" "$ar") | | ≤ 1.3× |"
+echo "| Start-up, board / bare window with one line of Chinese text | $bm µs / $tm µs = $(ratio "$bm" "$tm") | | |"
+echo "| Peak memory, board / bare window with one line of Chinese text | $br KiB / $tr KiB = $(ratio "$br" "$tr") | | |"
 echo
 echo "$repainted" | sed 's/^/    /'

@@ -1,6 +1,8 @@
 #include "boardfixture.h"
 #include "ui/percentgrid.h"
 
+#include <QDir>
+
 #include <QScreen>
 
 namespace {
@@ -30,6 +32,7 @@ private slots:
     void reset_clearsBoardAndFile();
     void rows_shareHeightExactly();
     void rows_percent4Zero_hidesBottomTableAndLine();
+    void failedSave_showsNotice_untilASaveSucceeds();
     void bottomColumns_followNameLengths_data();
     void bottomColumns_followNameLengths();
     void settings_appliedToBoard();
@@ -211,6 +214,33 @@ void TestBoard::reset_clearsBoardAndFile()
     QCOMPARE(saved.readString(SYS, "Pause2", {}), QStringLiteral("0"));
 }
 
+void TestBoard::failedSave_showsNotice_untilASaveSucceeds()
+{
+    QVERIFY(QDir().mkpath(b.path())); // config.ini is a folder: nothing can be written
+    b.openShown();
+    QVERIFY(!b.shown("lbl_SaveError"));
+    b.trigger("Act_A_inc", 21);
+    b.endCountdown();
+    b.trigger("Action_NextJu");
+    QVERIFY(b.shown("lbl_SaveError"));
+    const QString notice = b.text("lbl_SaveError");
+    QVERIFY2(notice.startsWith(QStringLiteral("未能保存：") + QDir::toNativeSeparators(b.path())),
+             qPrintable(notice));
+    QVERIFY(notice.size() > QStringLiteral("未能保存：").size() + b.path().size() + 1); // the reason
+    // It covers neither a score nor a name: it sits below the bottom strip.
+    const QRect strip = b.get<QWidget>("g_bottom")->geometry();
+    QVERIFY(b.label("lbl_SaveError")->geometry().top() >= strip.bottom());
+
+    QVERIFY(QDir(b.path()).removeRecursively());
+    b.trigger("Act_B_inc", 21);
+    b.endCountdown();
+    b.trigger("Action_NextJu");
+    QVERIFY(!b.shown("lbl_SaveError"));
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readInteger(SYS, "Score_Game1A", 0), 21);
+    QCOMPARE(saved.readInteger(SYS, "Score_Game2B", 0), 21);
+}
+
 void TestBoard::rows_shareHeightExactly()
 {
     b.openShown("[SYS]\npercent1=30\npercent2=30\npercent3=60\npercent4=30\n");
@@ -219,12 +249,13 @@ void TestBoard::rows_shareHeightExactly()
     const QStringList rowWidgets{"term1", "L1", "p1", "L2", "s1", "L3", "g_bottom"};
     const QList<double> shares{30, 0.5, 30, 0.5, 60, 0.6, 30};
     int sum = 0;
-    int expectedTop = 0;
+    double share = 0;
     for (int i = 0; i < rowWidgets.size(); ++i) {
         const QRect g = b.get<QWidget>(rowWidgets[i])->geometry();
-        QCOMPARE(g.top(), expectedTop); // flush, no gaps
-        expectedTop = g.bottom() + 1;
-        QVERIFY2(qAbs(g.height() - total * shares[i] / 151.6) < 1.0, qPrintable(rowWidgets[i]));
+        // Each edge is the exact share rounded to the nearest pixel: flush, no gaps, no drift.
+        QCOMPARE(g.top(), qRound(total * share / 151.6));
+        share += shares[i];
+        QCOMPARE(g.bottom() + 1, qRound(total * share / 151.6));
         sum += g.height();
     }
     QCOMPARE(sum, total);

@@ -51,6 +51,7 @@ private slots:
     void heldKeyFilter_dropsX11Repeats();
     void inertShortcuts_changeNothing();
     void serveAndNextGameShortcuts();
+    void serve_onceGameIsOver_staysPut();
     void menu_listsItemsInOrder();
     void clicks_decAndLight_actTransparentLabelsDoNot();
     void reset_cancelKeepsScores_okResets();
@@ -192,6 +193,18 @@ void TestCommands::serveAndNextGameShortcuts()
     press({Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier});
     QVERIFY(b.countdownShown()); // the time-out, showing what it showed last
     QCOMPARE(b.countdownLetter(), QStringLiteral("R"));
+}
+
+void TestCommands::serve_onceGameIsOver_staysPut()
+{
+    for (int i = 0; i < 21; ++i)
+        press({Qt::Key_A, Qt::ControlModifier});
+    b.endCountdown();
+    QVERIFY(b.shown("Light1"));
+    press({Qt::Key_F, Qt::ControlModifier});
+    QTest::mouseClick(b.get<QWidget>("Light1"), Qt::LeftButton);
+    QVERIFY(b.shown("Light1"));
+    QVERIFY(!b.shown("Light2"));
 }
 
 void TestCommands::menu_listsItemsInOrder()
@@ -363,6 +376,8 @@ void TestCommands::swap_tradesHalves_twiceRestores()
     QCOMPARE(b.get<QWidget>("p1")->geometry(), p2);
     QCOMPARE(b.get<QWidget>("p2")->geometry(), p1);
     QCOMPARE(grid->control(0)->objectName(), QStringLiteral("p2"));
+    QVERIFY(b.get<QWidget>("term1")->x() > b.get<QWidget>("term2")->x()); // the teams too
+    QVERIFY(b.get<QWidget>("j1")->x() > b.get<QWidget>("j2")->x());
     QCOMPARE(grid->control(7)->objectName(), QStringLiteral("g_1"));
     QCOMPARE(grid->control(10)->objectName(), QStringLiteral("G_btns1")); // not moved
     QVERIFY(b.get<QWidget>("Light1")->mapTo(b.window.get(), QPoint()).x() > b.window->width() / 2);

@@ -41,6 +41,8 @@ private slots:
     void setCurrentGame_clampsIntoMatch();
     void saveLoad_roundTrip_negativePointsReadAsZero();
     void reset_clearsEverything();
+    void load_unreachablePoints_leaveAGameToPlay_data();
+    void load_unreachablePoints_leaveAGameToPlay();
 };
 
 void TestMatch::addPoint_data()
@@ -164,13 +166,12 @@ void TestMatch::removePoint_afterGameWon_reopensPlay()
 void TestMatch::twoGamesToA_decidesMatch_refusesEverything()
 {
     Match m = at(21, 5);
-    QVERIFY(m.recordGame());
-    m.CountGames();
+    QVERIFY(m.recordGame()); // recounts the games won itself
+    QCOMPARE(m.BJ_A, 1);
     QVERIFY(!m.matchDecided());
     m.S_A = 21;
     m.S_B = 19;
     QVERIFY(m.recordGame());
-    m.CountGames();
     QCOMPARE(m.BJ_A, 2);
     QVERIFY(m.matchDecided());
     QVERIFY(m.PlayStopped());
@@ -257,6 +258,44 @@ void TestMatch::reset_clearsEverything()
     QCOMPARE(m.cur_Game, 1);
     QCOMPARE(m.S_A + m.S_B + m.BJ_A + m.BJ_B, 0);
     QCOMPARE(m.scores[1][1], 0);
+}
+
+void TestMatch::load_unreachablePoints_leaveAGameToPlay_data()
+{
+    QTest::addColumn<int>("savedA");
+    QTest::addColumn<int>("savedB");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<bool>("finished"); // recordable at once; otherwise a rally can be added
+    QTest::newRow("31 : 30") << 31 << 30 << 29 << 29 << false;
+    QTest::newRow("31 : 31") << 31 << 31 << 29 << 29 << false;
+    QTest::newRow("30 : 30") << 30 << 30 << 29 << 29 << false;
+    QTest::newRow("40 : 3") << 40 << 3 << 30 << 3 << true;
+    QTest::newRow("30 : 29") << 30 << 29 << 30 << 29 << true;
+    QTest::newRow("29 : 29") << 29 << 29 << 29 << 29 << false;
+    QTest::newRow("12 : 7") << 12 << 7 << 12 << 7 << false;
+}
+
+void TestMatch::load_unreachablePoints_leaveAGameToPlay()
+{
+    QFETCH(int, savedA);
+    QFETCH(int, savedB);
+    const ConfigIni ini(QStringLiteral("unused.ini"),
+                        QStringLiteral("[SYS]\nScore1=%1\nScore2=%2\nScore_Game1A=21\n"
+                                       "Score_Game1B=4\n")
+                            .arg(savedA)
+                            .arg(savedB)
+                            .toLatin1());
+    Match m;
+    m.load(ini);
+    QTEST(m.S_A, "a");
+    QTEST(m.S_B, "b");
+    QCOMPARE(m.BJ_A, 1); // load recounts
+    QFETCH(bool, finished);
+    QCOMPARE(m.gameComplete(), finished);
+    while (!m.gameComplete())
+        QVERIFY(m.addPoint(Side::B) != Result::Refused);
+    QVERIFY(m.recordGame());
 }
 
 QTEST_GUILESS_MAIN(TestMatch)

@@ -35,6 +35,9 @@ private slots:
     void ok_unnamedColourAndOutOfRangeShare_writtenAsShown();
     void chineseName_survivesOkRestartAndRedraw();
     void colourPicker_firstExactName();
+    void eachInput_writesItsOwnKey_data();
+    void eachInput_writesItsOwnKey();
+    void enterIsOk_escIsCancel();
 
 private:
     Tfrm_set *openDialog()
@@ -213,6 +216,95 @@ void TestSettings::colourPicker_firstExactName()
     picker.setValue(-6632142);
     QCOMPARE(picker.currentText(), QStringLiteral("yellowgreen"));
     QCOMPARE(picker.value(), -6632142);
+}
+
+void TestSettings::eachInput_writesItsOwnKey_data()
+{
+    // Every input set to a value of its own, so two inputs written to each other's keys show.
+    QTest::addColumn<QString>("inputName");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    const auto colour = [](Qt::GlobalColor c) { return QVariant(int(QColor(c).rgba())); };
+    const QList<std::tuple<const char *, const char *, QVariant>> rows{
+        {"term1", "Term1", QStringLiteral("队甲")},
+        {"term2", "Term2", QStringLiteral("队乙")},
+        {"name1", "name1", QStringLiteral("甲")},
+        {"name2", "name2", QStringLiteral("乙")},
+        {"MatchName", "MatchName", QStringLiteral("决赛")},
+        {"nb_pause", "PauseSeconds", 31},
+        {"nb_rest", "RestSeconds", 32},
+        {"Size_Timer", "Size_Timer", 33},
+        {"Size_Term", "Size_Term", 34},
+        {"Size_person", "Size_person", 35},
+        {"Size_BJ", "Size_BJ", 36},
+        {"Size_Score", "Size_Score", 37},
+        {"Size_Bottom", "Size_Bottom", 38},
+        {"percent1", "percent1", 39},
+        {"percent2", "percent2", 40},
+        {"percent3", "percent3", 41},
+        {"percent4", "percent4", 42},
+        {"Size_T", "Size_T", 43},
+        {"Color_Font", "Color_Font", colour(Qt::red)},
+        {"color_back", "Color", colour(Qt::green)},
+        {"Color_B_J", "Color_B_J", colour(Qt::blue)},
+        {"Color_win", "Color_Win", colour(Qt::magenta)},
+        {"Color_Line", "Color_Line", colour(Qt::darkRed)},
+        {"Color_BJ", "Color_BJ", colour(Qt::darkGreen)},
+        {"Color_Score", "Color_Score", colour(Qt::darkBlue)},
+        {"Color_Person", "Color_Person", colour(Qt::darkCyan)},
+        {"Color_Term", "Color_Term", colour(Qt::darkMagenta)},
+        {"Color_fqq", "Color_fqq", QVariant(int(QColor(0xff, 0xa5, 0).rgba()))}, // orange
+        {"Color_L", "Color_L", colour(Qt::darkGray)},
+    };
+    for (const auto &[input, key, value] : rows)
+        QTest::newRow(input) << QString::fromLatin1(input) << QString::fromLatin1(key) << value;
+}
+
+void TestSettings::eachInput_writesItsOwnKey()
+{
+    QFETCH(QString, inputName);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    b.open();
+    Tfrm_set *dialog = openDialog();
+    QWidget *w = dialog->findChild<QWidget *>(inputName);
+    QVERIFY(w);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(value.toString());
+    else if (auto *box = qobject_cast<QSpinBox *>(w))
+        box->setValue(value.toInt());
+    else if (auto *picker = dynamic_cast<ColorPicker *>(w))
+        picker->setValue(value.toInt());
+    else
+        QFAIL("unknown input");
+    input<QPushButton>(dialog, "btn_ok")->click();
+    const ConfigIni saved = b.reread();
+    if (value.typeId() == QMetaType::QString)
+        QCOMPARE(saved.readString(SYS, key, {}), value.toString());
+    else
+        QCOMPARE(saved.readInteger(SYS, key, -2), value.toInt());
+    // ... and no other input wrote that value.
+    int holders = 0;
+    for (const QString &k : saved.keys(SYS))
+        holders += saved.readString(SYS, k, {}) == saved.readString(SYS, key, {});
+    QCOMPARE(holders, 1);
+}
+
+void TestSettings::enterIsOk_escIsCancel()
+{
+    b.openShown();
+    Tfrm_set *dialog = openDialog();
+    input<QLineEdit>(dialog, "name1")->setText(QStringLiteral("林丹"));
+    QTest::keyClick(input<QLineEdit>(dialog, "name1"), Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!QFile::exists(b.path())); // Cancel writes nothing
+    QCOMPARE(b.text("p1"), QStringLiteral("选手1"));
+    openDialog();
+    QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("林丹")); // kept
+    QTest::keyClick(input<QLineEdit>(dialog, "name1"), Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(b.text("p1"), QStringLiteral("林丹"));
+    QCOMPARE(b.reread().readString(SYS, "name1", {}), QStringLiteral("林丹"));
 }
 
 QTEST_MAIN(TestSettings)
