@@ -312,9 +312,9 @@ bool ConfigIni::UpdateFile()
     QString error;
     if (info.exists() && (!info.isFile() || !info.isWritable())) {
         // QSaveFile would rename over a read-only file; the owner made it read-only for a reason.
-        error = QStringLiteral("the file is not writable");
+        error = QStringLiteral("文件不可写入"); // shown on the Chinese board: "not writable"
     } else if (!QDir().mkpath(info.absolutePath())) {
-        error = QStringLiteral("cannot create the folder");
+        error = QStringLiteral("无法创建文件夹"); // "cannot create the folder"
     } else {
         QSaveFile file(m_fileName);
         const QByteArray bytes = encode(text());
