@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 Tfrm_timer::Tfrm_timer(const Look &look, QWidget *board)
     : QWidget(board, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -36,7 +38,12 @@ Tfrm_timer::Tfrm_timer(const Look &look, QWidget *board)
     timer->setFontSize(138);
     timer->setWordWrap(false);
     timer->setCursor(Qt::PointingHandCursor);
+    lbl_ends = new Label(QStringLiteral("lbl_ends"), 0);
+    lbl_ends->setText(QStringLiteral("交换场地"));
+    lbl_ends->setWordWrap(false);
+    lbl_ends->hide();
     G_Timer1->grid()->addWidget(lbl_rest, 0, 0);
+    G_Timer1->grid()->addWidget(lbl_ends, 1, 2);
     G_Timer1->grid()->addCentred(timer, 1, 1, timer->sizeHint());
 
     Timer1 = new QTimer(this);
@@ -54,12 +61,15 @@ void Tfrm_timer::FormCreate(const Look &look)
     setPalette(p);
     timer->setTextColor(look.text);
     lbl_rest->setTextColor(look.text);
+    lbl_ends->setTextColor(look.text);
     timer->setFontSize(look.timerSize);
     lbl_rest->setFontSize(look.letterSize);
+    // The bottom row is a tenth of the screen; the reminder stays smaller than the letter.
+    lbl_ends->setFontSize(std::max(1, look.letterSize * 3 / 5));
     showSeconds();
 }
 
-void Tfrm_timer::start(Kind kind, int seconds)
+void Tfrm_timer::start(Kind kind, int seconds, bool changeEnds)
 {
     if (kind == TimeOut) {
         show(); // shows what it showed last, without counting; a running count carries on
@@ -69,6 +79,7 @@ void Tfrm_timer::start(Kind kind, int seconds)
     // A new count replaces a running one: the technical pause reached during the rest between
     // games must show "T" with its full length, not the rest of the "R".
     lbl_rest->setText(kind == Rest ? QStringLiteral("R") : QStringLiteral("T"));
+    lbl_ends->setVisible(changeEnds);
     m_secondsLeft = seconds;
     showSeconds();
     Timer1->start();

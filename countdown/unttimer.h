@@ -28,8 +28,9 @@ public:
     Tfrm_timer(const Look &look, QWidget *board);
 
     // A count replaces whatever count is running; a time-out leaves a running count alone and
-    // otherwise shows what the window showed last.
-    void start(Kind kind, int seconds);
+    // otherwise shows what the window showed last. changeEnds adds "交换场地" under the number
+    // (the interval of the deciding game, when the players change ends).
+    void start(Kind kind, int seconds, bool changeEnds = false);
 
     void Timer1Timer();
     void timerClick();
@@ -44,6 +45,7 @@ private:
     GridPanel *G_Timer1 = nullptr;
     Label *lbl_rest = nullptr;
     Label *timer = nullptr;
+    Label *lbl_ends = nullptr;
     QTimer *Timer1 = nullptr;
     int m_secondsLeft = 60; // the tag of the number label in the original design
 };

@@ -8,6 +8,7 @@
 namespace {
 
 const QString SYS = QStringLiteral("SYS");
+const QString kMatchPoints = QStringLiteral("Match_Points");
 
 QString gameKey(int game, char side)
 {
@@ -16,17 +17,17 @@ QString gameKey(int game, char side)
 
 } // namespace
 
-bool Match::gameWon(int a, int b)
+bool Match::gameWon(int a, int b, const Format &f)
 {
     // 64-bit difference: recorded points may come from a file holding anything. Points in play
     // never pass the cap (load() sees to it), so "at the cap" is "equal to the cap" there.
-    return ((a >= Game_Points || b >= Game_Points) && std::llabs(qint64(a) - b) >= kLead) ||
-           a == kCap || b == kCap;
+    return ((a >= f.Game_Points || b >= f.Game_Points) && std::llabs(qint64(a) - b) >= kLead) ||
+           a == f.cap || b == f.cap;
 }
 
 bool Match::gameComplete() const
 {
-    return gameWon(S_A, S_B);
+    return gameWon(S_A, S_B, format);
 }
 
 bool Match::matchDecided() const
@@ -46,7 +47,7 @@ void Match::CountGames()
     for (int g = 1; g <= kSlots; ++g) {
         const int a = scores[1][g];
         const int b = scores[2][g];
-        if (!gameWon(a, b))
+        if (!gameWon(a, b, format))
             continue;
         if (a > b)
             ++BJ_A;
@@ -62,7 +63,7 @@ Match::AddResult Match::addPoint(Side side)
     int &mine = pointsRef(side);
     ++mine;
     const int other = side == Side::A ? S_B : S_A;
-    return mine == kTechPausePoint && other < kTechPausePoint ? AddResult::TechPause
+    return mine == format.interval && other < format.interval ? AddResult::TechPause
                                                               : AddResult::Added;
 }
 
@@ -124,6 +125,8 @@ void Match::save(ConfigIni &ini) const
         ini.writeInteger(SYS, gameKey(g, 'A'), scores[1][g]);
         ini.writeInteger(SYS, gameKey(g, 'B'), scores[2][g]);
     }
+    if (format == kFormat15 || ini.keys(SYS).contains(kMatchPoints, Qt::CaseInsensitive))
+        ini.writeInteger(SYS, kMatchPoints, format.Game_Points);
 }
 
 void Match::load(const ConfigIni &ini)
@@ -131,11 +134,13 @@ void Match::load(const ConfigIni &ini)
     // A hand-edited 31 : 30 or 31 : 31 could be neither played on (past the cap) nor recorded
     // (no winner). Each side is capped at the cap, and a tie there becomes the tie one point
     // below it, from which the next rally decides, as it would have in play.
-    S_A = std::clamp(ini.readInteger(SYS, QStringLiteral("Score1"), 0), 0, kCap);
-    S_B = std::clamp(ini.readInteger(SYS, QStringLiteral("Score2"), 0), 0, kCap);
-    if (S_A == kCap && S_B == kCap) {
-        S_A = kCap - 1;
-        S_B = kCap - 1;
+    format = formatFor(ini.readInteger(SYS, kMatchPoints, 21));
+    const int cap = format.cap;
+    S_A = std::clamp(ini.readInteger(SYS, QStringLiteral("Score1"), 0), 0, cap);
+    S_B = std::clamp(ini.readInteger(SYS, QStringLiteral("Score2"), 0), 0, cap);
+    if (S_A == cap && S_B == cap) {
+        S_A = cap - 1;
+        S_B = cap - 1;
     }
     for (int g = 1; g <= kSlots; ++g) {
         scores[1][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'A'), 0));

@@ -12,11 +12,30 @@ public:
     enum class Side { A = 1, B = 2 };
     enum class AddResult { Refused, Added, TechPause };
 
-    static constexpr int Game_Points = 21;
-    static constexpr int kCap = 30;
+    // The points that can win a game, the cap at which the next point wins whatever the lead,
+    // and the point at which the technical pause (interval) comes and the ends change in the
+    // deciding game.
+    struct Format
+    {
+        int Game_Points;
+        int cap;
+        int interval;
+        bool operator==(const Format &o) const
+        {
+            return Game_Points == o.Game_Points && cap == o.cap && interval == o.interval;
+        }
+    };
+    // Today's games, the default.
+    static constexpr Format kFormat21{21, 30, 11};
+    // The Laws from 4 January 2027: 15 points, capped at 21, the interval at 8 as in the trials.
+    static constexpr Format kFormat15{15, 21, 8};
+    // The format a settings or file value names: 15 is the 15-point format, anything else 21.
+    static Format formatFor(int points) { return points == 15 ? kFormat15 : kFormat21; }
+
     static constexpr int kLead = 2;
-    static constexpr int kTechPausePoint = 11;
     static constexpr int kSlots = 7; // game slots in the file, although a match uses three
+
+    Format format = kFormat21;
 
     int max_Game = 3;
     int cur_Game = 1;
@@ -29,7 +48,12 @@ public:
 
     int winsNeeded() const { return (max_Game + 1) / 2; }
     // The one rule of a finished game, for the game in play and for recorded games alike.
-    static bool gameWon(int a, int b);
+    static bool gameWon(int a, int b, const Format &format = kFormat21);
+    bool isDecidingGame() const
+    {
+        return BJ_A == winsNeeded() - 1 && BJ_B == winsNeeded() - 1;
+    }
+    bool hasRecordedGame() const { return cur_Game > 1; }
     bool gameComplete() const;
     bool matchDecided() const;
     bool PlayStopped() const;
@@ -46,9 +70,12 @@ public:
     // A saved game number outside 1 .. max_Game + 1 is brought inside it.
     void setCurrentGame(int game);
     void loadCurrentGame(const ConfigIni &ini);
+    // The match keys; the match's format too, once a 15-point match has been played (Match_Points
+    // absent means 21, so a file that never saw 15 points is written as it always was).
     void save(ConfigIni &ini) const;
-    // Everything but cur_Game, which comes with the settings. Negative points read as 0; points in
-    // play that no rally can reach are brought back into a game that can go on (see load()).
+    // Everything but cur_Game, which comes with the settings, and with them the format the match
+    // was started in. Negative points read as 0; points in play that no rally can reach are
+    // brought back into a game that can go on (see load()).
     void load(const ConfigIni &ini);
     // The two time-out flags a reset writes; nothing reads them.
     static void clearPauseFlags(ConfigIni &ini);

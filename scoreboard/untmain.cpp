@@ -254,6 +254,7 @@ void Tfrmmain::FormCreate()
 {
     p_set();
     LoadMatch();
+    applyFormatRule();
     T1->hide();
     T2->hide();
 
@@ -353,7 +354,9 @@ void Tfrmmain::p_set()
     p2->setText(v.name2);
     P11->setText(p1->text());
     P22->setText(p2->text());
-    lbl_MatchName->setText(v.MatchName);
+    m_matchName = v.MatchName;
+    m_points = v.Points;
+    showFormat();
 
     PercentGrid *rows = G_Main->grid();
     rows->setRow(0, v.percent1);
@@ -435,7 +438,22 @@ void Tfrmmain::showServe(bool sideA)
     Light2->setVisible(!sideA);
 }
 
-void Tfrmmain::startCountdown(Tfrm_timer::Kind kind)
+void Tfrmmain::applyFormatRule()
+{
+    if (!m_match.hasRecordedGame() && m_match.S_A == 0 && m_match.S_B == 0)
+        m_match.format = Match::formatFor(m_points);
+    showFormat();
+}
+
+void Tfrmmain::showFormat()
+{
+    // The 21-point default shows nothing, so the board looks as it always has.
+    lbl_MatchName->setText(m_match.format == Match::kFormat15
+                               ? m_matchName + QStringLiteral("（15分制）")
+                               : m_matchName);
+}
+
+void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
 {
     const int seconds = kind == Tfrm_timer::Rest ? RestSeconds : PauseSeconds;
     // A count of 0 or less would never reach 0 and cover the board until clicked away.
@@ -448,7 +466,7 @@ void Tfrmmain::startCountdown(Tfrm_timer::Kind kind)
                                    this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
     }
-    frm_timer->start(kind, seconds);
+    frm_timer->start(kind, seconds, changeEnds);
 }
 
 void Tfrmmain::takeKeyboard()
@@ -466,7 +484,7 @@ void Tfrmmain::Act_A_incExecute(QAction *sender)
     showScore(side);
     showServe(side == Match::Side::A);
     if (result == Match::AddResult::TechPause)
-        startCountdown(Tfrm_timer::TechPause);
+        startCountdown(Tfrm_timer::TechPause, m_match.isDecidingGame());
 }
 
 void Tfrmmain::Act_A_decExecute()
@@ -506,6 +524,7 @@ void Tfrmmain::Action_pause1Execute()
 void Tfrmmain::ResetMatch()
 {
     m_match.reset();
+    applyFormatRule();
     SaveMatch();
     for (int g = 1; g <= Match::kSlots; ++g) {
         labelsA[g]->clear();
@@ -752,6 +771,7 @@ void Tfrmmain::applySettings(const BoardSettings &values)
     flush();
     takeKeyboard();
     p_set();
+    applyFormatRule();
     SetBottomVisible();
     Refresh_Scores_Game();
 }

@@ -89,7 +89,11 @@ private:
     void watchPointer();
     void showScore(Match::Side side);
     void showServe(bool sideA);
-    void startCountdown(Tfrm_timer::Kind kind);
+    void startCountdown(Tfrm_timer::Kind kind, bool changeEnds = false);
+    // A match with no recorded game, at 0 : 0, plays the format the settings name; any other
+    // keeps the one it started with.
+    void applyFormatRule();
+    void showFormat();
     void applySettings(const BoardSettings &values);
     // Puts the image on disk; a failure stays on the board until a flush succeeds.
     void flush();
@@ -104,6 +108,8 @@ private:
     int RestSeconds = 120;
     QColor Color_Win;
     bool FQQat1 = true;
+    int m_points = 21; // the format the settings name for the next match
+    QString m_matchName;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;

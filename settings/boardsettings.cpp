@@ -59,6 +59,8 @@ const Key kKeys[] = {
     {"percent2", &S::percent2, 15},
     {"percent3", &S::percent3, 55},
     {"percent4", &S::percent4, 15},
+    // Added after every older key, so a file confirmed before keeps its order.
+    {"Points", &S::Points, 21},
 };
 
 Default defaultFor(const Key &key, BoardSettings::Reader reader)

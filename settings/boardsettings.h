@@ -23,6 +23,7 @@ struct BoardSettings
     int Size_person{}, Size_BJ{}, Size_Score{}, Size_Bottom{}, Size_Term{}, Size_T{},
         Size_Timer{};
     int percent1{}, percent2{}, percent3{}, percent4{}; // height shares of the four board rows
+    int Points{}; // points that win a game in the next match: 15, or anything else for 21
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.

@@ -107,6 +107,11 @@ void Tfrm_set::buildGrid()
     nb_pause = numberBox({"lbl_pause", "暂停"}, "nb_pause", 200, 0, 7);
     nb_rest = numberBox({"lbl_rest", "局间休息"}, "nb_rest", 200, 0, 8);
     Size_Timer = numberBox({"Label13", "计时字号"}, "Size_Timer", 300, 0, 9);
+    caption(QStringLiteral("lbl_points"), QStringLiteral("分制"), 0, 10);
+    cbb_points = new QComboBox;
+    cbb_points->setObjectName(QStringLiteral("cbb_points"));
+    cbb_points->addItems({QStringLiteral("21分制"), QStringLiteral("15分制")});
+    grid->addCentred(cbb_points, 1, 10, kInputSize);
 
     // Columns 2-3: colours.
     Color_Font = colourBox({"lbl_font", "字体色"}, "Color_Font", "black", 2, 0);
@@ -165,6 +170,7 @@ void Tfrm_set::FormCreate(const BoardSettings &values)
     term2->setText(values.Term2);
     MatchName->setText(values.MatchName);
     cbb_mode->setCurrentIndex(values.mode);
+    cbb_points->setCurrentIndex(values.Points == 15 ? 1 : 0);
     nb_pause->setValue(values.PauseSeconds);
     nb_rest->setValue(values.RestSeconds);
     Size_Term->setValue(values.Size_Term);
@@ -230,6 +236,7 @@ BoardSettings Tfrm_set::settings() const
     v.percent2 = percent2->value();
     v.percent3 = percent3->value();
     v.percent4 = percent4->value();
+    v.Points = cbb_points->currentIndex() == 1 ? 15 : 21;
     return v;
 }
 

@@ -50,6 +50,7 @@ private:
     GridPanel *GridPanelLayout1 = nullptr;
 
     QComboBox *cbb_mode = nullptr;
+    QComboBox *cbb_points = nullptr;
     QWidget *rbg_fqq = nullptr;
     QButtonGroup *rbg_fqqGroup = nullptr;
     QLineEdit *term1 = nullptr, *term2 = nullptr, *name1 = nullptr, *name2 = nullptr,

@@ -74,6 +74,7 @@ void TestCountdown::techPause_showsT_clickEndsAtOnce()
     QVERIFY(counting());
     // In front of the full-screen board under a window manager: a full-screen window transient
     // for the board (Qt marks dialogs only), neither modal nor taking the keyboard.
+    QVERIFY(timerWindow()->findChild<Label *>("lbl_ends")->isHidden()); // not the deciding game
     QCOMPARE(timerWindow()->windowType(), Qt::Dialog);
     QVERIFY(timerWindow()->windowState() & Qt::WindowFullScreen);
     QVERIFY(!timerWindow()->isModal());

@@ -41,6 +41,10 @@ private slots:
     void setCurrentGame_clampsIntoMatch();
     void saveLoad_roundTrip_negativePointsReadAsZero();
     void reset_clearsEverything();
+    void fifteen_recordGame_data();
+    void fifteen_recordGame();
+    void fifteen_bestOfThree_decided();
+    void matchPoints_savedOnlyOnceFifteenWasPlayed();
     void load_unreachablePoints_leaveAGameToPlay_data();
     void load_unreachablePoints_leaveAGameToPlay();
 };
@@ -258,6 +262,84 @@ void TestMatch::reset_clearsEverything()
     QCOMPARE(m.cur_Game, 1);
     QCOMPARE(m.S_A + m.S_B + m.BJ_A + m.BJ_B, 0);
     QCOMPARE(m.scores[1][1], 0);
+}
+
+// The 15-point format: 15 with two clear, 21 at the cap, the interval at 8.
+void TestMatch::fifteen_recordGame_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<Side>("side"); // who scores next
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<bool>("won"); // the game is over after that point
+    QTest::newRow("14:13 -> 15:13 won") << 14 << 13 << Side::A << Result::Added << true;
+    QTest::newRow("14:14 -> 15:14 open") << 14 << 14 << Side::A << Result::Added << false;
+    QTest::newRow("15:14 -> 16:14 won") << 15 << 14 << Side::A << Result::Added << true;
+    QTest::newRow("20:20 -> 21:20 won at the cap") << 20 << 20 << Side::A << Result::Added << true;
+    QTest::newRow("21:20 refused, 22 never reached")
+        << 21 << 20 << Side::A << Result::Refused << true;
+    QTest::newRow("15:13 refused") << 15 << 13 << Side::B << Result::Refused << true;
+    QTest::newRow("7:3 -> 8:3 interval") << 7 << 3 << Side::A << Result::TechPause << false;
+    QTest::newRow("7:8 -> 8:8 no interval") << 7 << 8 << Side::A << Result::Added << false;
+    QTest::newRow("10:7 -> 11:7 no pause at 11") << 10 << 7 << Side::A << Result::Added << false;
+    QTest::newRow("8:7 -> 8:8 no interval") << 8 << 7 << Side::B << Result::Added << false;
+}
+
+void TestMatch::fifteen_recordGame()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(Side, side);
+    QFETCH(bool, won);
+    Match m = at(a, b);
+    m.format = Match::kFormat15;
+    QTEST(m.addPoint(side), "result");
+    QCOMPARE(m.gameComplete(), won);
+    QCOMPARE(m.recordGame(), won);
+}
+
+void TestMatch::fifteen_bestOfThree_decided()
+{
+    Match m = at(15, 13);
+    m.format = Match::kFormat15;
+    QVERIFY(m.recordGame());
+    m.S_B = 21;
+    m.S_A = 20;
+    QVERIFY(m.recordGame()); // 20 : 21 at the cap
+    QCOMPARE(m.BJ_A, 1);
+    QCOMPARE(m.BJ_B, 1);
+    QVERIFY(m.isDecidingGame());
+    m.S_A = 15;
+    m.S_B = 3;
+    QVERIFY(m.recordGame());
+    QVERIFY(m.matchDecided());
+    QCOMPARE(m.addPoint(Side::A), Result::Refused);
+}
+
+void TestMatch::matchPoints_savedOnlyOnceFifteenWasPlayed()
+{
+    ConfigIni ini(QStringLiteral("unused.ini"), QByteArray("[SYS]\n"));
+    Match m = at(21, 3);
+    QVERIFY(m.recordGame());
+    m.save(ini);
+    QVERIFY(!ini.keys(QStringLiteral("SYS")).contains(QStringLiteral("Match_Points")));
+    m.reset();
+    m.format = Match::kFormat15;
+    m.save(ini);
+    QCOMPARE(ini.keys(QStringLiteral("SYS")).last(), QStringLiteral("Match_Points"));
+    QCOMPARE(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("Match_Points"), 0), 15);
+    m.format = Match::kFormat21;
+    m.save(ini); // once written, it follows the match
+    QCOMPARE(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("Match_Points"), 0), 21);
+
+    // A restart in the middle of a 15-point match counts its games by the 15-point rules.
+    const ConfigIni saved(QStringLiteral("unused.ini"),
+                          QByteArray("[SYS]\ncur_Game=2\nScore_Game1A=15\nScore_Game1B=10\n"
+                                     "Match_Points=15\n"));
+    Match again;
+    again.load(saved);
+    QCOMPARE(again.format, Match::kFormat15);
+    QCOMPARE(again.BJ_A, 1);
 }
 
 void TestMatch::load_unreachablePoints_leaveAGameToPlay_data()

@@ -38,6 +38,10 @@ private slots:
     void eachInput_writesItsOwnKey_data();
     void eachInput_writesItsOwnKey();
     void enterIsOk_escIsCancel();
+    void points_readBack_data();
+    void points_readBack();
+    void points_freshMatchAtOnce_matchUnderWayAfterReset();
+    void points_restartInFifteenPointMatch_goesOnAtFifteen();
 
 private:
     Tfrm_set *openDialog()
@@ -134,7 +138,7 @@ void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
                      "Color_Score", "Color_BJ",    "Color_Person", "Color_Term", "PauseSeconds",
                      "RestSeconds", "Size_person", "Size_BJ",      "Size_Score", "Size_Bottom",
                      "Size_Term",   "Size_T",      "Size_Timer",   "percent1",   "percent2",
-                     "percent3",    "percent4"}));
+                     "percent3",    "percent4",    "Points"}));
     QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
     QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);
@@ -305,6 +309,79 @@ void TestSettings::enterIsOk_escIsCancel()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(b.text("p1"), QStringLiteral("林丹"));
     QCOMPARE(b.reread().readString(SYS, "name1", {}), QStringLiteral("林丹"));
+}
+
+void TestSettings::points_readBack_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("item"); // 0 "21分制", 1 "15分制"
+    QTest::newRow("absent") << QByteArray() << 0;
+    QTest::newRow("15") << QByteArray("Points=15\n") << 1;
+    QTest::newRow("21") << QByteArray("Points=21\n") << 0;
+    QTest::newRow("garbage") << QByteArray("Points=fifteen\n") << 0;
+    QTest::newRow("other number") << QByteArray("Points=11\n") << 0;
+}
+
+void TestSettings::points_readBack()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, item);
+    b.open("[SYS]\n" + line);
+    // The board plays what the key names, and says so only for 15 points.
+    QCOMPARE(b.text("lbl_MatchName"),
+             item == 1 ? QStringLiteral("比赛名称（15分制）") : QStringLiteral("比赛名称"));
+    Tfrm_set *dialog = openDialog();
+    auto *points = input<QComboBox>(dialog, "cbb_points");
+    QCOMPARE(points->currentIndex(), item);
+    QCOMPARE(points->currentText(), item == 1 ? QStringLiteral("15分制") : QStringLiteral("21分制"));
+    input<QPushButton>(dialog, "btn_ok")->click();
+    const ConfigIni saved = b.reread();
+    if (line.isEmpty()) // a new key goes after every older one
+        QCOMPARE(saved.keys(SYS).last(), QStringLiteral("Points"));
+    QCOMPARE(saved.readInteger(SYS, "Points", 0), item == 1 ? 15 : 21);
+}
+
+void TestSettings::points_freshMatchAtOnce_matchUnderWayAfterReset()
+{
+    b.open("[SYS]\nPauseSeconds=0\n");
+    Tfrm_set *dialog = openDialog();
+    input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(1);
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(b.window->match().format, Match::kFormat15); // a fresh match: at once
+    b.trigger("Act_B_inc", 13);
+    b.trigger("Act_A_inc", 16); // the 16th is refused: 15 : 13 is won
+    QCOMPARE(b.text("s1"), QStringLiteral("15"));
+    b.trigger("Action_NextJu");
+    QCOMPARE(b.text("A1"), QStringLiteral("15"));
+    QCOMPARE(b.text("B1"), QStringLiteral("13"));
+    QCOMPARE(b.text("j1"), QStringLiteral("1"));
+    QCOMPARE(b.reread().readInteger(SYS, "Match_Points", 0), 15);
+
+    // Back to 21 for the next match: the match under way keeps 15 until it is reset.
+    openDialog();
+    input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(0);
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(b.window->match().format, Match::kFormat15);
+    QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("比赛名称（15分制）"));
+    b.window->ResetMatch();
+    QCOMPARE(b.window->match().format, Match::kFormat21);
+    QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("比赛名称"));
+    QCOMPARE(b.reread().readInteger(SYS, "Match_Points", 0), 21);
+}
+
+void TestSettings::points_restartInFifteenPointMatch_goesOnAtFifteen()
+{
+    b.open("[SYS]\nPoints=21\ncur_Game=3\nScore_Game1A=15\nScore_Game1B=10\n"
+           "Score_Game2A=19\nScore_Game2B=21\nMatch_Points=15\nPauseSeconds=30\n");
+    QCOMPARE(b.window->match().format, Match::kFormat15);
+    QCOMPARE(b.text("j1"), QStringLiteral("1"));
+    QCOMPARE(b.text("j2"), QStringLiteral("1"));
+    b.trigger("Act_A_inc", 8); // the interval of the deciding game: the ends change
+    QVERIFY(b.countdownShown());
+    QCOMPARE(b.countdownLetter(), QStringLiteral("T"));
+    auto *ends = b.countdown()->findChild<Label *>(QStringLiteral("lbl_ends"));
+    QVERIFY(!ends->isHidden());
+    QCOMPARE(ends->text(), QStringLiteral("交换场地"));
 }
 
 QTEST_MAIN(TestSettings)

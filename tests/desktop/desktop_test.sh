@@ -209,11 +209,25 @@ settings_ok_applies() {
     stop_app
 }
 
+fifteen_point_game() {
+    start_app Points=15 PauseSeconds=0 RestSeconds=0 Color_Score=-65536
+    times 13 ctrl+b
+    times 16 ctrl+a # the 16th is refused: 15 : 13 is won
+    keys ctrl+j
+    until_true 5 file_has Score_Game1A=15 || fail "the 15-point game was not recorded"
+    file_has Score_Game1B=13 || fail "the 15-point game not recorded as 15 : 13"
+    file_has Match_Points=15 || fail "the match's format was not saved"
+    stop_app
+}
+
 for wm in "${wms[@]}"; do
     start_x
     countdowns_cover_the_board
     settings_ok_applies
-    [ "$wm" != "${wms[0]}" ] || held_key_counts_once
+    if [ "$wm" = "${wms[0]}" ]; then
+        held_key_counts_once
+        fifteen_point_game
+    fi
     stop_x
     echo "desktop checks passed under $wm"
 done
