@@ -78,6 +78,7 @@ void Tfrm_timer::start(Kind kind, int seconds, bool changeEnds)
     }
     // A new count replaces a running one: the technical pause reached during the rest between
     // games must show "T" with its full length, not the rest of the "R".
+    m_kind = kind;
     lbl_rest->setText(kind == Rest ? QStringLiteral("R") : QStringLiteral("T"));
     lbl_ends->setVisible(changeEnds);
     m_secondsLeft = seconds;

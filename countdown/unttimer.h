@@ -32,6 +32,9 @@ public:
     // (the interval of the deciding game, when the players change ends).
     void start(Kind kind, int seconds, bool changeEnds = false);
 
+    // The count showing or last shown.
+    Kind kind() const { return m_kind; }
+
     void Timer1Timer();
     void timerClick();
 
@@ -47,5 +50,6 @@ private:
     Label *timer = nullptr;
     Label *lbl_ends = nullptr;
     QTimer *Timer1 = nullptr;
+    Kind m_kind = Rest; // "R" at design
     int m_secondsLeft = 60; // the tag of the number label in the original design
 };

@@ -149,6 +149,23 @@ void Tfrmmain::buildBoard()
     lbl_SaveError->hide();
     grid->addWidget(lbl_SaveError, 0, 7, 7);
 
+    lbl_Undo = addLabel(QStringLiteral("lbl_Undo"), 1);
+    lbl_Undo->setParent(this);
+    lbl_Undo->setWordWrap(false);
+    lbl_Undo->setFontSize(20);
+    lbl_Undo->setTextColor(Qt::white);
+    lbl_Undo->setAutoFillBackground(true);
+    QPalette note = lbl_Undo->palette();
+    note.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    lbl_Undo->setPalette(note);
+    lbl_Undo->setContentsMargins(8, 4, 8, 4);
+    lbl_Undo->hide();
+    m_undoNoticeTimer = new QTimer(this);
+    m_undoNoticeTimer->setObjectName(QStringLiteral("undoNotice"));
+    m_undoNoticeTimer->setSingleShot(true);
+    m_undoNoticeTimer->setInterval(2000);
+    connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
+
     for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, term1, term2, G_Main,
                                                        G_btns1, g_bottom}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -467,6 +484,7 @@ void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
     }
     frm_timer->start(kind, seconds, changeEnds);
+    m_startedCountdown = kind;
 }
 
 void Tfrmmain::takeKeyboard()
@@ -475,45 +493,65 @@ void Tfrmmain::takeKeyboard()
     activateWindow();
 }
 
+template <class Command> void Tfrmmain::undoable(QAction *action, Command &&command)
+{
+    const MatchHistory::State before = boardState();
+    m_startedCountdown = 0;
+    command();
+    const MatchHistory::State after = boardState();
+    if (after != before)
+        m_history.record(int(m_undoable.indexOf(action)), m_startedCountdown, before, after);
+}
+
 void Tfrmmain::Act_A_incExecute(QAction *sender)
 {
-    const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
-    const Match::AddResult result = m_match.addPoint(side);
-    if (result == Match::AddResult::Refused)
-        return;
-    showScore(side);
-    showServe(side == Match::Side::A);
-    if (result == Match::AddResult::TechPause)
-        startCountdown(Tfrm_timer::TechPause, m_match.isDecidingGame());
+    undoable(sender, [this, sender] {
+        const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
+        const Match::AddResult result = m_match.addPoint(side);
+        if (result == Match::AddResult::Refused)
+            return;
+        showScore(side);
+        showServe(side == Match::Side::A);
+        if (result == Match::AddResult::TechPause)
+            startCountdown(Tfrm_timer::TechPause, m_match.isDecidingGame());
+    });
 }
 
 void Tfrmmain::Act_A_decExecute()
 {
-    if (m_match.removePoint(Match::Side::A))
-        showScore(Match::Side::A);
+    undoable(Act_A_dec, [this] {
+        if (m_match.removePoint(Match::Side::A))
+            showScore(Match::Side::A);
+    });
 }
 
 void Tfrmmain::Act_B_decExecute()
 {
-    if (m_match.removePoint(Match::Side::B))
-        showScore(Match::Side::B);
+    undoable(Act_B_dec, [this] {
+        if (m_match.removePoint(Match::Side::B))
+            showScore(Match::Side::B);
+    });
 }
 
 void Tfrmmain::Action_fqqExecute()
 {
-    if (m_match.PlayStopped())
-        return;
-    showServe(!Light1->isVisible());
+    undoable(Action_fqq, [this] {
+        if (m_match.PlayStopped())
+            return;
+        showServe(Light1->isHidden());
+    });
 }
 
 void Tfrmmain::Action_NextJuExecute()
 {
-    if (!m_match.recordGame())
-        return;
-    SaveMatch();
-    Refresh_Scores_Game();
-    if (!m_match.matchDecided())
-        startCountdown(Tfrm_timer::Rest);
+    undoable(Action_NextJu, [this] {
+        if (!m_match.recordGame())
+            return;
+        SaveMatch();
+        Refresh_Scores_Game();
+        if (!m_match.matchDecided())
+            startCountdown(Tfrm_timer::Rest);
+    });
 }
 
 void Tfrmmain::Action_pause1Execute()
@@ -523,17 +561,73 @@ void Tfrmmain::Action_pause1Execute()
 
 void Tfrmmain::ResetMatch()
 {
-    m_match.reset();
-    applyFormatRule();
-    SaveMatch();
-    for (int g = 1; g <= Match::kSlots; ++g) {
-        labelsA[g]->clear();
-        labelsB[g]->clear();
-    }
+    undoable(Action_reset, [this] {
+        m_match.reset();
+        applyFormatRule();
+        SaveMatch();
+        for (int g = 1; g <= Match::kSlots; ++g) {
+            labelsA[g]->clear();
+            labelsB[g]->clear();
+        }
+        Refresh_Scores_Game();
+        showServe(FQQat1);
+        Match::clearPauseFlags(*m_ini);
+        flush();
+    });
+}
+
+MatchHistory::State Tfrmmain::boardState() const
+{
+    return MatchHistory::State::of(m_match, !Light1->isHidden(), m_swapped);
+}
+
+void Tfrmmain::restoreState(const MatchHistory::State &state)
+{
+    const bool saved = boardState().sameSaved(state);
+    state.applyTo(m_match);
+    showServe(state.serveA);
+    if (state.swapped != m_swapped)
+        SwapSides();
     Refresh_Scores_Game();
-    showServe(FQQat1);
-    Match::clearPauseFlags(*m_ini);
-    flush();
+    showFormat();
+    // The file always holds the games the board shows as finished.
+    if (!saved)
+        SaveMatch();
+}
+
+void Tfrmmain::Action_undoExecute()
+{
+    MatchHistory::State state;
+    const MatchHistory::Step *step = m_history.undo(&state);
+    if (!step)
+        return; // nothing to undo: nothing changes, nothing is shown
+    restoreState(state);
+    // The countdown that command started goes with it.
+    if (step->countdown != 0 && frm_timer && frm_timer->isVisible() &&
+        frm_timer->kind() == step->countdown)
+        frm_timer->timerClick();
+    showUndoNotice(QStringLiteral("撤销：") + m_undoable.at(step->command)->text());
+}
+
+void Tfrmmain::Action_redoExecute()
+{
+    MatchHistory::State state;
+    const MatchHistory::Step *step = m_history.redo(&state);
+    if (!step)
+        return;
+    restoreState(state); // shows no countdown again
+    showUndoNotice(QStringLiteral("重做：") + m_undoable.at(step->command)->text());
+}
+
+void Tfrmmain::showUndoNotice(const QString &text)
+{
+    // Bottom left, over the bottom strip's empty margin: never over a score or a name.
+    lbl_Undo->setText(text);
+    lbl_Undo->adjustSize();
+    lbl_Undo->move(8, height() - lbl_Undo->height() - 8);
+    lbl_Undo->show();
+    lbl_Undo->raise();
+    m_undoNoticeTimer->start();
 }
 
 void Tfrmmain::SaveMatch()
@@ -642,9 +736,16 @@ void Tfrmmain::buildActions()
     Action_reset = addAction(QStringLiteral("Action_reset"), 0, QStringLiteral("重置"),
                              ctrl | alt | Qt::Key_R);
 
+    Action_undo = addAction(QStringLiteral("Action_undo"), 0, QStringLiteral("撤销"),
+                            ctrl | Qt::Key_Z);
+    Action_redo = addAction(QStringLiteral("Action_redo"), 0, QStringLiteral("重做"),
+                            ctrl | Qt::Key_Y);
+    m_undoable = {Act_A_inc, Act_A_dec, Act_B_inc,   Act_B_dec,
+                  Action_fqq, Action_NextJu, Action_Swap, Action_reset};
+
     // A held key must not pour points onto the board: one press, one command.
-    for (QAction *a :
-         {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu, Action_reset})
+    for (QAction *a : {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
+                       Action_reset, Action_undo, Action_redo})
         a->setAutoRepeat(false);
 
     connect(Act_A_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_A_inc); });
@@ -659,6 +760,8 @@ void Tfrmmain::buildActions()
     connect(Action_about, &QAction::triggered, this, &Tfrmmain::Action_aboutExecute);
     connect(Action_quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
     connect(Action_reset, &QAction::triggered, this, &Tfrmmain::Action_resetExecute);
+    connect(Action_undo, &QAction::triggered, this, &Tfrmmain::Action_undoExecute);
+    connect(Action_redo, &QAction::triggered, this, &Tfrmmain::Action_redoExecute);
 
     connect(btn_swap, &QToolButton::clicked, Action_Swap, &QAction::trigger);
     connect(btn_set, &QToolButton::clicked, Action_set, &QAction::trigger);
@@ -697,11 +800,12 @@ void Tfrmmain::showPopupMenuAtCentre()
 
 void Tfrmmain::Action_SwapExecute()
 {
-    SwapSides();
+    undoable(Action_Swap, [this] { SwapSides(); });
 }
 
 void Tfrmmain::SwapSides()
 {
+    m_swapped = !m_swapped;
     for (int k = 0; k < 5; ++k)
         SwapCells(2 * k, 2 * k + 1);
 }

@@ -2,6 +2,7 @@
 
 #include "countdown/unttimer.h"
 #include "scoreboard/match.h"
+#include "scoreboard/matchhistory.h"
 #include "settings/boardsettings.h"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ public:
     void Action_aboutExecute();
     void Action_quitExecute();
     void Action_resetExecute();
+    void Action_undoExecute();
+    void Action_redoExecute();
     void ResetMatch();
     void SaveMatch();
     void LoadMatch();
@@ -93,6 +96,11 @@ private:
     // A match with no recorded game, at 0 : 0, plays the format the settings name; any other
     // keeps the one it started with.
     void applyFormatRule();
+    // Runs one operator command and keeps it for undo when it changed the board.
+    template <class Command> void undoable(QAction *action, Command &&command);
+    MatchHistory::State boardState() const;
+    void restoreState(const MatchHistory::State &state);
+    void showUndoNotice(const QString &text);
     void showFormat();
     void applySettings(const BoardSettings &values);
     // Puts the image on disk; a failure stays on the board until a flush succeeds.
@@ -109,6 +117,12 @@ private:
     QColor Color_Win;
     bool FQQat1 = true;
     int m_points = 21; // the format the settings name for the next match
+    MatchHistory m_history;
+    QList<QAction *> m_undoable; // a step's command is its index here
+    int m_startedCountdown = 0; // what the command in progress started
+    bool m_swapped = false; // side A drawn on the right
+    Label *lbl_Undo = nullptr; // what was just undone or redone, for two seconds
+    QTimer *m_undoNoticeTimer = nullptr;
     QString m_matchName;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
@@ -150,5 +164,6 @@ private:
     QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,
             *Action_quit = nullptr, *Action_reset = nullptr;
     QAction *Action_menu = nullptr; // the Menu key and Shift+F10
+    QAction *Action_undo = nullptr, *Action_redo = nullptr;
     QMenu *PopupMenu1 = nullptr;
 };

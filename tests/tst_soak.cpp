@@ -50,6 +50,7 @@ class TestSoak : public QObject
 private slots:
     void initTestCase() { testHandler = qInstallMessageHandler(dropPlatformNoise); }
     void randomCommands_boardAlwaysMatchesState();
+    void undoEverything_backToStart_redoEverything_backToEnd();
 
 private:
     void runOne();
@@ -185,6 +186,59 @@ void TestSoak::runOne()
         ++records;
     if (b.window->match().cur_Game != game || pick >= 74)
         checkFile();
+}
+
+// Random commands with undo and redo among them; then undoing everything gives the start back,
+// board and file, and redoing everything the end.
+void TestSoak::undoEverything_backToStart_redoEverything_backToEnd()
+{
+    BoardFixture u;
+    u.openShown("[SYS]\nPauseSeconds=30\nRestSeconds=60\n");
+    QRandomGenerator random{20270104};
+    const QStringList commands{"Act_A_inc", "Act_A_inc", "Act_A_inc", "Act_B_inc", "Act_B_inc",
+                               "Act_B_inc", "Act_A_dec", "Act_B_dec", "Action_fqq",
+                               "Action_NextJu", "Action_NextJu", "Action_Swap", "Action_reset",
+                               "Action_undo", "Action_undo", "Action_redo"};
+    auto state = [&u] {
+        QCoreApplication::processEvents(); // the layout after a change of ends
+        const Match &m = u.window->match();
+        QList<int> s{m.cur_Game, m.S_A, m.S_B, m.BJ_A, m.BJ_B,
+                     int(!u.get<QWidget>("Light1")->isHidden()),
+                     u.get<QWidget>("p1")->x() < u.get<QWidget>("p2")->x()};
+        for (int g = 1; g <= 7; ++g)
+            s << m.scores[1][g] << m.scores[2][g];
+        const ConfigIni saved = u.reread();
+        s << saved.readInteger(SYS, "cur_Game", 1);
+        for (int g = 1; g <= 7; ++g)
+            s << saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), 0)
+              << saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), 0);
+        return s;
+    };
+    QCoreApplication::processEvents();
+    const QList<int> start = state();
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = commands.at(int(random.bounded(commands.size())));
+        u.trigger(name);
+        if (name == QLatin1String("Action_reset")) {
+            if (random.bounded(2) == 0) // answered both ways
+                for (QMessageBox *box : u.window->findChildren<QMessageBox *>())
+                    if (box->isVisible())
+                        box->button(random.bounded(3) == 0 ? QMessageBox::Cancel : QMessageBox::Ok)
+                            ->click();
+            for (QMessageBox *box : u.window->findChildren<QMessageBox *>())
+                if (box->isVisible())
+                    box->button(QMessageBox::Cancel)->click();
+        }
+        if (i % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    u.trigger("Action_redo", 20000); // the end is what the last command left
+    QCoreApplication::processEvents();
+    const QList<int> end = state();
+    u.trigger("Action_undo", 40000);
+    QCOMPARE(state(), start);
+    u.trigger("Action_redo", 40000);
+    QCOMPARE(state(), end);
 }
 
 void TestSoak::answerBox(bool ok)

@@ -220,6 +220,38 @@ fifteen_point_game() {
     stop_app
 }
 
+undo_and_redo() {
+    start_app PauseSeconds=0 RestSeconds=0 Color_Score=-65536
+    times 5 ctrl+a
+    times 5 ctrl+z
+    times 21 ctrl+b
+    keys ctrl+j
+    until_true 5 file_has Score_Game1B=21 || fail "Ctrl+J after five undone points"
+    file_has Score_Game1A=0 || fail "five undone points were recorded"
+
+    times 19 ctrl+b
+    times 21 ctrl+a
+    keys ctrl+j
+    until_true 5 file_has Score_Game2A=21 || fail "game 2 not recorded"
+    keys ctrl+z
+    until_true 5 file_has cur_Game=2 || fail "Ctrl+Z did not take game 2 back in the file"
+    file_has Score_Game2A=0 || fail "Ctrl+Z left game 2 in the file"
+    file_has Score1=21 && file_has Score2=19 || fail "the board does not hold 21 : 19 after Ctrl+Z"
+    keys ctrl+y
+    until_true 5 file_has Score_Game2A=21 || fail "Ctrl+Y did not record game 2 again"
+    file_has Score_Game2B=19 || fail "Ctrl+Y recorded another score"
+
+    # A confirmed reset, then Ctrl+Z: the recorded games are back.
+    keys ctrl+alt+r
+    until_true 5 windows_are "^$AppTitle\$" 2 || fail "the reset does not ask"
+    keys Return
+    until_true 5 file_has cur_Game=1 || fail "the reset was not saved"
+    keys ctrl+z
+    until_true 5 file_has cur_Game=3 || fail "Ctrl+Z did not bring the match back"
+    file_has Score_Game1B=21 && file_has Score_Game2A=21 || fail "the games are not back"
+    stop_app
+}
+
 for wm in "${wms[@]}"; do
     start_x
     countdowns_cover_the_board
@@ -227,6 +259,7 @@ for wm in "${wms[@]}"; do
     if [ "$wm" = "${wms[0]}" ]; then
         held_key_counts_once
         fifteen_point_game
+        undo_and_redo
     fi
     stop_x
     echo "desktop checks passed under $wm"
