@@ -2,6 +2,7 @@
 
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
+#include "ui/textfit.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -62,10 +63,12 @@ void Tfrm_timer::FormCreate(const Look &look)
     timer->setTextColor(look.text);
     lbl_rest->setTextColor(look.text);
     lbl_ends->setTextColor(look.text);
-    timer->setFontSize(look.timerSize);
-    lbl_rest->setFontSize(look.letterSize);
+    m_fitNumber = look.timerSize == 0;
+    if (!m_fitNumber)
+        timer->setFontSize(look.timerSize);
+    lbl_rest->setFontSize(look.letterSize); // 0: fits its cell
     // The bottom row is a tenth of the screen; the reminder stays smaller than the letter.
-    lbl_ends->setFontSize(std::max(1, look.letterSize * 3 / 5));
+    lbl_ends->setFontSize(look.letterSize == 0 ? 0 : std::max(1, look.letterSize * 3 / 5));
     showSeconds();
 }
 
@@ -82,10 +85,31 @@ void Tfrm_timer::start(Kind kind, int seconds, bool changeEnds)
     lbl_rest->setText(kind == Rest ? QStringLiteral("R") : QStringLiteral("T"));
     lbl_ends->setVisible(changeEnds);
     m_secondsLeft = seconds;
+    fitNumber();
     showSeconds();
     Timer1->start();
     show();
     raise();
+}
+
+void Tfrm_timer::fitNumber()
+{
+    if (!m_fitNumber)
+        return;
+    // The first number of a count is its longest; every digit as wide as an 8.
+    QString sample = QString::number(m_secondsLeft);
+    sample.fill(u'8');
+    const QSize cell(int(width() * 0.4991), int(height() * 0.6406));
+    timer->applyPixelSize(fittedPixelSize(timer->font(), sample, cell));
+}
+
+void Tfrm_timer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fitNumber) {
+        fitNumber();
+        showSeconds();
+    }
 }
 
 void Tfrm_timer::showSeconds()

@@ -38,12 +38,17 @@ public:
     void Timer1Timer();
     void timerClick();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     void finished();
 
 private:
     void FormCreate(const Look &look);
     void showSeconds();
+    // A number size of 0: the largest at which the count's first number fits the number's cell.
+    void fitNumber();
 
     GridPanel *G_Timer1 = nullptr;
     Label *lbl_rest = nullptr;
@@ -51,5 +56,6 @@ private:
     Label *lbl_ends = nullptr;
     QTimer *Timer1 = nullptr;
     Kind m_kind = Rest; // "R" at design
+    bool m_fitNumber = false;
     int m_secondsLeft = 60; // the tag of the number label in the original design
 };

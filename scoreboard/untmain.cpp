@@ -6,6 +6,7 @@
 #include "settings/untset.h"
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
+#include "ui/textfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +126,24 @@ void Tfrmmain::buildBoard()
     grid->addWidget(g_center, 6, 6);
     buildBottomTable();
     grid->addWidget(g_bottom, 1, 6, 5);
+
+    // What a size of 0 fits: the longest text each label shows. Scores may reach two digits;
+    // fitting "88" from the start keeps the size from jumping at 10 and a point from refitting.
+    for (Label *l : {s1, s2})
+        l->setFitSample(QStringLiteral("88"));
+    for (Label *l : {j1, j2})
+        l->setFitSample(QStringLiteral("8"));
+    m_bottomFit = new FitGroup(this);
+    for (Label *l : g_bottom->findChildren<Label *>()) {
+        l->setFitGroup(m_bottomFit);
+        m_bottomFit->add(l);
+    }
+    J11->setFitSample(QStringLiteral("8"));
+    j22->setFitSample(QStringLiteral("8"));
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        labelsA[g]->setFitSample(QStringLiteral("88"));
+        labelsB[g]->setFitSample(QStringLiteral("88"));
+    }
 
     L1 = new LineShape(QStringLiteral("L1"), LineShape::Edge::Top, 2);
     L2 = new LineShape(QStringLiteral("L2"), LineShape::Edge::Top, 2);
@@ -468,6 +487,7 @@ void Tfrmmain::showFormat()
     lbl_MatchName->setText(m_match.format == Match::kFormat15
                                ? m_matchName + QStringLiteral("（15分制）")
                                : m_matchName);
+    lbl_MatchName->refit();
 }
 
 void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CircleShape;
+class FitGroup;
 class ConfigIni;
 class GridPanel;
 class Label;
@@ -122,6 +123,7 @@ private:
     int m_startedCountdown = 0; // what the command in progress started
     bool m_swapped = false; // side A drawn on the right
     Label *lbl_Undo = nullptr; // what was just undone or redone, for two seconds
+    FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
     QString m_matchName;
     QColor m_background;

@@ -55,4 +55,33 @@ xdotool mousemove 1223 756 click 1
 xdotool mousemove 960 300 click 3
 keys Up Up Up Return
 window_shot 设置 settings
+kill $app $wm $xvfb 2>/dev/null || true
+wait 2>/dev/null || true
+
+# Boards whose text sizes are all 0 (fitted), on a laptop screen and on a 4K screen.
+fitted() { # width height file
+    printf '%s\r\n' '[SYS]' 'cur_Game=2' 'Score_Game1A=21' 'Score_Game1B=17' \
+        'name1=Kidambi Srikanth' 'name2=石宇奇' 'Term1=中国国家羽毛球队一队' 'Term2=India' \
+        'MatchName=男单半决赛' 'Color_L=-16711681' 'Size_Term=0' 'Size_person=0' 'Size_BJ=0' \
+        'Size_Score=0' 'Size_Bottom=0' 'Size_T=0' 'Size_Timer=0' >"$home/Documents/config.ini"
+    : >"$home/display"
+    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$home/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$home/display")"
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    build/scoreboard >/dev/null 2>&1 &
+    app=$!
+    sleep 2
+    for _ in $(seq 9); do keys ctrl+a; done
+    for _ in $(seq 7); do keys ctrl+b; done
+    sleep 0.6
+    import -window root "docs/$3.png"
+    kill $app $wm $xvfb 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+fitted 1366 768 fitted-1366x768
+fitted 3840 2160 fitted-3840x2160
 echo "pictures in docs/: $(ls docs | tr '\n' ' ')"

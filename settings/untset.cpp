@@ -138,6 +138,11 @@ void Tfrm_set::buildGrid()
     percent4 = numberBox({"Label12", "行4占比"}, "percent4", 100, 4, 8);
     Size_T = numberBox({"Label17", "T-字号"}, "Size_T", 200, 4, 9);
 
+    // A size of 0 fits the text to its place on the board, whatever the screen.
+    for (QSpinBox *size :
+         {Size_Term, Size_person, Size_BJ, Size_Score, Size_Bottom, Size_T, Size_Timer})
+        size->setToolTip(QStringLiteral("0 = 自动适应"));
+
     // Row 11: the buttons.
     g_btns = new GridPanel(QStringLiteral("g_btns"));
     g_btns->grid()->setColumns({17.07, 18.42, 19.89, 21.46, 23.16});

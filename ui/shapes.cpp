@@ -1,5 +1,7 @@
 #include "ui/shapes.h"
 
+#include "ui/textfit.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,9 +37,45 @@ void Label::setTextColor(QColor color)
 
 void Label::setFontSize(int size)
 {
+    m_fit = size == 0;
+    if (m_fit) {
+        refit();
+        return;
+    }
+    applyPixelSize(std::clamp(size, 1, kMaxFontPixels));
+}
+
+void Label::applyPixelSize(int size)
+{
+    if (font().pixelSize() == size)
+        return;
     QFont f = font();
-    f.setPixelSize(std::clamp(size, 1, kMaxFontPixels));
+    f.setPixelSize(size);
     setFont(f);
+}
+
+int Label::fittedSize() const
+{
+    return fittedPixelSize(font(), m_fitSample.isEmpty() ? text() : m_fitSample,
+                           contentsRect().size());
+}
+
+void Label::refit()
+{
+    if (!m_fit)
+        return;
+    if (m_group) {
+        m_group->scheduleRefit();
+        return;
+    }
+    if (!contentsRect().isEmpty())
+        applyPixelSize(fittedSize());
+}
+
+void Label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    refit();
 }
 
 void Label::mouseReleaseEvent(QMouseEvent *event)

@@ -5,6 +5,12 @@
 #include <QWidget>
 
 // A label that carries the board's integer tag (text-colour role) and reports clicks.
+class FitGroup;
+
+// A label that carries the board's integer tag (text-colour role) and reports clicks. A font size
+// of 0 makes it fit: the largest size at which its text (or a sample, such as "88" for a score
+// that may reach two digits) fits the label, recomputed when the label is resized or refit() is
+// called after a new text. In a FitGroup, the group's members share the smallest such size.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -14,15 +20,26 @@ public:
     int tag() const { return m_tag; }
     void setTextColor(QColor color);
     void setFontSize(int size);
+    void setFitSample(const QString &sample) { m_fitSample = sample; }
+    void setFitGroup(FitGroup *group) { m_group = group; }
+    bool fitsItself() const { return m_fit; }
+    // The size at which the text or sample fits the label as it stands.
+    int fittedSize() const;
+    void applyPixelSize(int size);
+    void refit();
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int m_tag;
+    bool m_fit = false;
+    QString m_fitSample;
+    FitGroup *m_group = nullptr;
 };
 
 // Filled rectangle with an optional stroke; its padding insets its children.

@@ -252,6 +252,23 @@ undo_and_redo() {
     stop_app
 }
 
+# Height in pixels of what is drawn in exactly this colour.
+colour_height() {
+    shot "$work/screen.png"
+    convert "$work/screen.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+        -trim -format '%h' info:
+}
+
+fitted_score_on_4k() {
+    start_app Size_Score=0 Color_Score=-65536 PauseSeconds=0
+    local row=$((H * 55 * 10 / 1016)) # the points row: 55 of 101.6 shares
+    local digits
+    digits=$(colour_height '#ff0000')
+    [ $((digits * 100)) -ge $((row * 35)) ] ||
+        fail "fitted digits $digits px high in a points row of $row px"
+    stop_app
+}
+
 for wm in "${wms[@]}"; do
     start_x
     countdowns_cover_the_board
@@ -264,3 +281,11 @@ for wm in "${wms[@]}"; do
     stop_x
     echo "desktop checks passed under $wm"
 done
+
+wm=${wms[0]}
+W=3840
+H=2160
+start_x
+fitted_score_on_4k
+stop_x
+echo "fitted text checked at ${W} × ${H} under $wm"
