@@ -124,6 +124,7 @@ void Tfrm_timer::Timer1Timer()
     --m_secondsLeft;
     if (m_secondsLeft != 0) {
         showSeconds();
+        emit ticked();
         return;
     }
     Timer1->stop();

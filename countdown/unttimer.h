@@ -34,6 +34,7 @@ public:
 
     // The count showing or last shown.
     Kind kind() const { return m_kind; }
+    int secondsLeft() const { return m_secondsLeft; }
 
     void Timer1Timer();
     void timerClick();
@@ -43,6 +44,7 @@ protected:
 
 signals:
     void finished();
+    void ticked(); // a new number shows
 
 private:
     void FormCreate(const Look &look);

@@ -1,6 +1,8 @@
 #include "scoreboard/untmain.h"
 
 #include "about/untinfo.h"
+#include "network/remoteserver.h"
+#include "network/untremote.h"
 #include "scoreboard/application.h"
 #include "settings/configini.h"
 #include "settings/untset.h"
@@ -13,7 +15,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenu>
+#include <QJsonArray>
 #include <QMessageBox>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -443,6 +447,7 @@ void Tfrmmain::p_set()
     FQQat1 = v.fqqat1;
     const bool oddGame = m_match.cur_Game % 2 != 0;
     showServe(FQQat1 == oddGame);
+    applyRemotePort(v.RemotePort);
 }
 
 void Tfrmmain::SetBottomVisible()
@@ -502,9 +507,12 @@ void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
         frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
                                    this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
+        connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::publishState);
+        connect(frm_timer, &Tfrm_timer::ticked, this, &Tfrmmain::publishState);
     }
     frm_timer->start(kind, seconds, changeEnds);
     m_startedCountdown = kind;
+    publishState();
 }
 
 void Tfrmmain::takeKeyboard()
@@ -521,6 +529,7 @@ template <class Command> void Tfrmmain::undoable(QAction *action, Command &&comm
     const MatchHistory::State after = boardState();
     if (after != before)
         m_history.record(int(m_undoable.indexOf(action)), m_startedCountdown, before, after);
+    publishState();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
@@ -627,6 +636,7 @@ void Tfrmmain::Action_undoExecute()
         frm_timer->kind() == step->countdown)
         frm_timer->timerClick();
     showUndoNotice(QStringLiteral("撤销：") + m_undoable.at(step->command)->text());
+    publishState();
 }
 
 void Tfrmmain::Action_redoExecute()
@@ -637,6 +647,7 @@ void Tfrmmain::Action_redoExecute()
         return;
     restoreState(state); // shows no countdown again
     showUndoNotice(QStringLiteral("重做：") + m_undoable.at(step->command)->text());
+    publishState();
 }
 
 void Tfrmmain::showUndoNotice(const QString &text)
@@ -760,6 +771,8 @@ void Tfrmmain::buildActions()
                             ctrl | Qt::Key_Z);
     Action_redo = addAction(QStringLiteral("Action_redo"), 0, QStringLiteral("重做"),
                             ctrl | Qt::Key_Y);
+    Action_remote = addAction(QStringLiteral("Action_remote"), 0, QStringLiteral("远程控制"),
+                              ctrl | alt | Qt::Key_N);
     m_undoable = {Act_A_inc, Act_A_dec, Act_B_inc,   Act_B_dec,
                   Action_fqq, Action_NextJu, Action_Swap, Action_reset};
 
@@ -782,6 +795,7 @@ void Tfrmmain::buildActions()
     connect(Action_reset, &QAction::triggered, this, &Tfrmmain::Action_resetExecute);
     connect(Action_undo, &QAction::triggered, this, &Tfrmmain::Action_undoExecute);
     connect(Action_redo, &QAction::triggered, this, &Tfrmmain::Action_redoExecute);
+    connect(Action_remote, &QAction::triggered, this, &Tfrmmain::Action_remoteExecute);
 
     connect(btn_swap, &QToolButton::clicked, Action_Swap, &QAction::trigger);
     connect(btn_set, &QToolButton::clicked, Action_set, &QAction::trigger);
@@ -898,6 +912,7 @@ void Tfrmmain::applySettings(const BoardSettings &values)
     applyFormatRule();
     SetBottomVisible();
     Refresh_Scores_Game();
+    publishState();
 }
 
 void Tfrmmain::Action_aboutExecute()
@@ -905,4 +920,120 @@ void Tfrmmain::Action_aboutExecute()
     aboutWindow()->show();
     frm_info->raise();
     frm_info->activateWindow();
+}
+
+// --- the match on the local network --------------------------------------------------------
+
+QJsonObject Tfrmmain::snapshot() const
+{
+    auto pair = [](const QJsonValue &a, const QJsonValue &b) {
+        return QJsonObject{{QStringLiteral("A"), a}, {QStringLiteral("B"), b}};
+    };
+    QJsonArray finished;
+    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
+        finished.append(pair(m_match.scores[1][g], m_match.scores[2][g]));
+    QJsonObject countdown{{QStringLiteral("showing"), false}};
+    if (frm_timer && frm_timer->isVisible()) {
+        countdown = {{QStringLiteral("showing"), true},
+                     {QStringLiteral("kind"), frm_timer->kind() == Tfrm_timer::Rest
+                                                  ? QStringLiteral("R")
+                                                  : frm_timer->kind() == Tfrm_timer::TechPause
+                                                        ? QStringLiteral("T")
+                                                        : QString()},
+                     {QStringLiteral("seconds"), frm_timer->secondsLeft()}};
+    }
+    return {{QStringLiteral("matchName"), m_matchName},
+            {QStringLiteral("teams"), pair(term1->text(), term2->text())},
+            {QStringLiteral("names"), pair(p1->text(), p2->text())},
+            {QStringLiteral("points"), pair(m_match.S_A, m_match.S_B)},
+            {QStringLiteral("games"), pair(m_match.BJ_A, m_match.BJ_B)},
+            {QStringLiteral("finished"), finished},
+            {QStringLiteral("serve"), Light1->isHidden() ? QStringLiteral("B") : QStringLiteral("A")},
+            {QStringLiteral("left"), m_swapped ? QStringLiteral("B") : QStringLiteral("A")},
+            {QStringLiteral("game"), m_match.cur_Game},
+            {QStringLiteral("format"), m_match.format.Game_Points},
+            {QStringLiteral("countdown"), countdown}};
+}
+
+void Tfrmmain::publishState()
+{
+    if (m_remote)
+        m_remote->publish();
+}
+
+void Tfrmmain::applyRemotePort(int port)
+{
+    if (port == m_remotePort && (port == 0 || (m_remote && m_remote->isListening())))
+        return;
+    m_remotePort = port;
+    if (port == 0) {
+        // Off: nothing listens, and nothing of it stays in memory.
+        delete m_remote;
+        m_remote = nullptr;
+    } else {
+        if (!m_remote) {
+            m_remote = new RemoteServer([this] { return snapshot(); }, this);
+            connect(m_remote, &RemoteServer::command, this, &Tfrmmain::runRemoteCommand);
+            connect(m_remote, &RemoteServer::clientsChanged, this, &Tfrmmain::showRemoteWindow);
+        }
+        m_remote->start(port >= 1024 && port <= 65535 ? quint16(port) : 0); // else refused
+    }
+    showRemoteWindow();
+}
+
+void Tfrmmain::runRemoteCommand(const QString &name)
+{
+    // The same actions as the keys: same rules, saves, undo history and countdowns.
+    const QHash<QString, QAction *> actions{
+        {QStringLiteral("A+1"), Act_A_inc},    {QStringLiteral("A-1"), Act_A_dec},
+        {QStringLiteral("B+1"), Act_B_inc},    {QStringLiteral("B-1"), Act_B_dec},
+        {QStringLiteral("serve"), Action_fqq}, {QStringLiteral("next"), Action_NextJu},
+        {QStringLiteral("undo"), Action_undo}, {QStringLiteral("redo"), Action_redo}};
+    if (QAction *action = actions.value(name))
+        action->trigger();
+}
+
+void Tfrmmain::Action_remoteExecute()
+{
+    if (!frm_remote) {
+        frm_remote = new Tfrm_remote(this);
+        connect(frm_remote, &Tfrm_remote::newPinRequested, this, [this] {
+            if (m_remote)
+                m_remote->newPin();
+        });
+        connect(frm_remote, &Tfrm_remote::closed, this, &Tfrmmain::takeKeyboard);
+    }
+    showRemoteWindow();
+    frm_remote->show();
+    frm_remote->raise();
+    frm_remote->activateWindow();
+}
+
+void Tfrmmain::showRemoteWindow()
+{
+    if (!frm_remote)
+        return;
+    if (!m_remote) {
+        frm_remote->showServer({}, {}, 0, 0, QStringLiteral("远程控制未开启：在设置中填写远程端口。"));
+        return;
+    }
+    if (!m_remote->isListening()) {
+        frm_remote->showServer({}, {}, 0, 0,
+                               QStringLiteral("远程控制未能开启（端口 %1）：%2")
+                                   .arg(m_remotePort)
+                                   .arg(m_remote->errorString()));
+        return;
+    }
+    // This machine's address on the local network, as a phone there reaches it.
+    QString host = QStringLiteral("127.0.0.1");
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            host = a.toString();
+            break;
+        }
+    }
+    frm_remote->showServer(
+        QStringLiteral("http://%1:%2/remote").arg(host).arg(m_remote->port()), m_remote->pin(),
+        m_remote->viewerCount(), m_remote->controllerCount(),
+        QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay").arg(host).arg(m_remote->port()));
 }

@@ -5,6 +5,7 @@
 #include "scoreboard/matchhistory.h"
 #include "settings/boardsettings.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,7 +24,9 @@ class QMessageBox;
 class QTimer;
 class QToolButton;
 class RectShape;
+class RemoteServer;
 class Tfrm_info;
+class Tfrm_remote;
 class Tfrm_set;
 
 // The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
@@ -43,6 +46,9 @@ public:
     static QString defaultConfigPath();
 
     const Match &match() const { return m_match; }
+    // The board as the local-network feed shows it.
+    QJsonObject snapshot() const;
+    RemoteServer *remoteServer() const { return m_remote; }
     Tfrm_info *aboutWindow();
 
     // Match operations, bound to the actions below.
@@ -59,6 +65,7 @@ public:
     void Action_resetExecute();
     void Action_undoExecute();
     void Action_redoExecute();
+    void Action_remoteExecute();
     void ResetMatch();
     void SaveMatch();
     void LoadMatch();
@@ -102,6 +109,11 @@ private:
     MatchHistory::State boardState() const;
     void restoreState(const MatchHistory::State &state);
     void showUndoNotice(const QString &text);
+    // The feed: started, moved or stopped as RemotePort says.
+    void applyRemotePort(int port);
+    void runRemoteCommand(const QString &name);
+    void publishState();
+    void showRemoteWindow();
     void showFormat();
     void applySettings(const BoardSettings &values);
     // Puts the image on disk; a failure stays on the board until a flush succeeds.
@@ -130,6 +142,9 @@ private:
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
+    QPointer<Tfrm_remote> frm_remote;
+    RemoteServer *m_remote = nullptr; // created only when a port is set
+    int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     QTimer *m_pointerIdle = nullptr;
     bool m_quitting = false;
@@ -166,6 +181,6 @@ private:
     QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,
             *Action_quit = nullptr, *Action_reset = nullptr;
     QAction *Action_menu = nullptr; // the Menu key and Shift+F10
-    QAction *Action_undo = nullptr, *Action_redo = nullptr;
+    QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
     QMenu *PopupMenu1 = nullptr;
 };

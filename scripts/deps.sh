@@ -2,7 +2,8 @@
 # Installs what building and running the scoreboard needs on Debian 12, and nothing when all is there.
 set -euo pipefail
 
-pkgs=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk "$@")
+pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-httpserver-dev
+      qt6-websockets-dev libqrencode-dev libgl-dev fonts-noto-cjk "$@")
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -61,6 +61,7 @@ const Key kKeys[] = {
     {"percent4", &S::percent4, 15},
     // Added after every older key, so a file confirmed before keeps its order.
     {"Points", &S::Points, 21},
+    {"RemotePort", &S::RemotePort, 0},
 };
 
 Default defaultFor(const Key &key, BoardSettings::Reader reader)

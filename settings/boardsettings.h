@@ -24,6 +24,7 @@ struct BoardSettings
         Size_Timer{};
     int percent1{}, percent2{}, percent3{}, percent4{}; // height shares of the four board rows
     int Points{}; // points that win a game in the next match: 15, or anything else for 21
+    int RemotePort{}; // the local-network feed and remote: 0 off, else a TCP port
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.

@@ -137,6 +137,8 @@ void Tfrm_set::buildGrid()
     percent3 = numberBox({"Label14", "行3占比"}, "percent3", 100, 4, 7);
     percent4 = numberBox({"Label12", "行4占比"}, "percent4", 100, 4, 8);
     Size_T = numberBox({"Label17", "T-字号"}, "Size_T", 200, 4, 9);
+    nb_port = numberBox({"lbl_port", "远程端口"}, "nb_port", 65535, 4, 10);
+    nb_port->setToolTip(QStringLiteral("0 = 关闭；1024–65535"));
 
     // A size of 0 fits the text to its place on the board, whatever the screen.
     for (QSpinBox *size :
@@ -176,6 +178,7 @@ void Tfrm_set::FormCreate(const BoardSettings &values)
     MatchName->setText(values.MatchName);
     cbb_mode->setCurrentIndex(values.mode);
     cbb_points->setCurrentIndex(values.Points == 15 ? 1 : 0);
+    nb_port->setValue(values.RemotePort);
     nb_pause->setValue(values.PauseSeconds);
     nb_rest->setValue(values.RestSeconds);
     Size_Term->setValue(values.Size_Term);
@@ -242,6 +245,7 @@ BoardSettings Tfrm_set::settings() const
     v.percent3 = percent3->value();
     v.percent4 = percent4->value();
     v.Points = cbb_points->currentIndex() == 1 ? 15 : 21;
+    v.RemotePort = nb_port->value();
     return v;
 }
 

@@ -63,6 +63,7 @@ private:
     QSpinBox *Size_Term = nullptr, *Size_person = nullptr, *Size_BJ = nullptr,
              *Size_Score = nullptr, *Size_Bottom = nullptr, *percent1 = nullptr,
              *percent2 = nullptr, *percent3 = nullptr, *percent4 = nullptr, *Size_T = nullptr;
+    QSpinBox *nb_port = nullptr;
     GridPanel *g_btns = nullptr;
     QPushButton *btn_ok = nullptr, *btn_back = nullptr;
 };

@@ -138,7 +138,7 @@ void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
                      "Color_Score", "Color_BJ",    "Color_Person", "Color_Term", "PauseSeconds",
                      "RestSeconds", "Size_person", "Size_BJ",      "Size_Score", "Size_Bottom",
                      "Size_Term",   "Size_T",      "Size_Timer",   "percent1",   "percent2",
-                     "percent3",    "percent4",    "Points"}));
+                     "percent3",    "percent4",    "Points",       "RemotePort"}));
     QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
     QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);
@@ -337,7 +337,8 @@ void TestSettings::points_readBack()
     input<QPushButton>(dialog, "btn_ok")->click();
     const ConfigIni saved = b.reread();
     if (line.isEmpty()) // a new key goes after every older one
-        QCOMPARE(saved.keys(SYS).last(), QStringLiteral("Points"));
+        QCOMPARE(saved.keys(SYS).indexOf(QStringLiteral("Points")),
+                 saved.keys(SYS).indexOf(QStringLiteral("percent4")) + 1);
     QCOMPARE(saved.readInteger(SYS, "Points", 0), item == 1 ? 15 : 21);
 }
 

@@ -1,0 +1,73 @@
+#include "network/httpfront.h"
+
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QWebSocket>
+
+namespace {
+
+QHttpServerResponse page(const char *resource)
+{
+    QFile f{QString::fromLatin1(resource)};
+    if (!f.open(QIODevice::ReadOnly))
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+    QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), f.readAll());
+    response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    return response;
+}
+
+} // namespace
+
+HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
+    : QObject(parent), m_stateJson(std::move(stateJson)), m_http(std::make_unique<QHttpServer>())
+{
+    const auto get = QHttpServerRequest::Method::Get;
+    m_http->route(QStringLiteral("/state"), get, [this] {
+        QHttpServerResponse response(QByteArrayLiteral("application/json"), m_stateJson());
+        response.addHeader(QByteArrayLiteral("Access-Control-Allow-Origin"), QByteArrayLiteral("*"));
+        response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+        return response;
+    });
+    m_http->route(QStringLiteral("/overlay"), get, [] { return page(":/pages/overlay.html"); });
+    m_http->route(QStringLiteral("/remote"), get, [] { return page(":/pages/remote.html"); });
+    // Qt 6.4 upgrades a connection to a WebSocket only on a path whose route handled it and wrote
+    // nothing back; a plain GET of /live is no page.
+    m_http->route(QStringLiteral("/live"),
+                  [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      if (request.value(QByteArrayLiteral("upgrade")).toLower() != "websocket")
+                          responder.write(QHttpServerResponder::StatusCode::NotFound);
+                  });
+    connect(m_http.get(), &QHttpServer::newWebSocketConnection, this, &HttpFront::takeWebSockets);
+}
+
+HttpFront::~HttpFront() = default;
+
+bool HttpFront::listen(quint16 port, QString *error)
+{
+    m_tcp = new QTcpServer(m_http.get());
+    if (!m_tcp->listen(QHostAddress::Any, port)) {
+        *error = m_tcp->errorString();
+        delete m_tcp;
+        m_tcp = nullptr;
+        return false;
+    }
+    m_http->bind(m_tcp);
+    return true;
+}
+
+quint16 HttpFront::port() const
+{
+    return m_tcp ? m_tcp->serverPort() : 0;
+}
+
+void HttpFront::takeWebSockets()
+{
+    while (m_http->hasPendingWebSocketConnections()) {
+        QWebSocket *socket = m_http->nextPendingWebSocketConnection().release();
+        if (socket)
+            emit webSocket(socket);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QHttpServer;
+class QTcpServer;
+class QWebSocket;
+
+// The HTTP side of the remote: GET /state (JSON, with a CORS header), GET /overlay and
+// GET /remote (pages from the program's resources), and WebSocket upgrades; nothing else
+// answers, and no file is ever read from disk.
+//
+// This is the one file that knows Qt HTTP Server, a technical preview in Qt 6.4 whose API moved
+// in later versions (routes, responses, WebSocket upgrades): a newer Qt means touching this file
+// only.
+class HttpFront : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpFront(std::function<QByteArray()> stateJson, QObject *parent = nullptr);
+    ~HttpFront() override;
+
+    // False, with the reason in the system's words, when the port cannot be opened.
+    bool listen(quint16 port, QString *error);
+    quint16 port() const;
+
+signals:
+    // A client asked for a WebSocket; the receiver owns it.
+    void webSocket(QWebSocket *socket);
+
+private:
+    void takeWebSockets();
+
+    std::function<QByteArray()> m_stateJson;
+    std::unique_ptr<QHttpServer> m_http;
+    QTcpServer *m_tcp = nullptr;
+};

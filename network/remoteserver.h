@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class HttpFront;
+class QWebSocket;
+
+// The match on the local network. Anyone may watch: GET /state and the WebSocket /live, which
+// sends the board's snapshot with a version number at once and again on every change. Only a
+// client that has proved the PIN may command, and each command names the version it was made
+// against: one made against an old version is refused and answered with the current snapshot,
+// so a double tap or a retry never scores twice.
+//
+// Hostile clients: the PIN is compared in constant time; five wrong PINs from one address lock
+// that address out for a minute; a frame over 4 KiB, malformed JSON or an unknown command closes
+// the connection; at most 16 controllers and 64 viewers; each client gets 20 commands a second.
+class RemoteServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxControllers = 16;
+    static constexpr int kMaxViewers = 64;
+    static constexpr int kMaxFrame = 4096;
+    static constexpr int kWrongPinsAllowed = 5;
+    static constexpr int kLockoutMs = 60000;
+    static constexpr int kCommandsPerSecond = 20;
+
+    explicit RemoteServer(std::function<QJsonObject()> snapshot, QObject *parent = nullptr);
+    ~RemoteServer() override;
+
+    // Opens the port (1024–65535) and draws a new PIN; false with errorString() when it cannot.
+    bool start(quint16 port);
+    void stop();
+    bool isListening() const;
+    quint16 port() const;
+    QString errorString() const { return m_error; }
+
+    // Six digits from the system's secure random source; never written or logged.
+    QString pin() const { return m_pin; }
+    // A new PIN, and every controller has to prove it again.
+    void newPin();
+
+    int viewerCount() const;
+    int controllerCount() const;
+    qint64 version() const { return m_version; }
+
+    // The board may have changed: a new snapshot goes to every client if it differs.
+    void publish();
+
+    // Milliseconds of a monotonic clock; tests move it.
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+
+signals:
+    void command(const QString &name);
+    void clientsChanged();
+
+private:
+    struct Client
+    {
+        QPointer<QWebSocket> socket;
+        bool controller = false;
+        double tokens = kCommandsPerSecond;
+        qint64 lastRefill = 0;
+    };
+    struct Failures
+    {
+        int count = 0;
+        qint64 lockedUntil = 0;
+    };
+
+    void accept(QWebSocket *socket);
+    void receive(QWebSocket *socket, const QString &message);
+    void authenticate(Client &client, const QString &pin);
+    void runCommand(Client &client, const QString &name, qint64 version);
+    void drop(QWebSocket *socket);
+    void send(QWebSocket *socket, const QJsonObject &message);
+    QJsonObject stateMessage() const;
+    Client *find(QWebSocket *socket);
+
+    std::function<QJsonObject()> m_snapshot;
+    std::function<qint64()> m_now;
+    HttpFront *m_front = nullptr;
+    QList<Client> m_clients;
+    QHash<QString, Failures> m_failures; // by remote address
+    QString m_pin;
+    QString m_error;
+    QJsonObject m_last;
+    qint64 m_version = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// "远程控制": the remote page's address on this machine's LAN address, the PIN, a QR code that
+// opens the page with both, how many viewers and controllers are connected, and 更换PIN. For the
+// operator only: it never shows on the spectators' board.
+class Tfrm_remote : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_remote(QWidget *parent = nullptr);
+
+    // address empty: the server is off, and status says why.
+    void showServer(const QString &address, const QString &pin, int viewers, int controllers,
+                    const QString &status);
+
+signals:
+    void newPinRequested();
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void close_();
+
+    QLabel *lbl_status = nullptr;
+    QLabel *lbl_address = nullptr;
+    QLabel *lbl_pin = nullptr;
+    QLabel *img_qr = nullptr;
+    QLabel *lbl_clients = nullptr;
+    QPushButton *btn_newPin = nullptr;
+    QPushButton *btn_close = nullptr;
+};
+
+// A QR code of text as a picture of black modules on white, each module scale pixels wide.
+QImage qrCode(const QString &text, int scale);
