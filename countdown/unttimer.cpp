@@ -68,7 +68,9 @@ void Tfrm_timer::FormCreate(const Look &look)
         timer->setFontSize(look.timerSize);
     lbl_rest->setFontSize(look.letterSize); // 0: fits its cell
     // The bottom row is a tenth of the screen; the reminder stays smaller than the letter.
-    lbl_ends->setFontSize(look.letterSize == 0 ? 0 : std::max(1, look.letterSize * 3 / 5));
+    lbl_ends->setFontSize(look.letterSize == 0
+                              ? 0
+                              : int(std::clamp<qint64>(qint64(look.letterSize) * 3 / 5, 1, 2000)));
     showSeconds();
 }
 
