@@ -106,6 +106,7 @@ private slots:
     void flood_slowedDown_boardStillAnswers();
     void newPin_dropsControllers();
     void portTaken_serverOff_saysWhy();
+    void restart_samePort_clientsComeBack();
     void parser_acceptsOnlyTheProtocol_data();
     void parser_acceptsOnlyTheProtocol();
 
@@ -310,6 +311,17 @@ void TestRemote::portTaken_serverOff_saysWhy()
     BoardFixture privileged;
     privileged.open("[SYS]\nRemotePort=80\n");
     QVERIFY(!privileged.window->remoteServer()->isListening());
+}
+
+void TestRemote::restart_samePort_clientsComeBack()
+{
+    Client before(port);
+    QVERIFY(!before.next("state").isEmpty());
+    server->stop();
+    QVERIFY(QTest::qWaitFor([&] { return before.closed; }, 5000));
+    QVERIFY(server->start(port));
+    Client after(port);
+    QVERIFY(!after.next("state").isEmpty());
 }
 
 void TestRemote::parser_acceptsOnlyTheProtocol_data()

@@ -1,0 +1,76 @@
+// The real board, offscreen, with its local-network feed on, for the browser tests: prints
+// "port <n> pin <pin>" once listening, then takes one command a line on stdin and answers "ok":
+//   key A | key B     Ctrl+A or Ctrl+B as key events on the board
+//   points            prints "points <a> <b>"
+//   restart           stops the feed and opens it again on the same port (prints the new pin)
+//   quit
+#include "network/remoteserver.h"
+#include "scoreboard/untmain.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+static void dropPlatformNoise(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(dropPlatformNoise);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QByteArray port = argc > 1 ? QByteArray(argv[1]) : QByteArray("18766");
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.ini"));
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + port + "\n");
+    }
+    Tfrmmain board(config);
+    board.show();
+    RemoteServer *server = board.remoteServer();
+    if (!server || !server->isListening()) {
+        std::printf("error %s\n", server ? qPrintable(server->errorString()) : "no server");
+        return 1;
+    }
+    std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
+    std::fflush(stdout);
+
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line) || line == "quit") {
+            // exit(), not quit(): quitting closes the windows, and the board asks first.
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (line == "key A" || line == "key B") {
+            board.activateWindow();
+            QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+        } else if (line == "points") {
+            std::printf("points %d %d\n", board.match().S_A, board.match().S_B);
+        } else if (line == "restart") {
+            const quint16 p = server->port();
+            server->stop();
+            QTest::qWait(1500);
+            if (server->start(p))
+                std::printf("pin %s\n", qPrintable(server->pin()));
+            else
+                std::printf("error %s\n", qPrintable(server->errorString()));
+        }
+        std::printf("ok\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
