@@ -7,13 +7,21 @@
 //   bench_board bare          a bare full-screen QWidget, exit at its first painted frame
 //   bench_board label N       the toolkit's floor beside "keys": a lone QLabel of the score
 //                             label's size and font, setText and painted, N times
+//   bench_board remote N      a "+1" sent by a WebSocket client of the local-network remote ->
+//                             the changed label painted, N commands (a key press beside it)
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
+#include "network/remoteserver.h"
 #include "scoreboard/application.h"
 #include "scoreboard/untmain.h"
 #include "ui/shapes.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QWebSocket>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -182,6 +190,68 @@ int benchLabel(const QString &config, int n)
     return 0;
 }
 
+int benchRemote(const QString &config, int n)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + QByteArray::number(port) +
+                "\n");
+    }
+    auto w = shownBoard(config);
+    RemoteServer *server = w->remoteServer();
+    if (!server || !server->isListening())
+        return 2;
+    QWebSocket client;
+    qint64 version = -1;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&version](const QString &text) {
+        const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (m.value(QStringLiteral("type")) == QLatin1String("state"))
+            version = qint64(m.value(QStringLiteral("version")).toDouble());
+    });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port)));
+    QTest::qWaitFor([&] { return version >= 0; }, 5000);
+    client.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(server->pin()));
+    settle();
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    std::vector<double> remote, keys;
+    for (int i = 0; i < n; ++i) {
+        // A point by the remote, then one taken back by the key: the label changes every time.
+        counter.painted.clear();
+        counter.counting = true;
+        const qint64 before = version;
+        auto t0 = Clock::now();
+        client.sendTextMessage(
+            QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(version));
+        while (!counter.painted.contains(QStringLiteral("s1")))
+            QCoreApplication::processEvents();
+        remote.push_back(micros(t0, Clock::now()));
+        counter.counting = false;
+        QTest::qWaitFor([&] { return version > before; }, 5000);
+
+        counter.painted.clear();
+        counter.counting = true;
+        t0 = Clock::now();
+        press(w.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        while (!counter.painted.contains(QStringLiteral("s1")))
+            QCoreApplication::processEvents();
+        keys.push_back(micros(t0, Clock::now()));
+        counter.counting = false;
+        release(w.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        const qint64 after = version;
+        QTest::qWaitFor([&] { return version > after; }, 5000);
+    }
+    report("remote_to_paint", remote);
+    report("key_to_paint_same_run", keys);
+    return 0;
+}
+
 int benchRecord(const QString &config, int n)
 {
     auto w = shownBoard(config);
@@ -276,6 +346,8 @@ int main(int argc, char *argv[])
         setUpApplication(app);
     if (mode == QLatin1String("label"))
         return benchLabel(config, n);
+    if (mode == QLatin1String("remote"))
+        return benchRemote(config, n);
     if (mode == QLatin1String("keys"))
         return benchKeys(config, n);
     if (mode == QLatin1String("record"))

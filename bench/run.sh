@@ -28,6 +28,9 @@ keys_uhd=$(run "$uhd" keys 2000)
 label_hd=$(run "$hd" label 2000)
 label_uhd=$(run "$uhd" label 2000)
 record=$(run "$hd" record 300)
+remote_run=$(run "$hd" remote 300) # both figures from one run
+remote=$(grep remote_to_paint <<<"$remote_run")
+remote_keys=$(grep key_to_paint_same_run <<<"$remote_run")
 settings=$(run "$hd" settings 100)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
@@ -67,6 +70,8 @@ echo "| Key to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$keys_h
 echo "| … floor: a lone QLabel's setText painted, 1920 × 1080 | $(ms "$(field median_us <<<"$label_hd")") (board $(ratio "$(field median_us <<<"$keys_hd")" "$(field median_us <<<"$label_hd")")) | $(ms "$(field p99_us <<<"$label_hd")") | |"
 echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_uhd")") | $(ms "$(field p99_us <<<"$keys_uhd")") ($(ratio "$(field p99_us <<<"$keys_uhd")" "$(field median_us <<<"$keys_uhd")")) | ≤ 4 ms, p99 ≤ 3× |"
 echo "| … floor: a lone QLabel's setText painted, 3840 × 2160 | $(ms "$(field median_us <<<"$label_uhd")") (board $(ratio "$(field median_us <<<"$keys_uhd")" "$(field median_us <<<"$label_uhd")")) | $(ms "$(field p99_us <<<"$label_uhd")") | |"
+echo "| Remote \"+1\" (WebSocket, local) to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$remote")") | $(ms "$(field p99_us <<<"$remote")") | |"
+echo "| … a key press in the same run | $(ms "$(field median_us <<<"$remote_keys")") | $(ms "$(field p99_us <<<"$remote_keys")") | |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"

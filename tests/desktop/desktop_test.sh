@@ -191,6 +191,8 @@ held_key_counts_once() {
 settings_ok_applies() {
     # No Color_B_J yet: the board draws sky blue; the dialog offers aqua and OK applies it.
     start_app Color_Score=-65536
+    # RemotePort is 0 unless set: the board opens no port.
+    ! ss -ltnpH 2>/dev/null | grep -q "pid=$apppid," || fail "the board listens with RemotePort 0"
     [ "$(count_colour '#87ceeb')" -gt 0 ] || fail "no sky blue boxes before the settings"
     keys Menu
     sleep 0.5
