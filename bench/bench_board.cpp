@@ -20,14 +20,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QWebSocket>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <sys/resource.h>
 

@@ -21,7 +21,7 @@ public:
     {
         QColor background;
         QColor text;
-        int timerSize; // the number
+        int timerSize;  // the number
         int letterSize; // "R" / "T"
     };
 

@@ -27,7 +27,8 @@ HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
     const auto get = QHttpServerRequest::Method::Get;
     m_http->route(QStringLiteral("/state"), get, [this] {
         QHttpServerResponse response(QByteArrayLiteral("application/json"), m_stateJson());
-        response.addHeader(QByteArrayLiteral("Access-Control-Allow-Origin"), QByteArrayLiteral("*"));
+        response.addHeader(QByteArrayLiteral("Access-Control-Allow-Origin"),
+                           QByteArrayLiteral("*"));
         response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
         return response;
     });

@@ -31,8 +31,8 @@ RemoteMessage RemoteMessage::parse(const QByteArray &bytes)
         const QString command = o.value(QStringLiteral("cmd")).toString();
         const QJsonValue version = o.value(QStringLiteral("version"));
         // Versions are whole numbers a double holds exactly.
-        if (!remoteCommands().contains(command) || !version.isDouble() ||
-            version.toDouble() < 0 || version.toDouble() > 9007199254740991.0 ||
+        if (!remoteCommands().contains(command) || !version.isDouble() || version.toDouble() < 0 ||
+            version.toDouble() > 9007199254740991.0 ||
             version.toDouble() != double(qint64(version.toDouble())))
             return m;
         m.type = Type::Command;

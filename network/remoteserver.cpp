@@ -105,8 +105,8 @@ void RemoteServer::newPin()
     for (Client &c : m_clients) {
         if (c.controller && c.socket) {
             c.controller = false;
-            send(c.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
-                            {QStringLiteral("ok"), false}});
+            send(c.socket,
+                 {{QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("ok"), false}});
         }
     }
     emit clientsChanged();
@@ -148,8 +148,7 @@ QJsonObject RemoteServer::stateMessage() const
 void RemoteServer::accept(QWebSocket *socket)
 {
     // The live channel only; and no more viewers than a club's screens could want.
-    if (socket->requestUrl().path() != QLatin1String("/live") ||
-        viewerCount() >= kMaxViewers) {
+    if (socket->requestUrl().path() != QLatin1String("/live") || viewerCount() >= kMaxViewers) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
         return;
@@ -216,8 +215,7 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     Failures &failures = m_failures[address(socket)];
     const qint64 now = m_now();
     auto answer = [this, socket](bool ok, const QString &reason = {}) {
-        QJsonObject m{{QStringLiteral("type"), QStringLiteral("auth")},
-                      {QStringLiteral("ok"), ok}};
+        QJsonObject m{{QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("ok"), ok}};
         if (!reason.isEmpty())
             m.insert(QStringLiteral("reason"), reason);
         send(socket, m);
@@ -258,9 +256,9 @@ void RemoteServer::runCommand(Client &client, const QString &name, qint64 versio
     }
     // A bucket of 20 commands that refills at 20 a second.
     const qint64 now = m_now();
-    client.tokens = std::min<double>(kCommandsPerSecond,
-                                     client.tokens + (now - client.lastRefill) *
-                                                         kCommandsPerSecond / 1000.0);
+    client.tokens =
+        std::min<double>(kCommandsPerSecond,
+                         client.tokens + (now - client.lastRefill) * kCommandsPerSecond / 1000.0);
     client.lastRefill = now;
     if (client.tokens < 1) {
         refuse(QStringLiteral("rate"));

@@ -86,8 +86,7 @@ void Tfrm_remote::showServer(const QString &address, const QString &pin, int vie
     lbl_address->setText(on ? address : QStringLiteral("—"));
     lbl_pin->setText(on ? pin : QStringLiteral("—"));
     // The code opens the remote page with the PIN in the address's fragment.
-    img_qr->setPixmap(on ? QPixmap::fromImage(
-                               qrCode(address + QStringLiteral("#pin=") + pin, 5))
+    img_qr->setPixmap(on ? QPixmap::fromImage(qrCode(address + QStringLiteral("#pin=") + pin, 5))
                          : QPixmap());
     lbl_clients->setText(QStringLiteral("观看：%1　控制：%2").arg(viewers).arg(controllers));
     btn_newPin->setEnabled(on);

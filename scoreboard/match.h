@@ -49,10 +49,7 @@ public:
     int winsNeeded() const { return (max_Game + 1) / 2; }
     // The one rule of a finished game, for the game in play and for recorded games alike.
     static bool gameWon(int a, int b, const Format &format = kFormat21);
-    bool isDecidingGame() const
-    {
-        return BJ_A == winsNeeded() - 1 && BJ_B == winsNeeded() - 1;
-    }
+    bool isDecidingGame() const { return BJ_A == winsNeeded() - 1 && BJ_B == winsNeeded() - 1; }
     bool hasRecordedGame() const { return cur_Game > 1; }
     bool gameComplete() const;
     bool matchDecided() const;

@@ -37,7 +37,7 @@ public:
 
     struct Step
     {
-        int command; // the caller's number for the command, e.g. its action
+        int command;   // the caller's number for the command, e.g. its action
         int countdown; // what the command started (0: nothing)
         State after;
     };

@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QMenu>
 #include <QJsonArray>
+#include <QMenu>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -504,8 +504,8 @@ void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
     if (!frm_timer) {
         // Colours and sizes are read once, when the countdown first opens.
         const BoardSettings v = BoardSettings::read(*m_ini, BoardSettings::Reader::Countdown);
-        frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
-                                   this);
+        frm_timer =
+            new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score}, this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::publishState);
         connect(frm_timer, &Tfrm_timer::ticked, this, &Tfrmmain::publishState);
@@ -674,9 +674,9 @@ void Tfrmmain::flush()
         return;
     }
     // Without a console nobody reads a warning: the operator must see that nothing is saved.
-    lbl_SaveError->setText(QStringLiteral("未能保存：%1 %2")
-                               .arg(QDir::toNativeSeparators(m_ini->fileName()),
-                                    m_ini->errorString()));
+    lbl_SaveError->setText(
+        QStringLiteral("未能保存：%1 %2")
+            .arg(QDir::toNativeSeparators(m_ini->fileName()), m_ini->errorString()));
     lbl_SaveError->show();
 }
 
@@ -767,13 +767,13 @@ void Tfrmmain::buildActions()
     Action_reset = addAction(QStringLiteral("Action_reset"), 0, QStringLiteral("重置"),
                              ctrl | alt | Qt::Key_R);
 
-    Action_undo = addAction(QStringLiteral("Action_undo"), 0, QStringLiteral("撤销"),
-                            ctrl | Qt::Key_Z);
-    Action_redo = addAction(QStringLiteral("Action_redo"), 0, QStringLiteral("重做"),
-                            ctrl | Qt::Key_Y);
+    Action_undo =
+        addAction(QStringLiteral("Action_undo"), 0, QStringLiteral("撤销"), ctrl | Qt::Key_Z);
+    Action_redo =
+        addAction(QStringLiteral("Action_redo"), 0, QStringLiteral("重做"), ctrl | Qt::Key_Y);
     Action_remote = addAction(QStringLiteral("Action_remote"), 0, QStringLiteral("远程控制"),
                               ctrl | alt | Qt::Key_N);
-    m_undoable = {Act_A_inc, Act_A_dec, Act_B_inc,   Act_B_dec,
+    m_undoable = {Act_A_inc,  Act_A_dec,     Act_B_inc,   Act_B_dec,
                   Action_fqq, Action_NextJu, Action_Swap, Action_reset};
 
     // A held key must not pour points onto the board: one press, one command.
@@ -817,8 +817,8 @@ void Tfrmmain::buildMenu()
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
 
     // The keyboard's way to a context menu, as everywhere else on the desktop.
-    Action_menu = addAction(QStringLiteral("Action_menu"), 0, {}, Qt::Key_Menu,
-                            QStringLiteral("shift+f10"));
+    Action_menu =
+        addAction(QStringLiteral("Action_menu"), 0, {}, Qt::Key_Menu, QStringLiteral("shift+f10"));
     connect(Action_menu, &QAction::triggered, this, &Tfrmmain::showPopupMenuAtCentre);
 }
 
@@ -935,24 +935,24 @@ QJsonObject Tfrmmain::snapshot() const
     QJsonObject countdown{{QStringLiteral("showing"), false}};
     if (frm_timer && frm_timer->isVisible()) {
         countdown = {{QStringLiteral("showing"), true},
-                     {QStringLiteral("kind"), frm_timer->kind() == Tfrm_timer::Rest
-                                                  ? QStringLiteral("R")
-                                                  : frm_timer->kind() == Tfrm_timer::TechPause
-                                                        ? QStringLiteral("T")
-                                                        : QString()},
+                     {QStringLiteral("kind"),
+                      frm_timer->kind() == Tfrm_timer::Rest        ? QStringLiteral("R")
+                      : frm_timer->kind() == Tfrm_timer::TechPause ? QStringLiteral("T")
+                                                                   : QString()},
                      {QStringLiteral("seconds"), frm_timer->secondsLeft()}};
     }
-    return {{QStringLiteral("matchName"), m_matchName},
-            {QStringLiteral("teams"), pair(term1->text(), term2->text())},
-            {QStringLiteral("names"), pair(p1->text(), p2->text())},
-            {QStringLiteral("points"), pair(m_match.S_A, m_match.S_B)},
-            {QStringLiteral("games"), pair(m_match.BJ_A, m_match.BJ_B)},
-            {QStringLiteral("finished"), finished},
-            {QStringLiteral("serve"), Light1->isHidden() ? QStringLiteral("B") : QStringLiteral("A")},
-            {QStringLiteral("left"), m_swapped ? QStringLiteral("B") : QStringLiteral("A")},
-            {QStringLiteral("game"), m_match.cur_Game},
-            {QStringLiteral("format"), m_match.format.Game_Points},
-            {QStringLiteral("countdown"), countdown}};
+    return {
+        {QStringLiteral("matchName"), m_matchName},
+        {QStringLiteral("teams"), pair(term1->text(), term2->text())},
+        {QStringLiteral("names"), pair(p1->text(), p2->text())},
+        {QStringLiteral("points"), pair(m_match.S_A, m_match.S_B)},
+        {QStringLiteral("games"), pair(m_match.BJ_A, m_match.BJ_B)},
+        {QStringLiteral("finished"), finished},
+        {QStringLiteral("serve"), Light1->isHidden() ? QStringLiteral("B") : QStringLiteral("A")},
+        {QStringLiteral("left"), m_swapped ? QStringLiteral("B") : QStringLiteral("A")},
+        {QStringLiteral("game"), m_match.cur_Game},
+        {QStringLiteral("format"), m_match.format.Game_Points},
+        {QStringLiteral("countdown"), countdown}};
 }
 
 void Tfrmmain::publishState()
@@ -1014,7 +1014,8 @@ void Tfrmmain::showRemoteWindow()
     if (!frm_remote)
         return;
     if (!m_remote) {
-        frm_remote->showServer({}, {}, 0, 0, QStringLiteral("远程控制未开启：在设置中填写远程端口。"));
+        frm_remote->showServer({}, {}, 0, 0,
+                               QStringLiteral("远程控制未开启：在设置中填写远程端口。"));
         return;
     }
     if (!m_remote->isListening()) {
@@ -1032,8 +1033,9 @@ void Tfrmmain::showRemoteWindow()
             break;
         }
     }
-    frm_remote->showServer(
-        QStringLiteral("http://%1:%2/remote").arg(host).arg(m_remote->port()), m_remote->pin(),
-        m_remote->viewerCount(), m_remote->controllerCount(),
-        QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay").arg(host).arg(m_remote->port()));
+    frm_remote->showServer(QStringLiteral("http://%1:%2/remote").arg(host).arg(m_remote->port()),
+                           m_remote->pin(), m_remote->viewerCount(), m_remote->controllerCount(),
+                           QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay")
+                               .arg(host)
+                               .arg(m_remote->port()));
 }

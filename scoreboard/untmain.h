@@ -131,10 +131,10 @@ private:
     bool FQQat1 = true;
     int m_points = 21; // the format the settings name for the next match
     MatchHistory m_history;
-    QList<QAction *> m_undoable; // a step's command is its index here
-    int m_startedCountdown = 0; // what the command in progress started
-    bool m_swapped = false; // side A drawn on the right
-    Label *lbl_Undo = nullptr; // what was just undone or redone, for two seconds
+    QList<QAction *> m_undoable;     // a step's command is its index here
+    int m_startedCountdown = 0;      // what the command in progress started
+    bool m_swapped = false;          // side A drawn on the right
+    Label *lbl_Undo = nullptr;       // what was just undone or redone, for two seconds
     FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
     QString m_matchName;

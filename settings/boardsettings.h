@@ -5,12 +5,14 @@
 class ConfigIni;
 
 // Every setting the operator edits, as one value: what the settings dialog shows and hands back,
-// what the board applies. Each key of config.ini is spelled once, in the table of boardsettings.cpp,
-// with its board default and, where another reader wants a different one, that default beside it.
-// Colours are 32-bit ARGB values held as signed integers, as the file stores them.
+// what the board applies. Each key of config.ini is spelled once, in the table of
+// boardsettings.cpp, with its board default and, where another reader wants a different one, that
+// default beside it. Colours are 32-bit ARGB values held as signed integers, as the file stores
+// them.
 struct BoardSettings
 {
-    // The three readers of the same keys; a key missing from the file reads as the reader's default.
+    // The three readers of the same keys; a key missing from the file reads as the reader's
+    // default.
     enum class Reader { Board, Dialog, Countdown };
 
     // The defaults live in the table; read() of an empty image gives them.
@@ -20,10 +22,9 @@ struct BoardSettings
     int Color{}, Color_Font{}, Color_B_J{}, Color_Win{}, Color_fqq{}, Color_Line{}, Color_L{},
         Color_Score{}, Color_BJ{}, Color_Person{}, Color_Term{};
     int PauseSeconds{}, RestSeconds{}; // countdown lengths in seconds
-    int Size_person{}, Size_BJ{}, Size_Score{}, Size_Bottom{}, Size_Term{}, Size_T{},
-        Size_Timer{};
+    int Size_person{}, Size_BJ{}, Size_Score{}, Size_Bottom{}, Size_Term{}, Size_T{}, Size_Timer{};
     int percent1{}, percent2{}, percent3{}, percent4{}; // height shares of the four board rows
-    int Points{}; // points that win a game in the next match: 15, or anything else for 21
+    int Points{};     // points that win a game in the next match: 15, or anything else for 21
     int RemotePort{}; // the local-network feed and remote: 0 off, else a TCP port
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);

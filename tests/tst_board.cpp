@@ -226,7 +226,8 @@ void TestBoard::failedSave_showsNotice_untilASaveSucceeds()
     const QString notice = b.text("lbl_SaveError");
     QVERIFY2(notice.startsWith(QStringLiteral("未能保存：") + QDir::toNativeSeparators(b.path())),
              qPrintable(notice));
-    QVERIFY(notice.size() > QStringLiteral("未能保存：").size() + b.path().size() + 1); // the reason
+    QVERIFY(notice.size() >
+            QStringLiteral("未能保存：").size() + b.path().size() + 1); // the reason
     // It covers neither a score nor a name: it sits below the bottom strip.
     const QRect strip = b.get<QWidget>("g_bottom")->geometry();
     QVERIFY(b.label("lbl_SaveError")->geometry().top() >= strip.bottom());

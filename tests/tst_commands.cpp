@@ -136,14 +136,12 @@ void TestCommands::heldKeyFilter_dropsX11Repeats_data()
         << XKeys{{2, 38, 100}, {3, 38, 180}, {2, 38, 260}, {3, 38, 330}}
         << QList<bool>{false, false, false, false};
     QTest::newRow("another key at the same time")
-        << XKeys{{2, 38, 100}, {3, 38, 500}, {2, 56, 500}}
-        << QList<bool>{false, false, false};
+        << XKeys{{2, 38, 100}, {3, 38, 500}, {2, 56, 500}} << QList<bool>{false, false, false};
     QTest::newRow("sent-event bit, repeat")
         << XKeys{{2 | 0x80, 38, 100}, {3 | 0x80, 38, 700}, {2 | 0x80, 38, 700}}
         << QList<bool>{false, false, true};
     QTest::newRow("a repeat's press consumes the release")
-        << XKeys{{3, 38, 700}, {2, 38, 700}, {2, 38, 700}}
-        << QList<bool>{false, true, false};
+        << XKeys{{3, 38, 700}, {2, 38, 700}, {2, 38, 700}} << QList<bool>{false, true, false};
 }
 
 void TestCommands::heldKeyFilter_dropsX11Repeats()

@@ -273,7 +273,8 @@ void TestConfigIni::roundTrip_encodings()
     const QByteArray bytes = readAll(path());
     QVERIFY(bytes.startsWith(bom));
     // What the file must hold, spelled out rather than taken from the writer.
-    const QString expected = QStringLiteral("[SYS]\r\nname1=%1\r\nname2=%2\r\n\r\n").arg(name, second);
+    const QString expected =
+        QStringLiteral("[SYS]\r\nname1=%1\r\nname2=%2\r\n\r\n").arg(name, second);
     QCOMPARE(bytes.mid(bom.size()),
              QByteArray(QStringEncoder{QStringConverter::Encoding(encoding)}.encode(expected)));
     const ConfigIni again(path(), QStringConverter::Latin1);

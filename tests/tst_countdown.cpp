@@ -1,11 +1,11 @@
 #include "about/untinfo.h"
 #include "boardfixture.h"
+#include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QDialog>
 
-#include <QWindow>
 #include "countdown/unttimer.h"
+#include <QWindow>
 
 #include <QClipboard>
 #include <QMessageBox>

@@ -35,9 +35,9 @@ private:
         if (mustFill) {
             const double filled =
                 std::max(text.width() / cell.width(), text.height() / cell.height());
-            QVERIFY2(filled >= 0.8, qPrintable(QStringLiteral("%1 fills %2")
-                                                   .arg(label->objectName())
-                                                   .arg(filled)));
+            QVERIFY2(
+                filled >= 0.8,
+                qPrintable(QStringLiteral("%1 fills %2").arg(label->objectName()).arg(filled)));
         }
     }
     BoardFixture b;
@@ -52,8 +52,8 @@ void TestFit::fittedText_fillsItsCell_data()
     const QList<QSize> screens{{1366, 768}, {1920, 1080}, {3840, 2160}};
     for (const QSize &screen : screens) {
         const QByteArray at = QByteArray::number(screen.width());
-        QTest::newRow("Size_Term " + at) << QByteArray("Size_Term") << QStringList{"term1", "term2"}
-                                         << QString() << screen;
+        QTest::newRow("Size_Term " + at)
+            << QByteArray("Size_Term") << QStringList{"term1", "term2"} << QString() << screen;
         QTest::newRow("Size_person " + at)
             << QByteArray("Size_person") << QStringList{"p1", "p2"} << QString() << screen;
         QTest::newRow("Size_BJ " + at)
@@ -93,8 +93,8 @@ void TestFit::bottomStrip_oneSizeForAll()
         for (const char *name : {"lbl_MatchName", "P11", "P22", "J11", "j22", "j_1", "j_3", "A1"}) {
             const Label *l = b.label(QLatin1String(name));
             QCOMPARE(l->font().pixelSize(), size);
-            const QString sample = QLatin1String(name) == QLatin1String("A1") ? QStringLiteral("88")
-                                                                               : l->text();
+            const QString sample =
+                QLatin1String(name) == QLatin1String("A1") ? QStringLiteral("88") : l->text();
             checkFits(l, sample, false);
             const QRectF text = QFontMetricsF(l->font()).boundingRect(sample);
             best = std::max(best, std::max(text.width() / l->contentsRect().width(),

@@ -34,7 +34,10 @@ public:
         QObject::connect(&socket, &QWebSocket::disconnected, this, [this] { closed = true; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
     }
-    bool waitConnected() { return QTest::qWaitFor([this] { return socket.isValid(); }, 5000); }
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return socket.isValid(); }, 5000);
+    }
     void send(const QJsonObject &o)
     {
         socket.sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
@@ -89,8 +92,8 @@ private slots:
     {
         b = BoardFixture();
         port = freePort();
-        b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" +
-                    QByteArray::number(port) + "\n");
+        b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + QByteArray::number(port) +
+                    "\n");
         server = b.window->remoteServer();
         QVERIFY(server && server->isListening());
     }
@@ -127,8 +130,8 @@ void TestRemote::state_json_withCors_onlyListedPaths()
 {
     QNetworkAccessManager net;
     auto get = [&net, this](const QString &path) {
-        QNetworkReply *reply =
-            net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
+        QNetworkReply *reply = net.get(
+            QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
         QSignalSpy done(reply, &QNetworkReply::finished);
         done.wait(5000);
         reply->deleteLater();
@@ -151,9 +154,11 @@ void TestRemote::state_json_withCors_onlyListedPaths()
         QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(page->readAll().contains("<html"));
     }
-    for (const char *path : {"/", "/config.ini", "/../config.ini", "/pages/remote.html", "/state/x"})
-        QCOMPARE(get(QLatin1String(path))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 404);
+    for (const char *path :
+         {"/", "/config.ini", "/../config.ini", "/pages/remote.html", "/state/x"})
+        QCOMPARE(
+            get(QLatin1String(path))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            404);
 }
 
 void TestRemote::snapshot_atConnect_thenEveryChangeInOrder()
@@ -208,8 +213,8 @@ void TestRemote::wrongPin_changesNothing_sixthTryLockedForAMinute()
     qint64 now = 1000;
     server->setClock([&now] { return now; });
     const QString right = server->pin();
-    const QString wrong = right == QLatin1String("000000") ? QStringLiteral("000001")
-                                                            : QStringLiteral("000000");
+    const QString wrong =
+        right == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
     Client phone(port);
     const qint64 version = qint64(phone.next("state").value("version").toDouble());
     phone.command(QStringLiteral("A+1"), version); // before any PIN
@@ -251,7 +256,8 @@ void TestRemote::hostileFrames_closeTheConnection_data()
     QTest::newRow("over 4 KiB") << QByteArray(5000, 'x');
     QTest::newRow("garbage") << QByteArray("{\"type\":");
     QTest::newRow("not an object") << QByteArray("[1,2]");
-    QTest::newRow("unknown command") << QByteArray("{\"type\":\"cmd\",\"cmd\":\"reset\",\"version\":0}");
+    QTest::newRow("unknown command")
+        << QByteArray("{\"type\":\"cmd\",\"cmd\":\"reset\",\"version\":0}");
     QTest::newRow("unknown type") << QByteArray("{\"type\":\"quit\"}");
 }
 
@@ -330,12 +336,18 @@ void TestRemote::parser_acceptsOnlyTheProtocol_data()
     QTest::addColumn<int>("type");
     using T = RemoteMessage::Type;
     QTest::newRow("auth") << QByteArray(R"({"type":"auth","pin":"123456"})") << int(T::Auth);
-    QTest::newRow("cmd") << QByteArray(R"({"type":"cmd","cmd":"B-1","version":3})") << int(T::Command);
-    QTest::newRow("pin not a string") << QByteArray(R"({"type":"auth","pin":123456})") << int(T::Invalid);
-    QTest::newRow("version missing") << QByteArray(R"({"type":"cmd","cmd":"A+1"})") << int(T::Invalid);
-    QTest::newRow("version fraction") << QByteArray(R"({"type":"cmd","cmd":"A+1","version":1.5})") << int(T::Invalid);
-    QTest::newRow("version negative") << QByteArray(R"({"type":"cmd","cmd":"A+1","version":-1})") << int(T::Invalid);
-    QTest::newRow("long pin") << QByteArray(R"({"type":"auth","pin":"12345678901234567"})") << int(T::Invalid);
+    QTest::newRow("cmd") << QByteArray(R"({"type":"cmd","cmd":"B-1","version":3})")
+                         << int(T::Command);
+    QTest::newRow("pin not a string")
+        << QByteArray(R"({"type":"auth","pin":123456})") << int(T::Invalid);
+    QTest::newRow("version missing")
+        << QByteArray(R"({"type":"cmd","cmd":"A+1"})") << int(T::Invalid);
+    QTest::newRow("version fraction")
+        << QByteArray(R"({"type":"cmd","cmd":"A+1","version":1.5})") << int(T::Invalid);
+    QTest::newRow("version negative")
+        << QByteArray(R"({"type":"cmd","cmd":"A+1","version":-1})") << int(T::Invalid);
+    QTest::newRow("long pin") << QByteArray(R"({"type":"auth","pin":"12345678901234567"})")
+                              << int(T::Invalid);
     QTest::newRow("empty") << QByteArray() << int(T::Invalid);
 }
 

@@ -333,7 +333,8 @@ void TestSettings::points_readBack()
     Tfrm_set *dialog = openDialog();
     auto *points = input<QComboBox>(dialog, "cbb_points");
     QCOMPARE(points->currentIndex(), item);
-    QCOMPARE(points->currentText(), item == 1 ? QStringLiteral("15分制") : QStringLiteral("21分制"));
+    QCOMPARE(points->currentText(),
+             item == 1 ? QStringLiteral("15分制") : QStringLiteral("21分制"));
     input<QPushButton>(dialog, "btn_ok")->click();
     const ConfigIni saved = b.reread();
     if (line.isEmpty()) // a new key goes after every older one

@@ -195,14 +195,18 @@ void TestSoak::undoEverything_backToStart_redoEverything_backToEnd()
     BoardFixture u;
     u.openShown("[SYS]\nPauseSeconds=30\nRestSeconds=60\n");
     QRandomGenerator random{20270104};
-    const QStringList commands{"Act_A_inc", "Act_A_inc", "Act_A_inc", "Act_B_inc", "Act_B_inc",
-                               "Act_B_inc", "Act_A_dec", "Act_B_dec", "Action_fqq",
-                               "Action_NextJu", "Action_NextJu", "Action_Swap", "Action_reset",
-                               "Action_undo", "Action_undo", "Action_redo"};
+    const QStringList commands{"Act_A_inc",    "Act_A_inc",     "Act_A_inc",     "Act_B_inc",
+                               "Act_B_inc",    "Act_B_inc",     "Act_A_dec",     "Act_B_dec",
+                               "Action_fqq",   "Action_NextJu", "Action_NextJu", "Action_Swap",
+                               "Action_reset", "Action_undo",   "Action_undo",   "Action_redo"};
     auto state = [&u] {
         QCoreApplication::processEvents(); // the layout after a change of ends
         const Match &m = u.window->match();
-        QList<int> s{m.cur_Game, m.S_A, m.S_B, m.BJ_A, m.BJ_B,
+        QList<int> s{m.cur_Game,
+                     m.S_A,
+                     m.S_B,
+                     m.BJ_A,
+                     m.BJ_B,
                      int(!u.get<QWidget>("Light1")->isHidden()),
                      u.get<QWidget>("p1")->x() < u.get<QWidget>("p2")->x()};
         for (int g = 1; g <= 7; ++g)

@@ -18,8 +18,8 @@ struct View
 
 char *toString(const View &v)
 {
-    return qstrdup(qPrintable(v.board.join(u' ') + QStringLiteral(" | ") +
-                                                QString::fromLatin1(v.file)));
+    return qstrdup(
+        qPrintable(v.board.join(u' ') + QStringLiteral(" | ") + QString::fromLatin1(v.file)));
 }
 
 } // namespace
@@ -60,8 +60,12 @@ private:
         const ConfigIni saved = b.reread();
         v.file = QByteArray::number(saved.readInteger(SYS, "cur_Game", 1));
         for (int g = 1; g <= 7; ++g)
-            v.file += ' ' + QByteArray::number(saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), 0)) +
-                      ':' + QByteArray::number(saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), 0));
+            v.file += ' ' +
+                      QByteArray::number(
+                          saved.readInteger(SYS, QStringLiteral("Score_Game%1A").arg(g), 0)) +
+                      ':' +
+                      QByteArray::number(
+                          saved.readInteger(SYS, QStringLiteral("Score_Game%1B").arg(g), 0));
         return v;
     }
     void answerOk()
@@ -82,17 +86,28 @@ void TestUndo::command_undo_redo_data()
     const QByteArray fresh("[SYS]\nPauseSeconds=0\nRestSeconds=0\n");
     const QByteArray oneGame("[SYS]\nPauseSeconds=0\nRestSeconds=0\ncur_Game=2\n"
                              "Score_Game1A=21\nScore_Game1B=17\n");
-    QTest::newRow("A+1分") << fresh << "2:3" << "Act_A_inc";
-    QTest::newRow("B+1分") << fresh << "2:3" << "Act_B_inc";
-    QTest::newRow("A-1分") << fresh << "2:3" << "Act_A_dec";
-    QTest::newRow("B-1分") << fresh << "2:3" << "Act_B_dec";
-    QTest::newRow("the '-' click") << fresh << "2:3" << "DecA";
-    QTest::newRow("交换发球权") << fresh << "2:3" << "Action_fqq";
-    QTest::newRow("the serve circle") << fresh << "2:3" << "Light2";
-    QTest::newRow("下一局") << fresh << "21:19" << "Action_NextJu";
-    QTest::newRow("下一局, deciding game") << oneGame << "21:4" << "Action_NextJu";
-    QTest::newRow("交换场地") << fresh << "2:3" << "Action_Swap";
-    QTest::newRow("重置") << oneGame << "5:8" << "Action_reset";
+    QTest::newRow("A+1分") << fresh << "2:3"
+                           << "Act_A_inc";
+    QTest::newRow("B+1分") << fresh << "2:3"
+                           << "Act_B_inc";
+    QTest::newRow("A-1分") << fresh << "2:3"
+                           << "Act_A_dec";
+    QTest::newRow("B-1分") << fresh << "2:3"
+                           << "Act_B_dec";
+    QTest::newRow("the '-' click") << fresh << "2:3"
+                                   << "DecA";
+    QTest::newRow("交换发球权") << fresh << "2:3"
+                                << "Action_fqq";
+    QTest::newRow("the serve circle") << fresh << "2:3"
+                                      << "Light2";
+    QTest::newRow("下一局") << fresh << "21:19"
+                            << "Action_NextJu";
+    QTest::newRow("下一局, deciding game") << oneGame << "21:4"
+                                           << "Action_NextJu";
+    QTest::newRow("交换场地") << fresh << "2:3"
+                              << "Action_Swap";
+    QTest::newRow("重置") << oneGame << "5:8"
+                          << "Action_reset";
 }
 
 void TestUndo::command_undo_redo()
@@ -138,7 +153,7 @@ void TestUndo::undoRecordedGame_backIntoFinishedGame()
     const ConfigIni undone = b.reread();
     QCOMPARE(undone.readInteger(SYS, "cur_Game", 0), 1);
     QCOMPARE(undone.readInteger(SYS, "Score_Game1A", -1), 0); // no recorded game
-    QCOMPARE(undone.readInteger(SYS, "Score1", -1), 21); // the game in play is not lost
+    QCOMPARE(undone.readInteger(SYS, "Score1", -1), 21);      // the game in play is not lost
 
     b.trigger("Act_A_inc"); // that game is over
     QCOMPARE(b.text("s1"), QStringLiteral("21"));
