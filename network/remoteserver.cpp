@@ -46,6 +46,7 @@ RemoteServer::RemoteServer(std::function<QJsonObject()> snapshot, QObject *paren
 
 RemoteServer::~RemoteServer()
 {
+    blockSignals(true); // the owner may be half destroyed already
     stop();
 }
 

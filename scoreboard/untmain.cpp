@@ -58,7 +58,11 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     watchPointer();
 }
 
-Tfrmmain::~Tfrmmain() = default;
+Tfrmmain::~Tfrmmain()
+{
+    // Before the widgets go: the server's last signals must not reach a board half destroyed.
+    delete m_remote;
+}
 
 QString Tfrmmain::defaultConfigPath()
 {
