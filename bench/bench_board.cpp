@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -215,7 +216,13 @@ int benchRemote(const QString &config, int n)
             version = qint64(m.value(QStringLiteral("version")).toDouble());
     });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port)));
-    QTest::qWaitFor([&] { return version >= 0; }, 5000);
+    auto waitFor = [](auto until) {
+        if (!QTest::qWaitFor(until, 5000)) {
+            std::fprintf(stderr, "the board did not answer\n");
+            std::exit(2);
+        }
+    };
+    waitFor([&] { return version >= 0; });
     client.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(server->pin()));
     settle();
     PaintCounter counter;
@@ -233,7 +240,7 @@ int benchRemote(const QString &config, int n)
             QCoreApplication::processEvents();
         remote.push_back(micros(t0, Clock::now()));
         counter.counting = false;
-        QTest::qWaitFor([&] { return version > before; }, 5000);
+        waitFor([&] { return version > before; });
 
         counter.painted.clear();
         counter.counting = true;
@@ -245,7 +252,7 @@ int benchRemote(const QString &config, int n)
         counter.counting = false;
         release(w.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         const qint64 after = version;
-        QTest::qWaitFor([&] { return version > after; }, 5000);
+        waitFor([&] { return version > after; });
     }
     report("remote_to_paint", remote);
     report("key_to_paint_same_run", keys);

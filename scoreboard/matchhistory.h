@@ -50,7 +50,6 @@ public:
     // The step undone or redone, and the state to put back; nullptr when there is none.
     const Step *undo(State *restore);
     const Step *redo(State *restore);
-    size_t size() const { return m_steps.size(); }
 
 private:
     const State &before(size_t step) const;

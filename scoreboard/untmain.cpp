@@ -142,10 +142,8 @@ void Tfrmmain::buildBoard()
     for (Label *l : {j1, j2})
         l->setFitSample(QStringLiteral("8"));
     m_bottomFit = new FitGroup(this);
-    for (Label *l : g_bottom->findChildren<Label *>()) {
-        l->setFitGroup(m_bottomFit);
+    for (Label *l : g_bottom->findChildren<Label *>())
         m_bottomFit->add(l);
-    }
     J11->setFitSample(QStringLiteral("8"));
     j22->setFitSample(QStringLiteral("8"));
     for (int g = 1; g <= Match::kSlots; ++g) {
@@ -164,29 +162,13 @@ void Tfrmmain::buildBoard()
 
     // Row 7 takes no height until a save fails; then the notice pushes the board up a little
     // instead of covering a score or a name.
-    lbl_SaveError = addLabel(QStringLiteral("lbl_SaveError"), 1);
-    lbl_SaveError->setWordWrap(false);
-    lbl_SaveError->setFontSize(18);
-    lbl_SaveError->setTextColor(Qt::white);
-    lbl_SaveError->setAutoFillBackground(true);
-    QPalette alarm = lbl_SaveError->palette();
-    alarm.setColor(QPalette::Window, QColor(0xd0, 0, 0));
-    lbl_SaveError->setPalette(alarm);
+    lbl_SaveError = noticeLabel(QStringLiteral("lbl_SaveError"), 18, QColor(0xd0, 0, 0));
     lbl_SaveError->setMinimumHeight(28);
-    lbl_SaveError->hide();
     grid->addWidget(lbl_SaveError, 0, 7, 7);
 
-    lbl_Undo = addLabel(QStringLiteral("lbl_Undo"), 1);
+    lbl_Undo = noticeLabel(QStringLiteral("lbl_Undo"), 20, QColor(0x30, 0x30, 0x30));
     lbl_Undo->setParent(this);
-    lbl_Undo->setWordWrap(false);
-    lbl_Undo->setFontSize(20);
-    lbl_Undo->setTextColor(Qt::white);
-    lbl_Undo->setAutoFillBackground(true);
-    QPalette note = lbl_Undo->palette();
-    note.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-    lbl_Undo->setPalette(note);
     lbl_Undo->setContentsMargins(8, 4, 8, 4);
-    lbl_Undo->hide();
     m_undoNoticeTimer = new QTimer(this);
     m_undoNoticeTimer->setObjectName(QStringLiteral("undoNotice"));
     m_undoNoticeTimer->setSingleShot(true);
@@ -199,6 +181,20 @@ void Tfrmmain::buildBoard()
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { showPopupMenu(w, pos); });
     }
+}
+
+Label *Tfrmmain::noticeLabel(const QString &name, int fontSize, QColor background)
+{
+    // Tag 1: no text-colour role, so the settings never recolour a notice.
+    Label *label = addLabel(name, 1, {}, fontSize);
+    label->setWordWrap(false);
+    label->setTextColor(Qt::white);
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, background);
+    label->setPalette(p);
+    label->hide();
+    return label;
 }
 
 void Tfrmmain::buildToolColumn(GridPanel *grid, Label *&t, CircleShape *&light, Label *&dec,
@@ -659,7 +655,10 @@ void Tfrmmain::showUndoNotice(const QString &text)
     // Bottom left, over the bottom strip's empty margin: never over a score or a name.
     lbl_Undo->setText(text);
     lbl_Undo->adjustSize();
-    lbl_Undo->move(8, height() - lbl_Undo->height() - 8);
+    // Above the failed-save line when that shows.
+    const int bottom =
+        lbl_SaveError->isHidden() ? height() : lbl_SaveError->mapTo(this, QPoint(0, 0)).y();
+    lbl_Undo->move(8, bottom - lbl_Undo->height() - 8);
     lbl_Undo->show();
     lbl_Undo->raise();
     m_undoNoticeTimer->start();
@@ -1007,15 +1006,15 @@ void Tfrmmain::Action_remoteExecute()
         });
         connect(frm_remote, &Tfrm_remote::closed, this, &Tfrmmain::takeKeyboard);
     }
-    showRemoteWindow();
     frm_remote->show();
+    showRemoteWindow();
     frm_remote->raise();
     frm_remote->activateWindow();
 }
 
 void Tfrmmain::showRemoteWindow()
 {
-    if (!frm_remote)
+    if (!frm_remote || frm_remote->isHidden()) // nothing to redraw, no QR code to make
         return;
     if (!m_remote) {
         frm_remote->showServer({}, {}, 0, 0,

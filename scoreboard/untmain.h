@@ -91,6 +91,8 @@ private:
     QAction *addAction(const QString &name, int tag, const QString &text,
                        const QKeySequence &shortcut = {}, const QString &further = {});
     Label *addLabel(const QString &name, int tag, const QString &text = {}, int fontSize = 0);
+    // White text on a colour of its own, hidden until there is something to say.
+    Label *noticeLabel(const QString &name, int fontSize, QColor background);
     void showPopupMenu(QWidget *owner, const QPoint &pos);
     void showPopupMenuAtCentre();
     void hidePointer();

@@ -14,16 +14,22 @@ printf '%s\r\n' '[SYS]' 'cur_Game=2' 'Score_Game1A=21' 'Score_Game1B=17' \
     'name1=石宇奇' 'name2=安赛龙' 'Term1=中国队' 'Term2=丹麦队' 'MatchName=男单半决赛' \
     'Color_L=-16711681' 'PauseSeconds=60' 'RestSeconds=120' >"$home/Documents/config.ini"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$home/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$home/display")" HOME=$home XDG_RUNTIME_DIR=$home
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
-build/scoreboard >/dev/null 2>&1 &
-app=$!
-sleep 2
+# An X server of this size on a free display, openbox, and the board on $home's config.ini.
+start_board() { # width height
+    : >"$home/display"
+    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$home/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$home/display")"
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    build/scoreboard >/dev/null 2>&1 &
+    app=$!
+    sleep 2
+}
+export HOME=$home XDG_RUNTIME_DIR=$home
+start_board 1920 1080
 
 keys() { for k in "$@"; do xdotool key --delay 40 "$k"; done; }
 shot() { sleep 0.6; import -window root "docs/$1.png"; }
@@ -64,17 +70,7 @@ fitted() { # width height file
         'name1=Kidambi Srikanth' 'name2=石宇奇' 'Term1=中国国家羽毛球队一队' 'Term2=India' \
         'MatchName=男单半决赛' 'Color_L=-16711681' 'Size_Term=0' 'Size_person=0' 'Size_BJ=0' \
         'Size_Score=0' 'Size_Bottom=0' 'Size_T=0' 'Size_Timer=0' >"$home/Documents/config.ini"
-    : >"$home/display"
-    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do [ -s "$home/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(cat "$home/display")"
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    build/scoreboard >/dev/null 2>&1 &
-    app=$!
-    sleep 2
+    start_board "$1" "$2"
     for _ in $(seq 9); do keys ctrl+a; done
     for _ in $(seq 7); do keys ctrl+b; done
     sleep 0.6

@@ -104,20 +104,3 @@ void BoardSettings::write(ConfigIni &ini) const
             ini.writeString(SYS, name, this->*std::get<QString S::*>(key.field));
     }
 }
-
-bool BoardSettings::operator==(const BoardSettings &other) const
-{
-    for (const Key &key : kKeys) {
-        if (auto *b = std::get_if<bool S::*>(&key.field)) {
-            if (this->*(*b) != other.*(*b))
-                return false;
-        } else if (auto *i = std::get_if<int S::*>(&key.field)) {
-            if (this->*(*i) != other.*(*i))
-                return false;
-        } else if (this->*std::get<QString S::*>(key.field) !=
-                   other.*std::get<QString S::*>(key.field)) {
-            return false;
-        }
-    }
-    return true;
-}

@@ -30,7 +30,4 @@ struct BoardSettings
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.
     void write(ConfigIni &ini) const;
-
-    bool operator==(const BoardSettings &other) const;
-    bool operator!=(const BoardSettings &other) const { return !(*this == other); }
 };

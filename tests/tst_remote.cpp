@@ -47,11 +47,11 @@ public:
     {
         send({{"type", "cmd"}, {"cmd", cmd}, {"version", double(version)}});
     }
-    // The next message of this type, waiting for it.
+    // The next message of this type, waiting for it; empty when none came.
     QJsonObject next(const QString &type)
     {
         QJsonObject found;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 while (!messages.isEmpty()) {
                     const QJsonObject m = messages.takeFirst();
@@ -64,16 +64,6 @@ public:
             },
             5000);
         return found;
-    }
-    QJsonObject lastState()
-    {
-        QTest::qWait(50);
-        QJsonObject last;
-        for (const QJsonObject &m : std::as_const(messages))
-            if (m.value("type") == QLatin1String("state"))
-                last = m;
-        messages.clear();
-        return last;
     }
 
     QWebSocket socket;

@@ -36,11 +36,7 @@ int fittedPixelSize(const QFont &font, const QString &text, const QSize &box)
 void FitGroup::add(Label *label)
 {
     m_members.append(label);
-}
-
-void FitGroup::clear()
-{
-    m_members.clear();
+    label->setFitGroup(this);
 }
 
 void FitGroup::scheduleRefit()

@@ -21,8 +21,8 @@ class FitGroup : public QObject
 {
 public:
     explicit FitGroup(QObject *parent = nullptr) : QObject(parent) {}
+    // The label shows the group's size from now on.
     void add(Label *label);
-    void clear();
     // Recomputed once the current layout pass is over, however many members changed.
     void scheduleRefit();
 
