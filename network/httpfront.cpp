@@ -50,7 +50,18 @@ bool HttpFront::listen(quint16 port, QString *error)
 {
     m_tcp = new QTcpServer(m_http.get());
     if (!m_tcp->listen(QHostAddress::Any, port)) {
-        *error = m_tcp->errorString();
+        // The operator reads this on the board: in Chinese, whatever the system's language.
+        switch (m_tcp->serverError()) {
+        case QAbstractSocket::AddressInUseError:
+            *error = QStringLiteral("端口已被其他程序占用");
+            break;
+        case QAbstractSocket::SocketAccessError:
+            *error = QStringLiteral("没有使用该端口的权限");
+            break;
+        default:
+            *error = QStringLiteral("无法打开该端口");
+            break;
+        }
         delete m_tcp;
         m_tcp = nullptr;
         return false;

@@ -23,7 +23,7 @@ public:
     explicit HttpFront(std::function<QByteArray()> stateJson, QObject *parent = nullptr);
     ~HttpFront() override;
 
-    // False, with the reason in the system's words, when the port cannot be opened.
+    // False, with the reason in Chinese, when the port cannot be opened.
     bool listen(quint16 port, QString *error);
     quint16 port() const;
 

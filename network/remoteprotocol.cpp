@@ -12,6 +12,21 @@ const QStringList &remoteCommands()
     return commands;
 }
 
+namespace {
+
+// Whole numbers from 0 that a double holds exactly, or -1.
+qint64 wholeNumber(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return -1;
+    const double d = v.toDouble();
+    if (d < 0 || d > 9007199254740991.0 || d != double(qint64(d)))
+        return -1;
+    return qint64(d);
+}
+
+} // namespace
+
 RemoteMessage RemoteMessage::parse(const QByteArray &bytes)
 {
     RemoteMessage m;
@@ -29,15 +44,17 @@ RemoteMessage RemoteMessage::parse(const QByteArray &bytes)
         m.pin = pin.toString();
     } else if (type == QLatin1String("cmd")) {
         const QString command = o.value(QStringLiteral("cmd")).toString();
-        const QJsonValue version = o.value(QStringLiteral("version"));
-        // Versions are whole numbers a double holds exactly.
-        if (!remoteCommands().contains(command) || !version.isDouble() || version.toDouble() < 0 ||
-            version.toDouble() > 9007199254740991.0 ||
-            version.toDouble() != double(qint64(version.toDouble())))
+        const qint64 version = wholeNumber(o.value(QStringLiteral("version")));
+        const QJsonValue at = o.value(QStringLiteral("at"));
+        if (!remoteCommands().contains(command) || version < 0 ||
+            (!at.isUndefined() && wholeNumber(at) < 0))
             return m;
         m.type = Type::Command;
         m.command = command;
-        m.version = qint64(version.toDouble());
+        m.version = version;
+        m.at = at.isUndefined() ? -1 : wholeNumber(at);
+    } else if (type == QLatin1String("ping")) {
+        m.type = Type::Ping;
     }
     return m;
 }

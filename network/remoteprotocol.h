@@ -6,15 +6,19 @@
 
 // What a client of the local-network remote may send, one JSON object a WebSocket message:
 //   {"type":"auth","pin":"123456"}                      prove the PIN, once per connection
-//   {"type":"cmd","cmd":"A+1","version":17}             a command made against snapshot 17
+//   {"type":"cmd","cmd":"A+1","version":17,"at":5120}   a command made against snapshot 17, sent
+//                                                       at 5120 ms of the server's clock as the
+//                                                       page reckons it ("at" may be left out)
+//   {"type":"ping"}                                     the page's heartbeat; answered by a pong
 // Anything else is invalid, and the server closes the connection that sent it.
 struct RemoteMessage
 {
-    enum class Type { Invalid, Auth, Command };
+    enum class Type { Invalid, Auth, Command, Ping };
     Type type = Type::Invalid;
     QString pin;
     QString command;
     qint64 version = -1;
+    qint64 at = -1; // -1: not given
 
     static RemoteMessage parse(const QByteArray &bytes);
 };

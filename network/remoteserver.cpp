@@ -23,6 +23,12 @@ bool sameInConstantTime(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+QJsonObject withoutCountdown(QJsonObject snapshot)
+{
+    snapshot.remove(QStringLiteral("countdown"));
+    return snapshot;
+}
+
 QString address(const QWebSocket *socket)
 {
     QHostAddress a = socket->peerAddress();
@@ -50,16 +56,16 @@ RemoteServer::~RemoteServer()
     stop();
 }
 
-bool RemoteServer::start(quint16 port)
+bool RemoteServer::start(int port)
 {
     stop();
-    if (port < 1024) {
+    if (port < 0 || (port > 0 && port < 1024) || port > 65535) {
         m_error = QStringLiteral("端口须在1024–65535之间");
         return false;
     }
     auto *front = new HttpFront(
         [this] { return QJsonDocument(m_snapshot()).toJson(QJsonDocument::Compact); }, this);
-    if (!front->listen(port, &m_error)) {
+    if (!front->listen(quint16(port), &m_error)) {
         delete front;
         return false;
     }
@@ -67,6 +73,7 @@ bool RemoteServer::start(quint16 port)
     connect(m_front, &HttpFront::webSocket, this, &RemoteServer::accept);
     m_error.clear();
     m_last = m_snapshot();
+    m_lastMatch = withoutCountdown(m_last);
     newPin();
     return true;
 }
@@ -132,7 +139,10 @@ void RemoteServer::publish()
     if (now == m_last)
         return;
     m_last = now;
-    ++m_version;
+    if (QJsonObject match = withoutCountdown(now); match != m_lastMatch) {
+        m_lastMatch = match;
+        ++m_version;
+    }
     const QJsonObject message = stateMessage();
     for (const Client &c : std::as_const(m_clients))
         if (c.socket)
@@ -143,6 +153,7 @@ QJsonObject RemoteServer::stateMessage() const
 {
     return {{QStringLiteral("type"), QStringLiteral("state")},
             {QStringLiteral("version"), double(m_version)},
+            {QStringLiteral("t"), double(m_now())},
             {QStringLiteral("state"), m_last}};
 }
 
@@ -205,7 +216,12 @@ void RemoteServer::receive(QWebSocket *socket, const QString &text)
         authenticate(*client, message.pin);
         return;
     case RemoteMessage::Type::Command:
-        runCommand(*client, message.command, message.version);
+        runCommand(*client, message);
+        return;
+    case RemoteMessage::Type::Ping:
+        // The server's clock, from which the page dates its commands.
+        send(socket, {{QStringLiteral("type"), QStringLiteral("pong")},
+                      {QStringLiteral("t"), double(m_now())}});
         return;
     }
 }
@@ -241,10 +257,13 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     client.controller = true;
     answer(true);
     emit clientsChanged();
+    emit controllerJoined();
 }
 
-void RemoteServer::runCommand(Client &client, const QString &name, qint64 version)
+void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
 {
+    const QString &name = message.command;
+    const qint64 version = message.version;
     QWebSocket *socket = client.socket;
     auto refuse = [this, socket](const QString &reason) {
         send(socket, {{QStringLiteral("type"), QStringLiteral("refused")},
@@ -266,10 +285,21 @@ void RemoteServer::runCommand(Client &client, const QString &name, qint64 versio
         return;
     }
     client.tokens -= 1;
+    // Held back by the network: the page has told its user it did not arrive.
+    if (message.at >= 0 && (now - message.at > kLateMs || message.at > now + kLateMs)) {
+        refuse(QStringLiteral("late"));
+        return;
+    }
+    if (name == client.lastCommand && now - client.lastAccepted < kDoubleTapMs) {
+        refuse(QStringLiteral("double"));
+        return;
+    }
     if (version != m_version) {
         refuse(QStringLiteral("stale"));
         return;
     }
+    client.lastCommand = name;
+    client.lastAccepted = now;
     emit command(name); // the board runs it and publishes what changed
     if (Client *still = find(socket); still && m_version == version)
         send(socket, stateMessage()); // nothing changed: say so, so the page is not left waiting

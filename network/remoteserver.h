@@ -9,6 +9,7 @@
 #include <functional>
 
 class HttpFront;
+struct RemoteMessage;
 class QWebSocket;
 
 // The match on the local network. Anyone may watch: GET /state and the WebSocket /live, which
@@ -16,6 +17,11 @@ class QWebSocket;
 // client that has proved the PIN may command, and each command names the version it was made
 // against: one made against an old version is refused and answered with the current snapshot,
 // so a double tap or a retry never scores twice.
+//
+// Only a change of the match moves the version: a countdown's seconds reach the viewers, but a
+// tap made a moment earlier is not refused for them. The same command from the same controller
+// within half a second of its last accepted one is a human double tap and is refused; so is a
+// command that the network held back for longer than the page waits for its answer ("at").
 //
 // Hostile clients: the PIN is compared in constant time; five wrong PINs from one address lock
 // that address out for a minute; a frame over 4 KiB, malformed JSON or an unknown command closes
@@ -30,12 +36,16 @@ public:
     static constexpr int kWrongPinsAllowed = 5;
     static constexpr int kLockoutMs = 60000;
     static constexpr int kCommandsPerSecond = 20;
+    static constexpr int kDoubleTapMs = 500;
+    // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
+    static constexpr int kLateMs = 1500;
 
     explicit RemoteServer(std::function<QJsonObject()> snapshot, QObject *parent = nullptr);
     ~RemoteServer() override;
 
-    // Opens the port (1024–65535) and draws a new PIN; false with errorString() when it cannot.
-    bool start(quint16 port);
+    // Opens the port (1024–65535; 0 takes any free one) and draws a new PIN; false with a
+    // Chinese errorString() when it cannot.
+    bool start(int port);
     void stop();
     bool isListening() const;
     quint16 port() const;
@@ -59,6 +69,8 @@ public:
 signals:
     void command(const QString &name);
     void clientsChanged();
+    // A phone has just proved the PIN.
+    void controllerJoined();
 
 private:
     struct Client
@@ -67,6 +79,8 @@ private:
         bool controller = false;
         double tokens = kCommandsPerSecond;
         qint64 lastRefill = 0;
+        QString lastCommand; // the last accepted one, and when
+        qint64 lastAccepted = 0;
     };
     struct Failures
     {
@@ -77,7 +91,7 @@ private:
     void accept(QWebSocket *socket);
     void receive(QWebSocket *socket, const QString &message);
     void authenticate(Client &client, const QString &pin);
-    void runCommand(Client &client, const QString &name, qint64 version);
+    void runCommand(Client &client, const RemoteMessage &message);
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QJsonObject &message);
     QJsonObject stateMessage() const;
@@ -91,5 +105,6 @@ private:
     QString m_pin;
     QString m_error;
     QJsonObject m_last;
+    QJsonObject m_lastMatch; // m_last without its countdown: what the version follows
     qint64 m_version = 0;
 };

@@ -17,6 +17,8 @@ public:
     // address empty: the server is off, and status says why.
     void showServer(const QString &address, const QString &pin, int viewers, int controllers,
                     const QString &status);
+    // Hides the window, as 关闭 does.
+    void close_();
 
 signals:
     void newPinRequested();
@@ -27,8 +29,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void close_();
-
     QLabel *lbl_status = nullptr;
     QLabel *lbl_address = nullptr;
     QLabel *lbl_pin = nullptr;

@@ -118,9 +118,11 @@ void Match::clearPauseFlags(ConfigIni &ini)
 
 void Match::save(ConfigIni &ini) const
 {
+    // Only finished games are kept: the game in play restarts at 0 : 0, whatever undo put back,
+    // so a restart never shows points that later play took away again.
     ini.writeInteger(SYS, QStringLiteral("cur_Game"), cur_Game);
-    ini.writeInteger(SYS, QStringLiteral("Score1"), S_A);
-    ini.writeInteger(SYS, QStringLiteral("Score2"), S_B);
+    ini.writeInteger(SYS, QStringLiteral("Score1"), 0);
+    ini.writeInteger(SYS, QStringLiteral("Score2"), 0);
     for (int g = 1; g <= kSlots; ++g) {
         ini.writeInteger(SYS, gameKey(g, 'A'), scores[1][g]);
         ini.writeInteger(SYS, gameKey(g, 'B'), scores[2][g]);

@@ -24,6 +24,7 @@ public:
         {
             return Game_Points == o.Game_Points && cap == o.cap && interval == o.interval;
         }
+        bool operator!=(const Format &o) const { return !(*this == o); }
     };
     // Today's games, the default.
     static constexpr Format kFormat21{21, 30, 11};

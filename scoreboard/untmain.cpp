@@ -6,6 +6,7 @@
 #include "scoreboard/application.h"
 #include "settings/configini.h"
 #include "settings/untset.h"
+#include "ui/idlepointer.h"
 #include "ui/percentgrid.h"
 #include "ui/shapes.h"
 #include "ui/textfit.h"
@@ -33,6 +34,13 @@ constexpr double kDesignToolWidth = 74.5;
 // The pointer leaves the spectators' view after this long without a movement.
 constexpr int kPointerIdleMs = 3000;
 
+// How long the board's notices show: an undo, a format that waits for the reset, a port error.
+constexpr int kNoticeMs = 2000;
+constexpr int kPortNoticeMs = 6000;
+
+// The remote window closes this long after the first phone has proved the PIN.
+constexpr int kRemoteCloseMs = 3000;
+
 // Tags of the labels: the text-colour role (0 is the general text colour).
 constexpr int kTagGeneral = 0;
 
@@ -55,7 +63,7 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     buildActions();
     buildMenu();
     FormCreate();
-    watchPointer();
+    new IdlePointer(kPointerIdleMs, this);
 }
 
 Tfrmmain::~Tfrmmain()
@@ -172,7 +180,7 @@ void Tfrmmain::buildBoard()
     m_undoNoticeTimer = new QTimer(this);
     m_undoNoticeTimer->setObjectName(QStringLiteral("undoNotice"));
     m_undoNoticeTimer->setSingleShot(true);
-    m_undoNoticeTimer->setInterval(2000);
+    m_undoNoticeTimer->setInterval(kNoticeMs);
     connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
 
     for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, term1, term2, G_Main,
@@ -316,39 +324,6 @@ void Tfrmmain::FormCreate()
     Light2->setDiameter(diameter);
     g_1->grid()->setFixedSize(Light1, QSizeF(diameter, diameter));
     g_2->grid()->setFixedSize(Light2, QSizeF(diameter, diameter));
-}
-
-void Tfrmmain::watchPointer()
-{
-    // Qt hands a movement without buttons only to widgets that track the mouse, and otherwise
-    // only to the application's filters; watching there sees it over every part of the board.
-    qApp->installEventFilter(this);
-    m_pointerIdle = new QTimer(this);
-    m_pointerIdle->setObjectName(QStringLiteral("pointerIdle"));
-    m_pointerIdle->setSingleShot(true);
-    m_pointerIdle->setInterval(kPointerIdleMs);
-    connect(m_pointerIdle, &QTimer::timeout, this, &Tfrmmain::hidePointer);
-    m_pointerIdle->start();
-}
-
-bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this)
-        showPointer();
-    return false;
-}
-
-void Tfrmmain::hidePointer()
-{
-    setCursor(Qt::BlankCursor);
-}
-
-void Tfrmmain::showPointer()
-{
-    if (cursor().shape() == Qt::BlankCursor)
-        unsetCursor();
-    m_pointerIdle->start();
 }
 
 void Tfrmmain::closeEvent(QCloseEvent *event)
@@ -511,6 +486,9 @@ void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
         connect(frm_timer, &Tfrm_timer::ticked, this, &Tfrmmain::publishState);
     }
     frm_timer->start(kind, seconds, changeEnds);
+    // The operator's remote window stays over the countdown, as it was over the board.
+    if (frm_remote && frm_remote->isVisible())
+        frm_remote->raise();
     m_startedCountdown = kind;
     publishState();
 }
@@ -635,7 +613,7 @@ void Tfrmmain::Action_undoExecute()
     if (step->countdown != 0 && frm_timer && frm_timer->isVisible() &&
         frm_timer->kind() == step->countdown)
         frm_timer->timerClick();
-    showUndoNotice(QStringLiteral("撤销：") + m_undoable.at(step->command)->text());
+    showNotice(QStringLiteral("撤销：") + m_undoable.at(step->command)->text());
     publishState();
 }
 
@@ -646,11 +624,11 @@ void Tfrmmain::Action_redoExecute()
     if (!step)
         return;
     restoreState(state); // shows no countdown again
-    showUndoNotice(QStringLiteral("重做：") + m_undoable.at(step->command)->text());
+    showNotice(QStringLiteral("重做：") + m_undoable.at(step->command)->text());
     publishState();
 }
 
-void Tfrmmain::showUndoNotice(const QString &text)
+void Tfrmmain::showNotice(const QString &text, int ms)
 {
     // Bottom left, over the bottom strip's empty margin: never over a score or a name.
     lbl_Undo->setText(text);
@@ -661,7 +639,7 @@ void Tfrmmain::showUndoNotice(const QString &text)
     lbl_Undo->move(8, bottom - lbl_Undo->height() - 8);
     lbl_Undo->show();
     lbl_Undo->raise();
-    m_undoNoticeTimer->start();
+    m_undoNoticeTimer->start(ms);
 }
 
 void Tfrmmain::SaveMatch()
@@ -901,6 +879,7 @@ void Tfrmmain::Action_setExecute()
         connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
     }
+    frm_set->setMatchPoints(m_match.format.Game_Points);
     frm_set->show();
     frm_set->raise();
     frm_set->activateWindow();
@@ -916,6 +895,9 @@ void Tfrmmain::applySettings(const BoardSettings &values)
     SetBottomVisible();
     Refresh_Scores_Game();
     publishState();
+    // A format never changes under play: say so, rather than leave the choice looking ignored.
+    if (Match::formatFor(m_points) != m_match.format)
+        showNotice(QStringLiteral("分制将在重置后生效"));
 }
 
 void Tfrmmain::Action_aboutExecute()
@@ -979,7 +961,10 @@ void Tfrmmain::applyRemotePort(int port)
             connect(m_remote, &RemoteServer::command, this, &Tfrmmain::runRemoteCommand);
             connect(m_remote, &RemoteServer::clientsChanged, this, &Tfrmmain::showRemoteWindow);
         }
-        m_remote->start(port >= 1024 && port <= 65535 ? quint16(port) : 0); // else refused
+        connect(m_remote, &RemoteServer::controllerJoined, this, &Tfrmmain::closeRemoteWindowSoon,
+                Qt::UniqueConnection);
+        if (!m_remote->start(port))
+            showNotice(remoteError(), kPortNoticeMs);
     }
     showRemoteWindow();
 }
@@ -1005,11 +990,27 @@ void Tfrmmain::Action_remoteExecute()
                 m_remote->newPin();
         });
         connect(frm_remote, &Tfrm_remote::closed, this, &Tfrmmain::takeKeyboard);
+        // The board's shortcuts go on working while the window has the keyboard.
+        frm_remote->addActions(actions());
     }
     frm_remote->show();
     showRemoteWindow();
     frm_remote->raise();
     frm_remote->activateWindow();
+}
+
+QString Tfrmmain::remoteError() const
+{
+    return QStringLiteral("远程控制未能开启（端口 %1）：%2")
+        .arg(m_remotePort)
+        .arg(m_remote ? m_remote->errorString() : QString());
+}
+
+void Tfrmmain::closeRemoteWindowSoon()
+{
+    // The PIN and its code leave the hall's screen once a phone has it.
+    if (frm_remote && frm_remote->isVisible())
+        QTimer::singleShot(kRemoteCloseMs, frm_remote.data(), &Tfrm_remote::close_);
 }
 
 void Tfrmmain::showRemoteWindow()
@@ -1022,10 +1023,7 @@ void Tfrmmain::showRemoteWindow()
         return;
     }
     if (!m_remote->isListening()) {
-        frm_remote->showServer({}, {}, 0, 0,
-                               QStringLiteral("远程控制未能开启（端口 %1）：%2")
-                                   .arg(m_remotePort)
-                                   .arg(m_remote->errorString()));
+        frm_remote->showServer({}, {}, 0, 0, remoteError());
         return;
     }
     // This machine's address on the local network, as a phone there reaches it.

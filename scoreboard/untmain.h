@@ -78,7 +78,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -95,11 +94,8 @@ private:
     Label *noticeLabel(const QString &name, int fontSize, QColor background);
     void showPopupMenu(QWidget *owner, const QPoint &pos);
     void showPopupMenuAtCentre();
-    void hidePointer();
-    void showPointer();
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
     void terminate();
-    void watchPointer();
     void showScore(Match::Side side);
     void showServe(bool sideA);
     void startCountdown(Tfrm_timer::Kind kind, bool changeEnds = false);
@@ -110,12 +106,15 @@ private:
     template <class Command> void undoable(QAction *action, Command &&command);
     MatchHistory::State boardState() const;
     void restoreState(const MatchHistory::State &state);
-    void showUndoNotice(const QString &text);
+    // Bottom left for a while: what was undone, a format that waits, a port that failed.
+    void showNotice(const QString &text, int ms = 2000);
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
     void runRemoteCommand(const QString &name);
     void publishState();
     void showRemoteWindow();
+    void closeRemoteWindowSoon();
+    QString remoteError() const;
     void showFormat();
     void applySettings(const BoardSettings &values);
     // Puts the image on disk; a failure stays on the board until a flush succeeds.
@@ -136,7 +135,7 @@ private:
     QList<QAction *> m_undoable;     // a step's command is its index here
     int m_startedCountdown = 0;      // what the command in progress started
     bool m_swapped = false;          // side A drawn on the right
-    Label *lbl_Undo = nullptr;       // what was just undone or redone, for two seconds
+    Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like
     FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
     QString m_matchName;
@@ -148,7 +147,6 @@ private:
     RemoteServer *m_remote = nullptr; // created only when a port is set
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
-    QTimer *m_pointerIdle = nullptr;
     bool m_quitting = false;
 
     // The board.

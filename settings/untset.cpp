@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -159,6 +160,12 @@ void Tfrm_set::buildGrid()
                            "QPushButton:hover { background: #e5f1fb; }"
                            "QPushButton:pressed { background: #cce4f7; }"));
     }
+    // Under the format's choice, in the button row's free first cell.
+    lbl_matchPoints = new QLabel;
+    lbl_matchPoints->setObjectName(QStringLiteral("lbl_matchPoints"));
+    lbl_matchPoints->setAlignment(Qt::AlignCenter);
+    lbl_matchPoints->setStyleSheet(QStringLiteral("color: #b00000;"));
+    g_btns->grid()->addWidget(lbl_matchPoints, 0, 0);
     g_btns->grid()->addWidget(btn_ok, 1, 0);
     g_btns->grid()->addWidget(btn_back, 3, 0);
     grid->addWidget(g_btns, 0, 11, 6);
@@ -166,6 +173,20 @@ void Tfrm_set::buildGrid()
     btn_ok->setDefault(true); // Enter is OK
     connect(btn_ok, &QPushButton::clicked, this, &Tfrm_set::btn_okClick);
     connect(btn_back, &QPushButton::clicked, this, &Tfrm_set::btn_backClick);
+    connect(cbb_points, &QComboBox::currentIndexChanged, this, &Tfrm_set::showMatchPoints);
+}
+
+void Tfrm_set::setMatchPoints(int points)
+{
+    m_matchPoints = points;
+    showMatchPoints();
+}
+
+void Tfrm_set::showMatchPoints()
+{
+    const int chosen = cbb_points->currentIndex() == 1 ? 15 : 21;
+    lbl_matchPoints->setText(QStringLiteral("本场：%1分制").arg(m_matchPoints));
+    lbl_matchPoints->setVisible(chosen != m_matchPoints);
 }
 
 void Tfrm_set::FormCreate(const BoardSettings &values)
@@ -249,8 +270,30 @@ BoardSettings Tfrm_set::settings() const
     return v;
 }
 
+bool Tfrm_set::portAcceptable()
+{
+    const int port = nb_port->value();
+    if (port == 0 || port >= 1024)
+        return true;
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                QStringLiteral("远程端口须为0（关闭）或1024–65535：%1以下的端口"
+                                               "只有系统服务才能使用。")
+                                    .arg(1024),
+                                QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, nb_port, [this] {
+        nb_port->setFocus();
+        nb_port->selectAll();
+    });
+    box->open();
+    return false;
+}
+
 void Tfrm_set::btn_okClick()
 {
+    if (!portAcceptable())
+        return; // the dialog stays open on the port
     const BoardSettings values = settings();
     accept(); // hides
     emit confirmed(values);

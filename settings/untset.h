@@ -25,6 +25,9 @@ public:
 
     // What the inputs hold now.
     BoardSettings settings() const;
+    // The format of the match in play: shown beside the choice whenever the two differ, as a
+    // chosen format waits for the next reset.
+    void setMatchPoints(int points);
 
     void btn_okClick();
     void btn_backClick();
@@ -34,6 +37,9 @@ signals:
 
 private:
     void buildGrid();
+    void showMatchPoints();
+    // A port the board cannot open is refused here, with the reason.
+    bool portAcceptable();
     void FormCreate(const BoardSettings &values);
     QLabel *caption(const QString &name, const QString &text, int column, int row);
     // Each input sits in the column after its caption.
@@ -51,6 +57,8 @@ private:
 
     QComboBox *cbb_mode = nullptr;
     QComboBox *cbb_points = nullptr;
+    QLabel *lbl_matchPoints = nullptr;
+    int m_matchPoints = 21;
     QWidget *rbg_fqq = nullptr;
     QButtonGroup *rbg_fqqGroup = nullptr;
     QLineEdit *term1 = nullptr, *term2 = nullptr, *name1 = nullptr, *name2 = nullptr,

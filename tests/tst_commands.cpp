@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,7 +200,10 @@ void TestCommands::serve_onceGameIsOver_staysPut()
         press({Qt::Key_A, Qt::ControlModifier});
     b.endCountdown();
     QVERIFY(b.shown("Light1"));
+    // Each on its own, looked at right after: two wrong toggles would cancel out.
     press({Qt::Key_F, Qt::ControlModifier});
+    QVERIFY(b.shown("Light1"));
+    QVERIFY(!b.shown("Light2"));
     QTest::mouseClick(b.get<QWidget>("Light1"), Qt::LeftButton);
     QVERIFY(b.shown("Light1"));
     QVERIFY(!b.shown("Light2"));
@@ -341,18 +345,34 @@ void TestCommands::pointer_hidesWhenIdle_returnsOnMove()
     auto *idle = b.window->findChild<QTimer *>(QStringLiteral("pointerIdle"));
     QVERIFY(idle);
     QCOMPARE(idle->interval(), 3000);
+    auto hidden = [] {
+        return QGuiApplication::overrideCursor() &&
+               QGuiApplication::overrideCursor()->shape() == Qt::BlankCursor;
+    };
     idle->setInterval(10);
     idle->start();
-    QTRY_COMPARE(b.window->cursor().shape(), Qt::BlankCursor);
+    QTRY_VERIFY(hidden());
     // A movement over any part of the board brings it back, the "-" and circles still click.
     QTest::mouseMove(b.label("s1"));
     QCoreApplication::processEvents();
-    QVERIFY(b.window->cursor().shape() != Qt::BlankCursor);
-    QTRY_COMPARE(b.window->cursor().shape(), Qt::BlankCursor);
+    QVERIFY(!hidden());
+    QTRY_VERIFY(hidden());
     const int before = b.window->match().S_A;
     b.trigger(QStringLiteral("Act_A_inc"));
     QTest::mouseClick(b.label("DecA"), Qt::LeftButton);
     QCOMPARE(b.window->match().S_A, before);
+
+    // A countdown that opens under the resting pointer keeps it hidden, its number's own
+    // pointing hand included; a movement over the countdown brings it back.
+    QTRY_VERIFY(hidden());
+    idle->setInterval(3000);
+    b.trigger(QStringLiteral("Action_pause1"));
+    QVERIFY(b.countdownShown());
+    QVERIFY(hidden());
+    QTest::mouseMove(b.countdown()->findChild<Label *>("timer"));
+    QCoreApplication::processEvents();
+    QVERIFY(!hidden());
+    b.endCountdown();
 }
 
 void TestCommands::swap_tradesHalves_twiceRestores()

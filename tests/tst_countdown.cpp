@@ -28,6 +28,8 @@ private slots:
     void appearance_readOnceAtCreation();
     void about_titleGuideAndContact();
     void techPause_duringRest_replacesIt();
+    void interval_changeOfEnds_onlyInTheDecidingGame_data();
+    void interval_changeOfEnds_onlyInTheDecidingGame();
 
 private:
     Tfrm_timer *timerWindow() const { return b.window->findChild<Tfrm_timer *>(); }
@@ -208,6 +210,30 @@ void TestCountdown::techPause_duringRest_replacesIt()
     QCOMPARE(letter(), QStringLiteral("T"));
     QCOMPARE(seconds(), QStringLiteral("45"));
     QVERIFY(counting());
+}
+
+void TestCountdown::interval_changeOfEnds_onlyInTheDecidingGame_data()
+{
+    QTest::addColumn<QByteArray>("games");
+    QTest::addColumn<bool>("changeEnds");
+    QTest::newRow("game 1") << QByteArray() << false;
+    QTest::newRow("game 2, A leads 1 : 0")
+        << QByteArray("cur_Game=2\nScore_Game1A=21\nScore_Game1B=5\n") << false;
+    QTest::newRow("game 2, B leads 0 : 1")
+        << QByteArray("cur_Game=2\nScore_Game1A=5\nScore_Game1B=21\n") << false;
+    QTest::newRow("game 3, 1 : 1") << QByteArray("cur_Game=3\nScore_Game1A=21\nScore_Game1B=5\n"
+                                                 "Score_Game2A=5\nScore_Game2B=21\n")
+                                   << true;
+}
+
+void TestCountdown::interval_changeOfEnds_onlyInTheDecidingGame()
+{
+    QFETCH(QByteArray, games);
+    QFETCH(bool, changeEnds);
+    b.openShown("[SYS]\nPauseSeconds=60\n" + games);
+    b.trigger("Act_B_inc", 11);
+    QCOMPARE(letter(), QStringLiteral("T"));
+    QCOMPARE(!timerWindow()->findChild<Label *>("lbl_ends")->isHidden(), changeEnds);
 }
 
 QTEST_MAIN(TestCountdown)

@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "ui/textfit.h"
 
 #include <QFontMetricsF>
 
@@ -15,6 +16,7 @@ private slots:
     void bottomStrip_oneSizeForAll();
     void scores_twoDigitsKeepTheOneDigitSize();
     void countdown_numberAndLetterFit();
+    void countdown_changeOfEndsFits();
 
 private:
     void openAt(const QByteArray &ini, QSize screen)
@@ -25,7 +27,8 @@ private:
         QTRY_COMPARE(b.window->size(), screen);
         QCoreApplication::processEvents();
     }
-    // The text's bounding rectangle inside the label, and at least 80 % of it where it binds.
+    // The text's bounding rectangle inside the label, and at least 80 % of it where it binds,
+    // but no more than the fitted share: a fitted text keeps its margin.
     static void checkFits(const Label *label, const QString &sample, bool mustFill = true)
     {
         const QRectF text = QFontMetricsF(label->font()).boundingRect(sample);
@@ -36,7 +39,7 @@ private:
             const double filled =
                 std::max(text.width() / cell.width(), text.height() / cell.height());
             QVERIFY2(
-                filled >= 0.8,
+                filled >= 0.8 && filled <= kFitShare + 0.01,
                 qPrintable(QStringLiteral("%1 fills %2").arg(label->objectName()).arg(filled)));
         }
     }
@@ -49,7 +52,8 @@ void TestFit::fittedText_fillsItsCell_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("sample"); // empty: the label's own text
     QTest::addColumn<QSize>("screen");
-    const QList<QSize> screens{{1366, 768}, {1920, 1080}, {3840, 2160}};
+    // 4:3 too: two digits are bound by the width there, one digit by the height on 16:9.
+    const QList<QSize> screens{{1024, 768}, {1366, 768}, {1920, 1080}, {3840, 2160}};
     for (const QSize &screen : screens) {
         const QByteArray at = QByteArray::number(screen.width());
         QTest::newRow("Size_Term " + at)
@@ -131,6 +135,19 @@ void TestFit::countdown_numberAndLetterFit()
     QVERIFY(text.width() <= cell.width() && text.height() <= cell.height());
     QVERIFY(std::max(text.width() / cell.width(), text.height() / cell.height()) >= 0.8);
     checkFits(w->findChild<Label *>("lbl_rest"), QStringLiteral("T"));
+}
+
+void TestFit::countdown_changeOfEndsFits()
+{
+    // The deciding game's interval, "交换场地" under the number, at a letter size of 0.
+    openAt("[SYS]\nSize_Score=0\nPauseSeconds=120\ncur_Game=3\nScore_Game1A=21\n"
+           "Score_Game1B=10\nScore_Game2A=10\nScore_Game2B=21\n",
+           QSize(1920, 1080));
+    b.trigger("Act_A_inc", 11);
+    QVERIFY(b.countdownShown());
+    const Label *ends = b.countdown()->findChild<Label *>("lbl_ends");
+    QVERIFY(!ends->isHidden());
+    checkFits(ends, QStringLiteral("交换场地"));
 }
 
 QTEST_MAIN(TestFit)

@@ -14,13 +14,6 @@
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // A real WebSocket client of the board's live channel.
 class Client : public QObject
 {
@@ -81,11 +74,7 @@ private slots:
     void init()
     {
         b = BoardFixture();
-        port = freePort();
-        b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + QByteArray::number(port) +
-                    "\n");
-        server = b.window->remoteServer();
-        QVERIFY(server && server->isListening());
+        openBoard(b, "PauseSeconds=0\nRestSeconds=0\n");
     }
 
     void off_byDefault_noServer();
@@ -94,6 +83,16 @@ private slots:
     void command_withPinAndVersion_actsAsTheKey();
     void wrongPin_changesNothing_sixthTryLockedForAMinute();
     void staleVersion_refused_doubleTapScoresOnce();
+    void doubleTap_sameCommandWithinHalfASecond_refused_data();
+    void doubleTap_sameCommandWithinHalfASecond_refused();
+    void countdownSeconds_reachViewers_leaveTheVersion();
+    void heldBackCommand_late_refused_pingAnswered();
+    void pinShorterOrLonger_refused_countsAsWrongTry_data();
+    void pinShorterOrLonger_refused_countsAsWrongTry();
+    void paddedCommand_overFrameLimit_closedNotActedOn();
+    void clientLimits_17thControllerRefused_65thViewerClosed();
+    void pin_neverInStateOrFeed();
+    void rate_exactly20_thenOneAfter50ms();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
     void flood_slowedDown_boardStillAnswers();
@@ -104,6 +103,27 @@ private slots:
     void parser_acceptsOnlyTheProtocol();
 
 private:
+    // A board with its feed on whatever port is free: the server takes port 0 and says which it
+    // got, so no test fails for want of a port it guessed.
+    void openBoard(BoardFixture &fixture, const QByteArray &keys)
+    {
+        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
+        server = fixture.window->remoteServer();
+        QVERIFY(server);
+        QVERIFY(server->start(0));
+        port = server->port();
+        QVERIFY(port != 0);
+    }
+    // A phone that has proved the PIN; the version it was last told.
+    qint64 logIn(Client &phone)
+    {
+        const qint64 version = qint64(phone.next("state").value("version").toDouble());
+        phone.auth(server->pin());
+        if (!phone.next("auth").value("ok").toBool())
+            qWarning("the PIN was refused");
+        return version;
+    }
+
     BoardFixture b;
     quint16 port = 0;
     RemoteServer *server = nullptr;
@@ -175,6 +195,8 @@ void TestRemote::snapshot_atConnect_thenEveryChangeInOrder()
 
 void TestRemote::command_withPinAndVersion_actsAsTheKey()
 {
+    qint64 now = 1000; // taps a second apart, as an umpire's
+    server->setClock([&now] { return now += 1000; });
     Client phone(port);
     qint64 version = qint64(phone.next("state").value("version").toDouble());
     phone.auth(server->pin());
@@ -228,16 +250,221 @@ void TestRemote::wrongPin_changesNothing_sixthTryLockedForAMinute()
 
 void TestRemote::staleVersion_refused_doubleTapScoresOnce()
 {
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
     Client phone(port);
-    const qint64 version = qint64(phone.next("state").value("version").toDouble());
-    phone.auth(server->pin());
-    QVERIFY(phone.next("auth").value("ok").toBool());
+    const qint64 version = logIn(phone);
     phone.command(QStringLiteral("A+1"), version);
-    phone.command(QStringLiteral("A+1"), version); // the second tap of a double tap
+    QTRY_COMPARE(b.text("s1"), QStringLiteral("1"));
+    now += 600; // past the double-tap window: the old version alone refuses it
+    phone.command(QStringLiteral("A+1"), version);
     QCOMPARE(phone.next("refused").value("reason").toString(), QStringLiteral("stale"));
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
     const QJsonObject current = phone.next("state");
     QCOMPARE(current.value("state").toObject().value("points").toObject().value("A").toInt(), 1);
+}
+
+void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QString>("refusal"); // empty: the second runs too
+    QTest::newRow("+1 twice at 150 ms") << "A+1" << "A+1" << 150 << "double";
+    QTest::newRow("+1 twice at 499 ms") << "A+1" << "A+1" << 499 << "double";
+    QTest::newRow("+1 twice at 500 ms") << "A+1" << "A+1" << 500 << "";
+    QTest::newRow("undo twice at 250 ms") << "undo" << "undo" << 250 << "double";
+    QTest::newRow("+1 then serve at 100 ms") << "A+1" << "serve" << 100 << "";
+    QTest::newRow("A+1 then B+1 at 100 ms") << "A+1" << "B+1" << 100 << "";
+}
+
+void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, gapMs);
+    QFETCH(QString, refusal);
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    b.trigger("Act_A_inc", 3);
+    b.trigger("Act_B_inc", 2); // something to undo
+    Client phone(port);
+    qint64 version = logIn(phone);
+    phone.command(first, version);
+    version = qint64(phone.next("state").value("version").toDouble()); // the page's answer
+    auto board = [this] {
+        return b.text("s1") + b.text("s2") + (b.shown("Light1") ? QLatin1Char('A') : QLatin1Char('B'));
+    };
+    const QString afterFirst = board();
+    now += gapMs;
+    phone.command(second, version);
+    if (refusal.isEmpty()) {
+        QTRY_VERIFY(board() != afterFirst);
+    } else {
+        QCOMPARE(phone.next("refused").value("reason").toString(), refusal);
+        QCOMPARE(board(), afterFirst);
+    }
+}
+
+void TestRemote::countdownSeconds_reachViewers_leaveTheVersion()
+{
+    BoardFixture counting;
+    openBoard(counting, "PauseSeconds=60\n");
+    counting.trigger("Act_A_inc", 10);
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    phone.command(QStringLiteral("A+1"), version); // the 11th: the technical pause
+    const QJsonObject paused = phone.next("state");
+    QVERIFY(counting.countdownShown());
+    const qint64 atPause = qint64(paused.value("version").toDouble());
+    QVERIFY(atPause > version);
+    counting.countdown()->Timer1Timer();
+    const QJsonObject tick = phone.next("state");
+    const QJsonObject countdown = tick.value("state").toObject().value("countdown").toObject();
+    QCOMPARE(countdown.value("seconds").toInt(), 59);
+    QCOMPARE(qint64(tick.value("version").toDouble()), atPause);
+    // A tap made before that second passed still counts.
+    phone.command(QStringLiteral("B+1"), atPause);
+    QTRY_COMPARE(counting.text("s2"), QStringLiteral("1"));
+}
+
+void TestRemote::heldBackCommand_late_refused_pingAnswered()
+{
+    qint64 now = 10000;
+    server->setClock([&now] { return now; });
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    phone.send({{"type", "ping"}});
+    const QJsonObject pong = phone.next("pong");
+    QCOMPARE(qint64(pong.value("t").toDouble()), now);
+    // Sent 1.6 s ago by the server's clock: the page has given up on it.
+    phone.send({{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)},
+                {"at", double(now - 1600)}});
+    QCOMPARE(phone.next("refused").value("reason").toString(), QStringLiteral("late"));
+    phone.send({{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)},
+                {"at", double(now - 200)}});
+    QTRY_COMPARE(b.text("s1"), QStringLiteral("1"));
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+}
+
+void TestRemote::pinShorterOrLonger_refused_countsAsWrongTry_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("first digit") << 1;
+    QTest::newRow("PIN and one more digit") << 2;
+    QTest::newRow("PIN without its last digit") << 3;
+}
+
+void TestRemote::pinShorterOrLonger_refused_countsAsWrongTry()
+{
+    QFETCH(int, kind);
+    const QString pin = server->pin();
+    const QString tries[] = {QString(), pin.left(1), pin + QLatin1Char('0'), pin.chopped(1)};
+    Client phone(port);
+    phone.next("state");
+    for (int i = 0; i < RemoteServer::kWrongPinsAllowed; ++i) {
+        phone.auth(tries[kind]);
+        QVERIFY(!phone.next("auth").value("ok").toBool());
+    }
+    QCOMPARE(server->controllerCount(), 0);
+    phone.auth(pin); // five wrong tries: locked, even for the right PIN
+    QCOMPARE(phone.next("auth").value("reason").toString(), QStringLiteral("locked"));
+}
+
+void TestRemote::paddedCommand_overFrameLimit_closedNotActedOn()
+{
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    QJsonObject command{{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)}};
+    command.insert("pad", QString(RemoteServer::kMaxFrame, QLatin1Char(' ')));
+    phone.send(command); // well formed, a little over the limit
+    QVERIFY(QTest::qWaitFor([&] { return phone.closed; }, 5000));
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(server->controllerCount(), 0);
+}
+
+void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
+{
+    std::vector<std::unique_ptr<Client>> phones;
+    for (int i = 0; i < RemoteServer::kMaxControllers; ++i) {
+        phones.push_back(std::make_unique<Client>(port));
+        logIn(*phones.back());
+    }
+    QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
+    Client extra(port);
+    extra.next("state");
+    extra.auth(server->pin());
+    const QJsonObject refused = extra.next("auth");
+    QVERIFY(!refused.value("ok").toBool());
+    QCOMPARE(refused.value("reason").toString(), QStringLiteral("full"));
+    QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
+    phones.clear();
+    QTRY_COMPARE(server->controllerCount(), 0);
+    QTRY_COMPARE(server->viewerCount(), 1); // the refused one watches on
+
+    std::vector<std::unique_ptr<Client>> viewers;
+    while (server->viewerCount() < RemoteServer::kMaxViewers) {
+        viewers.push_back(std::make_unique<Client>(port));
+        QVERIFY(!viewers.back()->next("state").isEmpty());
+    }
+    Client tooMany(port);
+    QVERIFY(QTest::qWaitFor([&] { return tooMany.closed; }, 5000));
+    QCOMPARE(server->viewerCount(), RemoteServer::kMaxViewers);
+    QVERIFY(!viewers.back()->closed);
+}
+
+void TestRemote::pin_neverInStateOrFeed()
+{
+    const QString pin = server->pin();
+    Client phone(port);
+    logIn(phone);
+    b.trigger("Act_A_inc");
+    QNetworkAccessManager net;
+    QNetworkReply *reply =
+        net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/state").arg(port))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    const QByteArray state = reply->readAll();
+    delete reply;
+    QVERIFY(state.contains("points"));
+    QVERIFY(!state.contains(pin.toLatin1()));
+    QVERIFY(!state.toLower().contains("pin"));
+    phone.send({{"type", "ping"}});
+    phone.next("pong");
+    Client viewer(port);
+    viewer.next("state");
+    for (const QList<QJsonObject> &all : {phone.messages, viewer.messages}) {
+        for (const QJsonObject &m : all) {
+            const QByteArray bytes = QJsonDocument(m).toJson(QJsonDocument::Compact);
+            QVERIFY2(!bytes.contains(pin.toLatin1()) && !bytes.toLower().contains("\"pin"),
+                     bytes.constData());
+        }
+    }
+}
+
+void TestRemote::rate_exactly20_thenOneAfter50ms()
+{
+    qint64 now = 5000; // frozen: nothing here depends on real time
+    server->setClock([&now] { return now; });
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    auto rateRefusals = [&phone](int commands) {
+        int rate = 0;
+        for (int i = 0; i < commands; ++i) {
+            const QJsonObject m = phone.next("refused");
+            rate += m.value("reason") == QLatin1String("rate");
+        }
+        return rate;
+    };
+    // Against an old version, so that every command is answered by a refusal: 20 pass the rate.
+    for (int i = 0; i < RemoteServer::kCommandsPerSecond + 1; ++i)
+        phone.command(QStringLiteral("serve"), version + 1000);
+    QCOMPARE(rateRefusals(RemoteServer::kCommandsPerSecond + 1), 1);
+    now += 1000 / RemoteServer::kCommandsPerSecond;
+    phone.command(QStringLiteral("serve"), version + 1000);
+    phone.command(QStringLiteral("serve"), version + 1000);
+    QCOMPARE(rateRefusals(2), 1);
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()
@@ -303,7 +530,10 @@ void TestRemote::portTaken_serverOff_saysWhy()
     second.open("[SYS]\nRemotePort=" + QByteArray::number(port) + "\n");
     QVERIFY(second.window->remoteServer());
     QVERIFY(!second.window->remoteServer()->isListening());
-    QVERIFY(!second.window->remoteServer()->errorString().isEmpty());
+    QCOMPARE(second.window->remoteServer()->errorString(), QStringLiteral("端口已被其他程序占用"));
+    // Said on the board for a few seconds, in Chinese.
+    QVERIFY(second.shown("lbl_Undo"));
+    QVERIFY(second.text("lbl_Undo").contains(QStringLiteral("端口已被其他程序占用")));
     BoardFixture privileged;
     privileged.open("[SYS]\nRemotePort=80\n");
     QVERIFY(!privileged.window->remoteServer()->isListening());

@@ -35,6 +35,7 @@ private slots:
     void command_undo_redo();
     void undoRecordedGame_backIntoFinishedGame();
     void undoPoints_thenPlayOn();
+    void undoneGame_thenPoints_restartStartsTheGameAtZero();
     void countdowns_closedByUndo_notShownByRedo();
     void newCommand_dropsRedo_nothingToUndo_showsNothing();
     void notice_namesTheCommand_inACorner_forTwoSeconds();
@@ -153,7 +154,8 @@ void TestUndo::undoRecordedGame_backIntoFinishedGame()
     const ConfigIni undone = b.reread();
     QCOMPARE(undone.readInteger(SYS, "cur_Game", 0), 1);
     QCOMPARE(undone.readInteger(SYS, "Score_Game1A", -1), 0); // no recorded game
-    QCOMPARE(undone.readInteger(SYS, "Score1", -1), 21);      // the game in play is not lost
+    // Only finished games are kept: the points in play are written as 0, as by every save.
+    QCOMPARE(undone.readInteger(SYS, "Score1", -1), 0);
 
     b.trigger("Act_A_inc"); // that game is over
     QCOMPARE(b.text("s1"), QStringLiteral("21"));
@@ -161,6 +163,30 @@ void TestUndo::undoRecordedGame_backIntoFinishedGame()
     b.trigger("Act_B_inc");
     QCOMPARE(b.text("s1"), QStringLiteral("20"));
     QCOMPARE(b.text("s2"), QStringLiteral("20"));
+}
+
+void TestUndo::undoneGame_thenPoints_restartStartsTheGameAtZero()
+{
+    // A game recorded, taken back, played on differently, then a crash: the restart must not
+    // bring back the undone 21 : 0 as a finished game that Ctrl+J would record.
+    b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\n");
+    b.trigger("Act_A_inc", 21);
+    b.trigger("Action_NextJu");
+    b.trigger("Action_undo", 2);
+    QCOMPARE(b.text("s1"), QStringLiteral("20"));
+    b.trigger("Act_B_inc", 5);
+    const ConfigIni saved = b.reread();
+    QCOMPARE(saved.readInteger(SYS, "cur_Game", -1), 1);
+    QCOMPARE(saved.readInteger(SYS, "Score1", -1), 0);
+    QCOMPARE(saved.readInteger(SYS, "Score2", -1), 0);
+
+    b.window.reset();
+    b.openShown();
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QCOMPARE(b.window->match().cur_Game, 1);
+    b.trigger("Action_NextJu");
+    QCOMPARE(b.window->match().cur_Game, 1);
 }
 
 void TestUndo::undoPoints_thenPlayOn()

@@ -60,6 +60,7 @@ red() { count_colour '#ff0000'; }
 no_red() { [ "$(red)" -eq 0 ]; }
 some_red() { [ "$(red)" -gt 0 ]; }
 red_is_not() { [ "$(red)" -ne "$1" ]; }
+red_is() { [ "$(red)" -eq "$1" ]; }
 
 keys() { xdotool key --delay 40 "$@"; }
 times() { # N KEY
@@ -238,7 +239,8 @@ undo_and_redo() {
     keys ctrl+z
     until_true 5 file_has cur_Game=2 || fail "Ctrl+Z did not take game 2 back in the file"
     file_has Score_Game2A=0 || fail "Ctrl+Z left game 2 in the file"
-    file_has Score1=21 && file_has Score2=19 || fail "the board does not hold 21 : 19 after Ctrl+Z"
+    # Only finished games are kept: the game in play is written as 0 : 0.
+    file_has Score1=0 && file_has Score2=0 || fail "Ctrl+Z wrote the game in play into the file"
     keys ctrl+y
     until_true 5 file_has Score_Game2A=21 || fail "Ctrl+Y did not record game 2 again"
     file_has Score_Game2B=19 || fail "Ctrl+Y recorded another score"
@@ -251,6 +253,50 @@ undo_and_redo() {
     keys ctrl+z
     until_true 5 file_has cur_Game=3 || fail "Ctrl+Z did not bring the match back"
     file_has Score_Game1B=21 && file_has Score_Game2A=21 || fail "the games are not back"
+    stop_app
+}
+
+# A game recorded, taken back, played on otherwise, then a crash: the next start shows game 1 at
+# 0 : 0, not the undone 21 : 0.
+crash_after_undone_game() {
+    start_app PauseSeconds=0 RestSeconds=0 Color_Score=-65536
+    local zero
+    zero=$(red) # 0 : 0
+    times 21 ctrl+a
+    keys ctrl+j
+    until_true 5 file_has Score_Game1A=21 || fail "game 1 not recorded"
+    keys ctrl+z ctrl+z
+    until_true 5 file_has Score_Game1A=0 || fail "Ctrl+Z did not take game 1 back"
+    times 5 ctrl+b # 20 : 5
+    sleep 0.5
+    kill -9 "$apppid"
+    wait "$apppid" 2>/dev/null || true
+    apppid=''
+    file_has cur_Game=1 && file_has Score1=0 && file_has Score2=0 ||
+        fail "the file after the crash holds points in play: $(tr -d '\r' <"$home/Documents/config.ini" | grep -E '^(cur_Game|Score[12])=' | tr '\n' ' ')"
+    HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config "$app" >>"$home/log" 2>&1 &
+    apppid=$!
+    until_true 15 visible_window "^$AppTitle\$" || fail "the board did not start again"
+    until_true 10 red_is "$zero" || fail "the board after the crash does not show 0 : 0"
+    keys ctrl+j # nothing to record
+    sleep 0.5
+    file_has Score_Game1A=0 || fail "Ctrl+J after the restart recorded a game"
+    stop_app
+}
+
+# The pointer hidden by idleness stays hidden when a countdown opens under it.
+pointer_stays_hidden_under_countdown() {
+    start_app PauseSeconds=60 RestSeconds=60 Color_Score=-65536
+    xdotool mousemove $((W / 2)) $((H / 2))
+    until_true 6 pointer blank || fail "the pointer stays on an idle board"
+    times 11 ctrl+a
+    sleep 1
+    pointer blank || fail "the technical pause shows the hidden pointer"
+    keys ctrl+alt+z
+    sleep 0.5
+    pointer blank || fail "the time-out window shows the hidden pointer"
+    xdotool mousemove $((W / 2 + 30)) $((H / 2 + 30))
+    until_true 3 pointer visible || fail "the pointer does not come back over the countdown"
     stop_app
 }
 
@@ -279,7 +325,9 @@ for wm in "${wms[@]}"; do
         held_key_counts_once
         fifteen_point_game
         undo_and_redo
+        crash_after_undone_game
     fi
+    pointer_stays_hidden_under_countdown
     stop_x
     echo "desktop checks passed under $wm"
 done
