@@ -183,6 +183,11 @@ void Tfrmmain::buildBoard()
     m_undoNoticeTimer->setInterval(kNoticeMs);
     connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
 
+    m_remoteClose = new QTimer(this);
+    m_remoteClose->setObjectName(QStringLiteral("remoteClose"));
+    m_remoteClose->setSingleShot(true);
+    m_remoteClose->setInterval(kRemoteCloseMs);
+
     for (QWidget *w : std::initializer_list<QWidget *>{p1, p2, s1, s2, term1, term2, G_Main,
                                                        G_btns1, g_bottom}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -990,6 +995,8 @@ void Tfrmmain::Action_remoteExecute()
                 m_remote->newPin();
         });
         connect(frm_remote, &Tfrm_remote::closed, this, &Tfrmmain::takeKeyboard);
+        connect(frm_remote, &Tfrm_remote::closed, m_remoteClose, &QTimer::stop);
+        connect(m_remoteClose, &QTimer::timeout, frm_remote, &Tfrm_remote::close_);
         // The board's shortcuts go on working while the window has the keyboard.
         frm_remote->addActions(actions());
     }
@@ -1009,8 +1016,8 @@ QString Tfrmmain::remoteError() const
 void Tfrmmain::closeRemoteWindowSoon()
 {
     // The PIN and its code leave the hall's screen once a phone has it.
-    if (frm_remote && frm_remote->isVisible())
-        QTimer::singleShot(kRemoteCloseMs, frm_remote.data(), &Tfrm_remote::close_);
+    if (frm_remote && frm_remote->isVisible() && !m_remoteClose->isActive())
+        m_remoteClose->start();
 }
 
 void Tfrmmain::showRemoteWindow()

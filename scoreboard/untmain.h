@@ -138,6 +138,7 @@ private:
     Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like
     FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
+    QTimer *m_remoteClose = nullptr; // the remote window, once a phone has proved the PIN
     QString m_matchName;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;

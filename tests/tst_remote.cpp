@@ -93,6 +93,7 @@ private slots:
     void clientLimits_17thControllerRefused_65thViewerClosed();
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
+    void remoteWindow_keysStillScore_closesAfterFirstPhone();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
     void flood_slowedDown_boardStillAnswers();
@@ -391,6 +392,8 @@ void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
         phones.push_back(std::make_unique<Client>(port));
         logIn(*phones.back());
     }
+    QCOMPARE(RemoteServer::kMaxControllers, 16);
+    QCOMPARE(RemoteServer::kMaxViewers, 64);
     QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
     Client extra(port);
     extra.next("state");
@@ -465,6 +468,33 @@ void TestRemote::rate_exactly20_thenOneAfter50ms()
     phone.command(QStringLiteral("serve"), version + 1000);
     phone.command(QStringLiteral("serve"), version + 1000);
     QCOMPARE(rateRefusals(2), 1);
+}
+
+void TestRemote::remoteWindow_keysStillScore_closesAfterFirstPhone()
+{
+    b.trigger("Action_remote");
+    auto *window = b.get<QWidget>("frm_remote");
+    QVERIFY(window->isVisible());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // The board's shortcuts, while the window has the keyboard.
+    QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QVERIFY(window->isVisible());
+
+    auto *closing = b.window->findChild<QTimer *>(QStringLiteral("remoteClose"));
+    QVERIFY(closing);
+    QCOMPARE(closing->interval(), 3000);
+    closing->setInterval(50);
+    Client viewer(port); // watching is no reason to close it
+    viewer.next("state");
+    QTest::qWait(150);
+    QVERIFY(window->isVisible());
+    Client phone(port);
+    logIn(phone);
+    QTRY_VERIFY(!window->isVisible());
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()

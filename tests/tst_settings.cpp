@@ -3,7 +3,9 @@
 #include "ui/colorpicker.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -42,6 +44,10 @@ private slots:
     void points_readBack();
     void points_freshMatchAtOnce_matchUnderWayAfterReset();
     void points_restartInFifteenPointMatch_goesOnAtFifteen();
+    void points_choiceThatWaits_saidOnBoardAndInDialog_data();
+    void points_choiceThatWaits_saidOnBoardAndInDialog();
+    void port_belowTheSystemsPorts_refusedWithReason_data();
+    void port_belowTheSystemsPorts_refusedWithReason();
 
 private:
     Tfrm_set *openDialog()
@@ -384,6 +390,82 @@ void TestSettings::points_restartInFifteenPointMatch_goesOnAtFifteen()
     auto *ends = b.countdown()->findChild<Label *>(QStringLiteral("lbl_ends"));
     QVERIFY(!ends->isHidden());
     QCOMPARE(ends->text(), QStringLiteral("交换场地"));
+}
+
+void TestSettings::points_choiceThatWaits_saidOnBoardAndInDialog_data()
+{
+    QTest::addColumn<QByteArray>("match");
+    QTest::addColumn<int>("choice"); // cbb_points: 0 is 21, 1 is 15
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("3 : 2 in game 1, 15 chosen") << QByteArray() << 1 << true;
+    QTest::newRow("game recorded, 15 chosen")
+        << QByteArray("cur_Game=2\nScore_Game1A=21\nScore_Game1B=3\n") << 1 << true;
+    QTest::newRow("15-point match, 21 chosen")
+        << QByteArray("Points=15\ncur_Game=2\nScore_Game1A=15\nScore_Game1B=3\nMatch_Points=15\n")
+        << 0
+        << true;
+    QTest::newRow("3 : 2 in game 1, 21 kept") << QByteArray() << 0 << false;
+}
+
+void TestSettings::points_choiceThatWaits_saidOnBoardAndInDialog()
+{
+    QFETCH(QByteArray, match);
+    QFETCH(int, choice);
+    QFETCH(bool, waits);
+    b.openShown("[SYS]\nPauseSeconds=0\n" + match);
+    b.trigger("Act_A_inc", 3);
+    b.trigger("Act_B_inc", 2);
+    const Match::Format before = b.window->match().format;
+    Tfrm_set *dialog = openDialog();
+    auto *matchPoints = input<QLabel>(dialog, "lbl_matchPoints");
+    QVERIFY(matchPoints->isHidden()); // the choice is the match's
+    input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(choice);
+    QCOMPARE(!matchPoints->isHidden(), waits);
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(b.window->match().format, before); // never under play
+    QCOMPARE(b.shown("lbl_Undo"), waits);
+    if (waits) {
+        QCOMPARE(b.text("lbl_Undo"), QStringLiteral("分制将在重置后生效"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.shown("lbl_Undo"), 3000); // for two seconds
+        // Opened again, the dialog names the match's format beside the choice.
+        openDialog();
+        QVERIFY(!matchPoints->isHidden());
+        QCOMPARE(matchPoints->text(), QStringLiteral("本场：%1分制").arg(before.Game_Points));
+    }
+}
+
+void TestSettings::port_belowTheSystemsPorts_refusedWithReason_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0, off") << 0 << true;
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("80") << 80 << false;
+    QTest::newRow("1023") << 1023 << false;
+    QTest::newRow("1024") << 1024 << true;
+}
+
+void TestSettings::port_belowTheSystemsPorts_refusedWithReason()
+{
+    QFETCH(int, port);
+    QFETCH(bool, accepted);
+    b.openShown("[SYS]\n");
+    Tfrm_set *dialog = openDialog();
+    input<QSpinBox>(dialog, "nb_port")->setValue(port);
+    input<QPushButton>(dialog, "btn_ok")->click();
+    auto *box = dialog->findChild<QMessageBox *>();
+    if (accepted) {
+        QVERIFY(!box);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(b.reread().readInteger(SYS, "RemotePort", -1), port);
+        return;
+    }
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->text().contains(QStringLiteral("1024–65535")));
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    QVERIFY(dialog->isVisible()); // nothing handed over: the operator mends the port
+    QCOMPARE(b.reread().readInteger(SYS, "RemotePort", -1), -1);
+    box->accept();
 }
 
 QTEST_MAIN(TestSettings)

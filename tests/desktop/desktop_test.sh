@@ -300,6 +300,32 @@ pointer_stays_hidden_under_countdown() {
     stop_app
 }
 
+# Window $1 is stacked above window $2 (names), in the window manager's own order.
+stacked_above() {
+    local upper lower order
+    upper=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+    lower=$(xdotool search --onlyvisible --name "$2" | head -n 1)
+    [ -n "$upper" ] && [ -n "$lower" ] || return 1
+    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' |
+        while read -r id; do printf '%d\n' "$id"; done)
+    [ "$(grep -n -x "$upper" <<<"$order" | cut -d: -f1)" -gt \
+      "$(grep -n -x "$lower" <<<"$order" | cut -d: -f1)" ]
+}
+
+# The remote window keeps the board's keys working and stays over a countdown. Any port serves:
+# the window shows whether or not it could be opened.
+remote_window_over_countdown() {
+    start_app PauseSeconds=60 RemotePort=$((20000 + RANDOM % 20000)) Color_Score=-65536
+    keys ctrl+alt+n
+    until_true 5 visible_window '^远程控制$' || fail "Ctrl+Alt+N shows no remote window"
+    sleep 0.5
+    times 11 ctrl+a # typed while the remote window has the keyboard
+    until_true 5 visible_window '^计时$' || fail "the board's keys do nothing under the remote window"
+    sleep 0.5
+    stacked_above '^远程控制$' '^计时$' || fail "the countdown hides the remote window"
+    stop_app
+}
+
 # Height in pixels of what is drawn in exactly this colour.
 colour_height() {
     shot "$work/screen.png"
@@ -328,6 +354,7 @@ for wm in "${wms[@]}"; do
         crash_after_undone_game
     fi
     pointer_stays_hidden_under_countdown
+    remote_window_over_countdown
     stop_x
     echo "desktop checks passed under $wm"
 done
