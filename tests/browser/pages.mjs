@@ -38,6 +38,35 @@ class Board {
   async points() { const [line] = await this.send('points'); const [, a, b] = line.split(' '); return [Number(a), Number(b)]; }
 }
 
+// A loopback proxy between the browser and the board that can hold the traffic (as a stalled
+// Wi-Fi does: nothing passes, and what was held arrives later), drop it, or pass it.
+class Proxy {
+  constructor(target) {
+    this.target = target;
+    this.mode = 'pass';
+    this.held = [];
+    this.sockets = new Set();
+    this.server = net.createServer((client) => {
+      const board = net.connect(target, '127.0.0.1');
+      this.sockets.add(client).add(board);
+      const pipe = (from, to) => from.on('data', (data) => {
+        if (this.mode === 'pass') to.write(data);
+        else if (this.mode === 'hold') this.held.push(() => to.write(data));
+      });
+      pipe(client, board);
+      pipe(board, client);
+      const end = () => { client.destroy(); board.destroy(); };
+      client.on('error', end); board.on('error', end);
+      client.on('close', end); board.on('close', end);
+    });
+  }
+  listen() { return new Promise((r) => this.server.listen(0, '127.0.0.1', () => r(this.server.address().port))); }
+  hold() { this.mode = 'hold'; }
+  drop() { this.mode = 'drop'; }
+  release() { this.mode = 'pass'; const held = this.held; this.held = []; held.forEach((f) => f()); }
+  close() { this.server.close(); this.sockets.forEach((s) => s.destroy()); }
+}
+
 const port = await freePort();
 const board = new Board(port);
 const hello = await board.next();
@@ -96,6 +125,61 @@ try {
   [a] = await board.points();
   if (a !== 5) fail('a wrong PIN scored');
   console.log('remote: a wrong PIN scores nothing');
+
+  // Through a network that stalls and drops, as a hall's Wi-Fi does.
+  const proxy = new Proxy(port);
+  const via = `http://127.0.0.1:${await proxy.listen()}`;
+  const phone = await browser.newPage();
+  await phone.goto(`${via}/remote#pin=${pin}`);
+  await waitText(phone, 'status', '已连接');
+  if ((await phone.evaluate(() => location.href)).includes('pin=')) fail('the PIN stays in the address');
+  const plus = 'button[data-cmd="A+1"]';
+  const enabled = (page) => page.waitForFunction((sel) => !document.querySelector(sel).disabled, { timeout: 8000 }, plus)
+    .catch(() => fail('the +1 button stays disabled'));
+  await enabled(phone);
+  [a] = await board.points();
+
+  // A human double tap, 200 ms apart: one point, and the page says why.
+  await phone.click(plus);
+  await new Promise((r) => setTimeout(r, 200));
+  await phone.click(plus);
+  await waitText(phone, 'status', '重复点击，已忽略');
+  const [afterDouble] = await board.points();
+  if (afterDouble !== a + 1) fail(`a double tap 200 ms apart gave ${afterDouble - a} points`);
+  console.log('remote: a double tap 200 ms apart counts once and says so');
+  await new Promise((r) => setTimeout(r, 600));
+  await waitText(phone, 'status', '已连接');
+
+  // Held packets: a tap made meanwhile is reported undelivered, the page sees the link is down
+  // within 3 s or so, and the held tap, arriving late, scores nothing.
+  await enabled(phone);
+  proxy.hold();
+  await phone.click(plus);
+  await waitText(phone, 'status', '未送达');
+  await phone.waitForFunction(() => document.getElementById('status').textContent === '连接中断', { timeout: 6000 })
+    .catch(() => fail('the page does not see the held link'));
+  if (!await phone.$eval(plus, (b) => b.disabled)) fail('the buttons stay enabled on a dead link');
+  await phone.evaluate((sel) => document.querySelector(sel).click(), plus); // nothing may queue
+  proxy.release();
+  await waitText(phone, 'status', '已连接');
+  await new Promise((r) => setTimeout(r, 500));
+  const [afterHeld] = await board.points();
+  if (afterHeld !== a + 1) fail(`taps on a held link scored ${afterHeld - a - 1} points later`);
+  console.log('remote: a held link shows 连接中断, a tap then is 未送达 and never scores late');
+
+  // Dropped packets: the same, and it comes back by itself.
+  proxy.drop();
+  await phone.waitForFunction(() => document.getElementById('status').textContent === '连接中断', { timeout: 6000 })
+    .catch(() => fail('the page does not see the dropped link'));
+  proxy.release();
+  await waitText(phone, 'status', '已连接');
+  await enabled(phone);
+  await phone.click(plus);
+  await phone.waitForFunction((v) => document.getElementById('pointsA').textContent === v, { timeout: 5000 }, String(a + 2))
+    .catch(() => fail('a tap after the link came back did not score'));
+  console.log('remote: a dropped link shows 连接中断 and comes back');
+  await phone.close();
+  proxy.close();
 
   // The server goes away and comes back: the overlay says so and reconnects by itself.
   await overlay.bringToFront(); // a screen shows it: not a throttled background tab
