@@ -11,7 +11,7 @@
 //                             the changed label painted, N commands (a key press beside it)
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
-#include "network/remoteserver.h"
+#include "network/remotelink.h"
 #include "scoreboard/application.h"
 #include "scoreboard/untmain.h"
 #include "ui/shapes.h"
@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QWebSocket>
 
 #include <sys/resource.h>
@@ -205,8 +206,8 @@ int benchRemote(const QString &config, int n)
                 "\n");
     }
     auto w = shownBoard(config);
-    RemoteServer *server = w->remoteServer();
-    if (!server || !server->isListening())
+    RemoteLink *server = w->remoteLink();
+    if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000))
         return 2;
     QWebSocket client;
     qint64 version = -1;
@@ -228,15 +229,25 @@ int benchRemote(const QString &config, int n)
     PaintCounter counter;
     qApp->installEventFilter(&counter);
     std::vector<double> remote, keys;
+    QElapsedTimer pace;
+    pace.start();
     for (int i = 0; i < n; ++i) {
         // A point by the remote, then one taken back by the key: the label changes every time.
+        // Sides alternate, and the same command waits out the board's double-tap window.
+        const bool sideA = i % 2 == 0;
+        const QString label = sideA ? QStringLiteral("s1") : QStringLiteral("s2");
+        const Qt::Key key = sideA ? Qt::Key_A : Qt::Key_B;
+        while (pace.elapsed() < 260)
+            QCoreApplication::processEvents();
+        pace.restart();
         counter.painted.clear();
         counter.counting = true;
         const qint64 before = version;
         auto t0 = Clock::now();
-        client.sendTextMessage(
-            QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(version));
-        while (!counter.painted.contains(QStringLiteral("s1")))
+        client.sendTextMessage(QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"%1+1\",\"version\":%2}")
+                                   .arg(sideA ? 'A' : 'B')
+                                   .arg(version));
+        while (!counter.painted.contains(label))
             QCoreApplication::processEvents();
         remote.push_back(micros(t0, Clock::now()));
         counter.counting = false;
@@ -245,12 +256,12 @@ int benchRemote(const QString &config, int n)
         counter.painted.clear();
         counter.counting = true;
         t0 = Clock::now();
-        press(w.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-        while (!counter.painted.contains(QStringLiteral("s1")))
+        press(w.get(), key, Qt::ControlModifier | Qt::ShiftModifier);
+        while (!counter.painted.contains(label))
             QCoreApplication::processEvents();
         keys.push_back(micros(t0, Clock::now()));
         counter.counting = false;
-        release(w.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        release(w.get(), key, Qt::ControlModifier | Qt::ShiftModifier);
         const qint64 after = version;
         waitFor([&] { return version > after; });
     }
@@ -343,6 +354,7 @@ int firstFrame(QWidget *w)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("keys");
     const int n = argc > 2 ? std::atoi(argv[2]) : 1000;
     QTemporaryDir dir;

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QWebSocket>
 
 namespace {
@@ -29,18 +28,23 @@ QJsonObject withoutCountdown(QJsonObject snapshot)
     return snapshot;
 }
 
+// Who a client is, for lockouts and rates: an IPv4 address, or an IPv6 /64, which one LAN host
+// can fill with addresses of its own.
 QString address(const QWebSocket *socket)
 {
     QHostAddress a = socket->peerAddress();
     bool mapped = false;
     const QHostAddress v4(a.toIPv4Address(&mapped));
-    return (mapped ? v4 : a).toString();
+    if (mapped || a.protocol() == QAbstractSocket::IPv4Protocol)
+        return (mapped ? v4 : a).toString();
+    Q_IPV6ADDR bytes = a.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
 } // namespace
 
-RemoteServer::RemoteServer(std::function<QJsonObject()> snapshot, QObject *parent)
-    : QObject(parent), m_snapshot(std::move(snapshot))
+RemoteServer::RemoteServer(QObject *parent) : QObject(parent)
 {
     m_now = [] {
         static QElapsedTimer clock;
@@ -64,7 +68,7 @@ bool RemoteServer::start(int port)
         return false;
     }
     auto *front = new HttpFront(
-        [this] { return QJsonDocument(m_snapshot()).toJson(QJsonDocument::Compact); }, this);
+        [this] { return QJsonDocument(m_last).toJson(QJsonDocument::Compact); }, this);
     if (!front->listen(quint16(port), &m_error)) {
         delete front;
         return false;
@@ -72,9 +76,6 @@ bool RemoteServer::start(int port)
     m_front = front;
     connect(m_front, &HttpFront::webSocket, this, &RemoteServer::accept);
     m_error.clear();
-    m_last = m_snapshot();
-    m_lastMatch = withoutCountdown(m_last);
-    newPin();
     return true;
 }
 
@@ -91,7 +92,6 @@ void RemoteServer::stop()
     }
     delete m_front;
     m_front = nullptr;
-    m_pin.clear();
     m_failures.clear();
     emit clientsChanged();
 }
@@ -106,10 +106,14 @@ quint16 RemoteServer::port() const
     return m_front ? m_front->port() : 0;
 }
 
-void RemoteServer::newPin()
+void RemoteServer::setPin(const QString &pin)
 {
-    m_pin = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
-                                     QLatin1Char('0'));
+    // 更换PIN clears every lockout: the old guesses say nothing of the new PIN.
+    m_pin = pin;
+    m_failures.clear();
+    m_recentWrongPins.clear();
+    m_allLockedUntil = 0;
+    m_wrongPins = 0;
     for (Client &c : m_clients) {
         if (c.controller && c.socket) {
             c.controller = false;
@@ -131,11 +135,8 @@ int RemoteServer::controllerCount() const
     return int(m_clients.size()) - viewerCount();
 }
 
-void RemoteServer::publish()
+void RemoteServer::publish(const QJsonObject &now)
 {
-    if (!m_front)
-        return;
-    const QJsonObject now = m_snapshot();
     if (now == m_last)
         return;
     m_last = now;
@@ -143,6 +144,8 @@ void RemoteServer::publish()
         m_lastMatch = match;
         ++m_version;
     }
+    if (!m_front)
+        return;
     const QJsonObject message = stateMessage();
     for (const Client &c : std::as_const(m_clients))
         if (c.socket)
@@ -170,7 +173,6 @@ void RemoteServer::accept(QWebSocket *socket)
     socket->setMaxAllowedIncomingMessageSize(kMaxFrame);
     Client client;
     client.socket = socket;
-    client.lastRefill = m_now();
     m_clients.append(client);
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &message) { receive(socket, message); });
@@ -229,24 +231,42 @@ void RemoteServer::receive(QWebSocket *socket, const QString &text)
 void RemoteServer::authenticate(Client &client, const QString &pin)
 {
     QWebSocket *socket = client.socket;
-    Failures &failures = m_failures[address(socket)];
     const qint64 now = m_now();
+    forgetOldFailures(now);
+    const QString from = address(socket);
+    Failures &failures = m_failures[from];
     auto answer = [this, socket](bool ok, const QString &reason = {}) {
         QJsonObject m{{QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("ok"), ok}};
         if (!reason.isEmpty())
             m.insert(QStringLiteral("reason"), reason);
         send(socket, m);
     };
-    if (failures.lockedUntil > now) {
+    if (m_pin.isEmpty()) { // none handed over yet: nothing can prove it
+        answer(false, QStringLiteral("pin"));
+        return;
+    }
+    if (!takeToken(from, now)) { // guesses count against the same rate as commands
+        answer(false, QStringLiteral("rate"));
+        return;
+    }
+    if (failures.lockedUntil > now || m_allLockedUntil > now) {
         answer(false, QStringLiteral("locked"));
         return;
     }
     if (!sameInConstantTime(pin.toUtf8(), m_pin.toUtf8())) {
+        failures.last = now;
         if (++failures.count >= kWrongPinsAllowed) {
             failures.count = 0;
             failures.lockedUntil = now + kLockoutMs;
         }
+        ++m_wrongPins;
+        m_recentWrongPins.append(now);
+        while (m_recentWrongPins.first() <= now - kLockoutMs)
+            m_recentWrongPins.removeFirst();
+        if (m_recentWrongPins.size() >= kWrongPinsPerMinute)
+            m_allLockedUntil = now + kLockoutMs;
         answer(false, QStringLiteral("pin"));
+        emit clientsChanged(); // the operator sees the count
         return;
     }
     if (!client.controller && controllerCount() >= kMaxControllers) {
@@ -258,6 +278,39 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     answer(true);
     emit clientsChanged();
     emit controllerJoined();
+}
+
+bool RemoteServer::takeToken(const QString &from, qint64 now)
+{
+    // A bucket of 20 that refills at 20 a second, per address: reconnecting gains nothing.
+    if (m_buckets.size() > kMaxBuckets) {
+        m_buckets.removeIf([now](const QHash<QString, Bucket>::iterator it) {
+            return now - it->lastRefill >= 1000;
+        });
+    }
+    if (!m_buckets.contains(from))
+        m_buckets.insert(from, Bucket{double(kCommandsPerSecond), now});
+    Bucket &b = m_buckets[from];
+    b.tokens = std::min<double>(kCommandsPerSecond,
+                                b.tokens + (now - b.lastRefill) * kCommandsPerSecond / 1000.0);
+    b.lastRefill = now;
+    if (b.tokens < 1)
+        return false;
+    b.tokens -= 1;
+    return true;
+}
+
+bool RemoteServer::pinLocked() const
+{
+    return m_allLockedUntil > m_now();
+}
+
+void RemoteServer::forgetOldFailures(qint64 now)
+{
+    // An address that has stopped guessing is forgotten, so the table cannot grow for ever.
+    m_failures.removeIf([now](const QHash<QString, Failures>::iterator it) {
+        return it->lockedUntil <= now && it->last <= now - kLockoutMs;
+    });
 }
 
 void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
@@ -274,17 +327,11 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
         refuse(QStringLiteral("pin"));
         return;
     }
-    // A bucket of 20 commands that refills at 20 a second.
     const qint64 now = m_now();
-    client.tokens =
-        std::min<double>(kCommandsPerSecond,
-                         client.tokens + (now - client.lastRefill) * kCommandsPerSecond / 1000.0);
-    client.lastRefill = now;
-    if (client.tokens < 1) {
+    if (!takeToken(address(socket), now)) {
         refuse(QStringLiteral("rate"));
         return;
     }
-    client.tokens -= 1;
     // Held back by the network: the page has told its user it did not arrive.
     if (message.at >= 0 && (now - message.at > kLateMs || message.at > now + kLateMs)) {
         refuse(QStringLiteral("late"));
@@ -300,9 +347,22 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
     }
     client.lastCommand = name;
     client.lastAccepted = now;
-    emit command(name); // the board runs it and publishes what changed
-    if (Client *still = find(socket); still && m_version == version)
-        send(socket, stateMessage()); // nothing changed: say so, so the page is not left waiting
+    client.awaiting = true;
+    client.awaitedVersion = version;
+    emit command(name); // the board runs it, publishes what changed, then says it is done
+}
+
+void RemoteServer::commandDone()
+{
+    // A command that changed nothing gets the board as it stands, so the page is not left
+    // waiting; one that changed it was answered by the new state already.
+    for (Client &c : m_clients) {
+        if (!c.awaiting || !c.socket)
+            continue;
+        c.awaiting = false;
+        if (c.awaitedVersion == m_version)
+            send(c.socket, stateMessage());
+    }
 }
 
 void RemoteServer::send(QWebSocket *socket, const QJsonObject &message)

@@ -35,12 +35,16 @@ public:
     static constexpr int kMaxFrame = 4096;
     static constexpr int kWrongPinsAllowed = 5;
     static constexpr int kLockoutMs = 60000;
+    // Beside each address's lockout: this many wrong PINs a minute from all addresses together
+    // (an IPv6 /64 counts as one address) refuse every PIN try for a minute, so that rotating
+    // source addresses finds nothing.
+    static constexpr int kWrongPinsPerMinute = 10;
     static constexpr int kCommandsPerSecond = 20;
     static constexpr int kDoubleTapMs = 500;
     // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
     static constexpr int kLateMs = 1500;
 
-    explicit RemoteServer(std::function<QJsonObject()> snapshot, QObject *parent = nullptr);
+    explicit RemoteServer(QObject *parent = nullptr);
     ~RemoteServer() override;
 
     // Opens the port (1024–65535; 0 takes any free one) and draws a new PIN; false with a
@@ -51,17 +55,22 @@ public:
     quint16 port() const;
     QString errorString() const { return m_error; }
 
-    // Six digits from the system's secure random source; never written or logged.
+    // The PIN comes from the board; never written or logged here. A new one means every
+    // controller has to prove it again.
     QString pin() const { return m_pin; }
-    // A new PIN, and every controller has to prove it again.
-    void newPin();
+    void setPin(const QString &pin);
 
     int viewerCount() const;
     int controllerCount() const;
+    // Wrong PINs since the PIN was set, and whether every try is refused now.
+    int wrongPins() const { return m_wrongPins; }
+    bool pinLocked() const;
     qint64 version() const { return m_version; }
 
-    // The board may have changed: a new snapshot goes to every client if it differs.
-    void publish();
+    // The board as it stands: a new snapshot goes to every client if it differs.
+    void publish(const QJsonObject &state);
+    // The board has run the commands it was given (after publishing what they changed).
+    void commandDone();
 
     // Milliseconds of a monotonic clock; tests move it.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
@@ -77,16 +86,26 @@ private:
     {
         QPointer<QWebSocket> socket;
         bool controller = false;
-        double tokens = kCommandsPerSecond;
-        qint64 lastRefill = 0;
         QString lastCommand; // the last accepted one, and when
         qint64 lastAccepted = 0;
+        bool awaiting = false; // a command went to the board, made against this version
+        qint64 awaitedVersion = 0;
     };
     struct Failures
     {
         int count = 0;
         qint64 lockedUntil = 0;
+        qint64 last = 0;
     };
+    void forgetOldFailures(qint64 now);
+    struct Bucket
+    {
+        double tokens;
+        qint64 lastRefill;
+    };
+    // Buckets kept before the full ones are forgotten.
+    static constexpr int kMaxBuckets = 256;
+    bool takeToken(const QString &from, qint64 now);
 
     void accept(QWebSocket *socket);
     void receive(QWebSocket *socket, const QString &message);
@@ -97,11 +116,14 @@ private:
     QJsonObject stateMessage() const;
     Client *find(QWebSocket *socket);
 
-    std::function<QJsonObject()> m_snapshot;
     std::function<qint64()> m_now;
     HttpFront *m_front = nullptr;
     QList<Client> m_clients;
     QHash<QString, Failures> m_failures; // by remote address
+    QHash<QString, Bucket> m_buckets;     // the rate of commands and PIN tries, by address
+    QList<qint64> m_recentWrongPins;      // from every address, within the last minute
+    qint64 m_allLockedUntil = 0;
+    int m_wrongPins = 0;
     QString m_pin;
     QString m_error;
     QJsonObject m_last;

@@ -1,7 +1,7 @@
 #include "scoreboard/untmain.h"
 
 #include "about/untinfo.h"
-#include "network/remoteserver.h"
+#include "network/remotelink.h"
 #include "network/untremote.h"
 #include "scoreboard/application.h"
 #include "settings/configini.h"
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -948,7 +949,9 @@ QJsonObject Tfrmmain::snapshot() const
 void Tfrmmain::publishState()
 {
     if (m_remote)
-        m_remote->publish();
+        m_remote->publish(snapshot());
+    if (isSignalConnected(QMetaMethod::fromSignal(&Tfrmmain::stateChanged)))
+        emit stateChanged(snapshot());
 }
 
 void Tfrmmain::applyRemotePort(int port)
@@ -957,20 +960,28 @@ void Tfrmmain::applyRemotePort(int port)
         return;
     m_remotePort = port;
     if (port == 0) {
-        // Off: nothing listens, and nothing of it stays in memory.
+        // Off: no server process, and nothing of it in this one.
         delete m_remote;
         m_remote = nullptr;
     } else {
         if (!m_remote) {
-            m_remote = new RemoteServer([this] { return snapshot(); }, this);
-            connect(m_remote, &RemoteServer::command, this, &Tfrmmain::runRemoteCommand);
-            connect(m_remote, &RemoteServer::clientsChanged, this, &Tfrmmain::showRemoteWindow);
+            m_remote = new RemoteLink(this);
+            connect(m_remote, &RemoteLink::command, this, &Tfrmmain::runRemoteCommand);
+            connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showRemoteWindow);
+            connect(m_remote, &RemoteLink::statusChanged, this, &Tfrmmain::remoteStatusChanged);
+            connect(m_remote, &RemoteLink::controllerJoined, this,
+                    &Tfrmmain::closeRemoteWindowSoon);
         }
-        connect(m_remote, &RemoteServer::controllerJoined, this, &Tfrmmain::closeRemoteWindowSoon,
-                Qt::UniqueConnection);
-        if (!m_remote->start(port))
-            showNotice(remoteError(), kPortNoticeMs);
+        m_remote->publish(snapshot());
+        m_remote->start(port);
     }
+    showRemoteWindow();
+}
+
+void Tfrmmain::remoteStatusChanged()
+{
+    if (m_remote && !m_remote->isListening() && !m_remote->errorString().isEmpty())
+        showNotice(remoteError(), kPortNoticeMs);
     showRemoteWindow();
 }
 
@@ -1041,9 +1052,13 @@ void Tfrmmain::showRemoteWindow()
             break;
         }
     }
+    QString status =
+        QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay").arg(host).arg(m_remote->port());
+    if (m_remote->wrongPins() > 0)
+        status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());
+    if (m_remote->pinLocked())
+        status += QStringLiteral("，已锁定一分钟（更换PIN可解除）");
     frm_remote->showServer(QStringLiteral("http://%1:%2/remote").arg(host).arg(m_remote->port()),
                            m_remote->pin(), m_remote->viewerCount(), m_remote->controllerCount(),
-                           QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay")
-                               .arg(host)
-                               .arg(m_remote->port()));
+                           status);
 }

@@ -24,7 +24,7 @@ class QMessageBox;
 class QTimer;
 class QToolButton;
 class RectShape;
-class RemoteServer;
+class RemoteLink;
 class Tfrm_info;
 class Tfrm_remote;
 class Tfrm_set;
@@ -48,7 +48,10 @@ public:
     const Match &match() const { return m_match; }
     // The board as the local-network feed shows it.
     QJsonObject snapshot() const;
-    RemoteServer *remoteServer() const { return m_remote; }
+    // The local-network server's process, while a port is set.
+    RemoteLink *remoteLink() const { return m_remote; }
+    // A command by its wire name (remoteCommands()), as the phone sends it.
+    void runRemoteCommand(const QString &name);
     Tfrm_info *aboutWindow();
 
     // Match operations, bound to the actions below.
@@ -74,6 +77,10 @@ public:
     void Refresh_Scores_Game();
     void p_set();
     void SetBottomVisible();
+
+signals:
+    // The board as the feed shows it, after every change (only computed while connected).
+    void stateChanged(const QJsonObject &state);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -110,8 +117,8 @@ private:
     void showNotice(const QString &text, int ms = 2000);
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
-    void runRemoteCommand(const QString &name);
     void publishState();
+    void remoteStatusChanged();
     void showRemoteWindow();
     void closeRemoteWindowSoon();
     QString remoteError() const;
@@ -145,7 +152,7 @@ private:
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
-    RemoteServer *m_remote = nullptr; // created only when a port is set
+    RemoteLink *m_remote = nullptr; // created only when a port is set
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;

@@ -1,5 +1,6 @@
 #include "boardfixture.h"
 #include "network/remoteprotocol.h"
+#include "network/remotelink.h"
 #include "network/remoteserver.h"
 
 #include <QJsonArray>
@@ -7,10 +8,13 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebSocket>
+
+#include <csignal>
 
 namespace {
 
@@ -71,8 +75,10 @@ class TestRemote : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM)); }
     void init()
     {
+        servers.clear();
         b = BoardFixture();
         openBoard(b, "PauseSeconds=0\nRestSeconds=0\n");
     }
@@ -94,6 +100,8 @@ private slots:
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
+    void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
+    void process_phoneScores_killedServerComesBack();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
     void flood_slowedDown_boardStillAnswers();
@@ -104,16 +112,36 @@ private slots:
     void parser_acceptsOnlyTheProtocol();
 
 private:
-    // A board with its feed on whatever port is free: the server takes port 0 and says which it
-    // got, so no test fails for want of a port it guessed.
+    // A board with the server beside it in this process, wired as its own process is (commands
+    // in, the board's state out), on whatever port is free: the server takes port 0 and says which
+    // it got, so no test fails for want of a port it guessed.
     void openBoard(BoardFixture &fixture, const QByteArray &keys)
     {
-        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
-        server = fixture.window->remoteServer();
-        QVERIFY(server);
+        fixture.openShown("[SYS]\n" + keys);
+        servers.push_back(std::make_unique<RemoteServer>());
+        server = servers.back().get();
+        connect(server, &RemoteServer::command, fixture.window.get(), &Tfrmmain::runRemoteCommand);
+        connect(server, &RemoteServer::command, server, &RemoteServer::commandDone);
+        connect(fixture.window.get(), &Tfrmmain::stateChanged, server, &RemoteServer::publish);
+        server->publish(fixture.window->snapshot());
+        server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6,
+                                                 10, QLatin1Char('0')));
         QVERIFY(server->start(0));
         port = server->port();
         QVERIFY(port != 0);
+    }
+    // The board with its own server process, on whatever port is free.
+    RemoteLink *openWithProcess(BoardFixture &fixture, const QByteArray &keys = {})
+    {
+        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
+        RemoteLink *link = fixture.window->remoteLink();
+        if (!link)
+            return nullptr;
+        link->start(0);
+        if (!QTest::qWaitFor([link] { return link->isListening(); }, 10000))
+            return nullptr;
+        port = link->port();
+        return link;
     }
     // A phone that has proved the PIN; the version it was last told.
     qint64 logIn(Client &phone)
@@ -127,6 +155,7 @@ private:
 
     BoardFixture b;
     quint16 port = 0;
+    std::vector<std::unique_ptr<RemoteServer>> servers;
     RemoteServer *server = nullptr;
 };
 
@@ -134,7 +163,7 @@ void TestRemote::off_byDefault_noServer()
 {
     BoardFixture plain;
     plain.open("[SYS]\n");
-    QVERIFY(!plain.window->remoteServer());
+    QVERIFY(!plain.window->remoteLink());
 }
 
 void TestRemote::state_json_withCors_onlyListedPaths()
@@ -452,6 +481,7 @@ void TestRemote::rate_exactly20_thenOneAfter50ms()
     server->setClock([&now] { return now; });
     Client phone(port);
     const qint64 version = logIn(phone);
+    now += 1000; // the PIN try took from the same bucket: full again
     auto rateRefusals = [&phone](int commands) {
         int rate = 0;
         for (int i = 0; i < commands; ++i) {
@@ -472,19 +502,22 @@ void TestRemote::rate_exactly20_thenOneAfter50ms()
 
 void TestRemote::remoteWindow_keysStillScore_closesAfterFirstPhone()
 {
-    b.trigger("Action_remote");
-    auto *window = b.get<QWidget>("frm_remote");
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    board.trigger("Action_remote");
+    auto *window = board.get<QWidget>("frm_remote");
     QVERIFY(window->isVisible());
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     // The board's shortcuts, while the window has the keyboard.
     QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QCOMPARE(board.text("s2"), QStringLiteral("1"));
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QCOMPARE(board.text("s2"), QStringLiteral("0"));
     QVERIFY(window->isVisible());
 
-    auto *closing = b.window->findChild<QTimer *>(QStringLiteral("remoteClose"));
+    auto *closing = board.window->findChild<QTimer *>(QStringLiteral("remoteClose"));
     QVERIFY(closing);
     QCOMPARE(closing->interval(), 3000);
     closing->setInterval(50);
@@ -493,8 +526,66 @@ void TestRemote::remoteWindow_keysStillScore_closesAfterFirstPhone()
     QTest::qWait(150);
     QVERIFY(window->isVisible());
     Client phone(port);
-    logIn(phone);
+    phone.next("state");
+    phone.auth(link->pin());
+    QVERIFY(phone.next("auth").value("ok").toBool());
     QTRY_VERIFY(!window->isVisible());
+}
+
+void TestRemote::process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment()
+{
+    BoardFixture plain;
+    plain.open("[SYS]\nRemotePort=0\n");
+    QVERIFY(!plain.window->remoteLink());
+
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    const qint64 pid = link->processId();
+    QVERIFY(pid > 0);
+    const QByteArray pin = link->pin().toLatin1();
+    QCOMPARE(pin.size(), 6);
+    for (const char *what : {"cmdline", "environ"}) {
+        QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!f.readAll().contains(pin), what);
+    }
+    // Its own limits: fewer descriptors than the desktop gives the board.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray table = limits.readAll();
+    QVERIFY2(table.contains("Max open files            512"), table.constData());
+}
+
+void TestRemote::process_phoneScores_killedServerComesBack()
+{
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board, "PauseSeconds=0\n");
+    QVERIFY(link);
+    const quint16 fixed = port;
+    link->start(fixed); // a port of its own from now on, as a set RemotePort is
+    QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
+    {
+        Client phone(fixed);
+        const qint64 version = qint64(phone.next("state").value("version").toDouble());
+        phone.auth(link->pin());
+        QVERIFY(phone.next("auth").value("ok").toBool());
+        phone.command(QStringLiteral("A+1"), version);
+        QTRY_COMPARE(board.text("s1"), QStringLiteral("1"));
+        const QJsonObject after = phone.next("state");
+        QCOMPARE(after.value("state").toObject().value("points").toObject().value("A").toInt(), 1);
+
+        ::kill(pid_t(link->processId()), SIGKILL);
+        QVERIFY(QTest::qWaitFor([&] { return phone.closed; }, 5000));
+    }
+    // The board goes on as if nothing happened; the server comes back on the same port.
+    board.trigger("Act_B_inc");
+    QCOMPARE(board.text("s2"), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
+    QCOMPARE(link->port(), fixed);
+    Client again(fixed);
+    const QJsonObject state = again.next("state");
+    QCOMPARE(state.value("state").toObject().value("points").toObject().value("B").toInt(), 1);
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()
@@ -548,25 +639,28 @@ void TestRemote::newPin_dropsControllers()
     const QString old = server->pin();
     phone.auth(old);
     QVERIFY(phone.next("auth").value("ok").toBool());
-    server->newPin();
+    server->setPin(old == QLatin1String("111111") ? QStringLiteral("222222")
+                                                  : QStringLiteral("111111"));
     QVERIFY(!phone.next("auth").value("ok").toBool());
     QCOMPARE(server->controllerCount(), 0);
-    QCOMPARE(server->pin().size(), 6);
 }
 
 void TestRemote::portTaken_serverOff_saysWhy()
 {
     BoardFixture second;
-    second.open("[SYS]\nRemotePort=" + QByteArray::number(port) + "\n");
-    QVERIFY(second.window->remoteServer());
-    QVERIFY(!second.window->remoteServer()->isListening());
-    QCOMPARE(second.window->remoteServer()->errorString(), QStringLiteral("端口已被其他程序占用"));
-    // Said on the board for a few seconds, in Chinese.
+    second.openShown("[SYS]\nRemotePort=" + QByteArray::number(port) + "\n");
+    RemoteLink *link = second.window->remoteLink();
+    QVERIFY(link);
+    QTRY_COMPARE_WITH_TIMEOUT(link->errorString(), QStringLiteral("端口已被其他程序占用"), 10000);
+    QVERIFY(!link->isListening());
+    // Said on the board for a few seconds, in Chinese; the server is not started again for it.
     QVERIFY(second.shown("lbl_Undo"));
     QVERIFY(second.text("lbl_Undo").contains(QStringLiteral("端口已被其他程序占用")));
+    QTRY_COMPARE(link->processId(), 0);
     BoardFixture privileged;
     privileged.open("[SYS]\nRemotePort=80\n");
-    QVERIFY(!privileged.window->remoteServer()->isListening());
+    QVERIFY(!privileged.window->remoteLink()->isListening());
+    QCOMPARE(privileged.window->remoteLink()->processId(), 0);
 }
 
 void TestRemote::restart_samePort_clientsComeBack()

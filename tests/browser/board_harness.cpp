@@ -3,8 +3,9 @@
 //   key A | key B     Ctrl+A or Ctrl+B as key events on the board
 //   points            prints "points <a> <b>"
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
+//   kill              kills the server's process (SIGKILL) and waits until it is back
 //   quit
-#include "network/remoteserver.h"
+#include "network/remotelink.h"
 #include "scoreboard/untmain.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,6 +29,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(dropPlatformNoise);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     const QByteArray port = argc > 1 ? QByteArray(argv[1]) : QByteArray("18766");
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
@@ -38,8 +41,8 @@ int main(int argc, char *argv[])
     }
     Tfrmmain board(config);
     board.show();
-    RemoteServer *server = board.remoteServer();
-    if (!server || !server->isListening()) {
+    RemoteLink *server = board.remoteLink();
+    if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
         std::printf("error %s\n", server ? qPrintable(server->errorString()) : "no server");
         return 1;
     }
@@ -60,11 +63,17 @@ int main(int argc, char *argv[])
             QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
         } else if (line == "points") {
             std::printf("points %d %d\n", board.match().S_A, board.match().S_B);
+        } else if (line == "kill") {
+            ::kill(pid_t(server->processId()), SIGKILL);
+            QTest::qWait(100);
+            if (!QTest::qWaitFor([server] { return server->isListening(); }, 10000))
+                std::printf("error the server did not come back\n");
         } else if (line == "restart") {
             const quint16 p = server->port();
             server->stop();
             QTest::qWait(1500);
-            if (server->start(p))
+            server->start(p);
+            if (QTest::qWaitFor([server] { return server->isListening(); }, 10000))
                 std::printf("pin %s\n", qPrintable(server->pin()));
             else
                 std::printf("error %s\n", qPrintable(server->errorString()));

@@ -181,6 +181,21 @@ try {
   await phone.close();
   proxy.close();
 
+  // The server's process killed during play: the board goes on, the server comes back, the
+  // phone logs in again by itself with the PIN its tab kept.
+  await remote.bringToFront();
+  await waitText(remote, 'status', '已连接');
+  const killed = board.send('kill');
+  await remote.waitForFunction(() => document.getElementById('status').textContent === '连接中断', { timeout: 6000 })
+    .catch(() => fail('the phone does not see the server die'));
+  await killed;
+  await board.send('key B');
+  await remote.waitForFunction(() => document.getElementById('status').textContent === '已连接', { timeout: 15000 })
+    .catch(() => fail('the phone did not come back after the server was killed'));
+  const [, bAfterKill] = await board.points();
+  await waitText(remote, 'pointsB', String(bAfterKill));
+  console.log('remote: the server killed during play comes back, the phone with it');
+
   // The server goes away and comes back: the overlay says so and reconnects by itself.
   await overlay.bringToFront(); // a screen shows it: not a throttled background tab
   const restart = board.send('restart');
@@ -190,7 +205,8 @@ try {
   await overlay.waitForFunction(() => !document.getElementById('offline').classList.contains('on'), { timeout: 15000 })
     .catch(() => fail('the overlay did not reconnect'));
   await board.send('key B');
-  await waitText(overlay, 'pointsB', '1');
+  const [, bNow] = await board.points();
+  await waitText(overlay, 'pointsB', String(bNow));
   console.log('overlay: reconnects after the server restarts');
 } finally {
   await browser.close();

@@ -194,6 +194,9 @@ settings_ok_applies() {
     start_app Color_Score=-65536
     # RemotePort is 0 unless set: the board opens no port.
     ! ss -ltnpH 2>/dev/null | grep -q "pid=$apppid," || fail "the board listens with RemotePort 0"
+    ! pgrep -P "$apppid" >/dev/null || fail "a server process runs with RemotePort 0"
+    ! grep -q -i -E 'HttpServer|WebSockets' "/proc/$apppid/maps" ||
+        fail "the board loaded the web server's libraries"
     [ "$(count_colour '#87ceeb')" -gt 0 ] || fail "no sky blue boxes before the settings"
     keys Menu
     sleep 0.5

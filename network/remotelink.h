@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+
+class QProcess;
+class QTimer;
+
+// The board's side of the local-network server, which runs as a process of its own
+// (scoreboard-remote) so that nothing a client sends can cost the match: the board never reads a
+// byte from the network. Over the child's standard input and output, one JSON object a line:
+//   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
+//   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
+//                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false}}
+// The PIN is drawn here and handed over on that channel only, never on the command line or in
+// the environment. A server that dies is started again, with a growing pause.
+class RemoteLink : public QObject
+{
+    Q_OBJECT
+public:
+    // What either side accepts as one line; a longer one ends the child.
+    static constexpr int kMaxLine = 256 * 1024;
+    // Unread input for the child beyond this: it is stuck, and is started afresh.
+    static constexpr int kMaxPending = 4 * 1024 * 1024;
+    static constexpr int kFirstRestartMs = 500;
+    static constexpr int kLastRestartMs = 30000;
+    // The server's exit code for a port it cannot open: it is not started again.
+    static constexpr int kExitPortError = 3;
+
+    explicit RemoteLink(QObject *parent = nullptr);
+    ~RemoteLink() override;
+
+    // The server program; by default beside this program.
+    static void setProgram(const QString &path);
+
+    // Starts the server on the port (1024-65535); 0 takes any free one (for tests).
+    void start(int port);
+    void stop();
+    bool isListening() const { return m_listening != 0; }
+    quint16 port() const { return m_listening; }
+    QString errorString() const { return m_error; }
+    qint64 processId() const;
+
+    QString pin() const { return m_pin; }
+    // Six digits from the system's secure random source; every phone must prove it again.
+    void newPin();
+
+    int viewerCount() const { return m_viewers; }
+    int controllerCount() const { return m_controllers; }
+    int wrongPins() const { return m_wrongPins; }
+    bool pinLocked() const { return m_locked; }
+
+    // The board as it stands, for every viewer.
+    void publish(const QJsonObject &state);
+
+signals:
+    void command(const QString &name);
+    void clientsChanged();
+    void controllerJoined();
+    // Listening, or not, and why.
+    void statusChanged();
+
+private:
+    void launch();
+    void readLines();
+    void handle(const QJsonObject &message);
+    void finished(int exitCode);
+    void send(const QJsonObject &message);
+
+    QProcess *m_process = nullptr;
+    QTimer *m_restart = nullptr;
+    int m_port = -1; // -1: off
+    int m_backoff = kFirstRestartMs;
+    quint16 m_listening = 0;
+    QString m_error;
+    QString m_pin;
+    QJsonObject m_state;
+    int m_viewers = 0;
+    int m_controllers = 0;
+    int m_wrongPins = 0;
+    bool m_locked = false;
+};
