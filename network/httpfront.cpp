@@ -1,5 +1,7 @@
 #include "network/httpfront.h"
 
+#include "network/boundedfront.h"
+
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -48,7 +50,7 @@ HttpFront::~HttpFront() = default;
 
 bool HttpFront::listen(quint16 port, QString *error)
 {
-    m_tcp = new QTcpServer(m_http.get());
+    m_tcp = new BoundedFront(m_http.get());
     if (!m_tcp->listen(QHostAddress::Any, port)) {
         // The operator reads this on the board: in Chinese, whatever the system's language.
         switch (m_tcp->serverError()) {

@@ -1,0 +1,257 @@
+#include "network/boundedfront.h"
+
+#include <QDateTime>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// One client for the caps: an IPv4 address, or an IPv6 /64, which one LAN host can fill.
+QString addressKey(const QHostAddress &peer)
+{
+    bool mapped = false;
+    const QHostAddress v4(peer.toIPv4Address(&mapped));
+    if (mapped || peer.protocol() == QAbstractSocket::IPv4Protocol)
+        return (mapped ? v4 : peer).toString();
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+QByteArray answer(ConnectionGuard::Verdict v)
+{
+    using V = ConnectionGuard::Verdict;
+    switch (v) {
+    case V::TooLongLine:
+        return QByteArrayLiteral("431 Request Header Fields Too Large");
+    case V::TooLongHead:
+        return QByteArrayLiteral("431 Request Header Fields Too Large");
+    case V::Body:
+        return QByteArrayLiteral("413 Content Too Large");
+    case V::BadHost:
+        return QByteArrayLiteral("421 Misdirected Request");
+    case V::ForeignOrigin:
+        return QByteArrayLiteral("403 Forbidden");
+    default:
+        return {}; // inside a WebSocket: no HTTP answer, just the end
+    }
+}
+
+} // namespace
+
+BoundedFront::BoundedFront(QObject *parent) : QTcpServer(parent)
+{
+    refreshHosts();
+}
+
+void BoundedFront::refreshHosts()
+{
+    m_hostsRead = QDateTime::currentMSecsSinceEpoch();
+    m_hosts.insert(QStringLiteral("localhost"));
+    const QString name = QHostInfo::localHostName().toLower();
+    if (!name.isEmpty()) {
+        m_hosts.insert(name);
+        m_hosts.insert(name + QStringLiteral(".local"));
+    }
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        QHostAddress plain(a);
+        plain.setScopeId({});
+        m_hosts.insert(plain.toString().toLower());
+    }
+}
+
+bool BoundedFront::hostAllowed(const QByteArray &hostHeader)
+{
+    QString host = QString::fromLatin1(hostHeader.trimmed()).toLower();
+    if (host.startsWith(QLatin1Char('['))) { // [IPv6]:port
+        const qsizetype end = host.indexOf(QLatin1Char(']'));
+        if (end < 0)
+            return false;
+        host = host.mid(1, end - 1);
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        host = host.left(host.indexOf(QLatin1Char(':')));
+    }
+    if (host.isEmpty())
+        return false;
+    if (m_hosts.contains(host))
+        return true;
+    // An address the PC got since (a new Wi-Fi lease, say), looked up at most every 5 s.
+    if (QDateTime::currentMSecsSinceEpoch() - m_hostsRead < 5000)
+        return false;
+    refreshHosts();
+    return m_hosts.contains(host);
+}
+
+void BoundedFront::incomingConnection(qintptr handle)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    const QString from = addressKey(socket->peerAddress());
+    if (m_open.size() >= kMaxConnections || m_perAddress.value(from) >= kMaxPerAddress) {
+        socket->abort(); // over the cap: closed at once, nothing read
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(kReadBuffer);
+    m_open.insert(socket);
+    ++m_perAddress[from];
+    connect(socket, &QObject::destroyed, this, [this, socket, from] { closed(socket, from); });
+
+    auto guard = std::make_shared<ConnectionGuard>(this);
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
+    timer->start(kRequestMs);
+    // Connected before the web server's own reader, so it sees every byte first.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, guard, timer] {
+        const QByteArray bytes = socket->peek(socket->bytesAvailable());
+        using V = ConnectionGuard::Verdict;
+        const V verdict = guard->feed(bytes.constData(), bytes.size());
+        switch (verdict) {
+        case V::Fine:
+            // The first bytes of a request after an idle keep-alive: it has 10 s to be whole.
+            if (!guard->inWebSocket() && timer->interval() == kKeepAliveMs)
+                timer->start(kRequestMs);
+            return;
+        case V::RequestComplete:
+            timer->start(kKeepAliveMs);
+            return;
+        case V::Upgrade:
+            timer->stop(); // the WebSocket's own pings and PIN time take over
+            return;
+        default:
+            break;
+        }
+        const QByteArray status = answer(verdict);
+        if (!status.isEmpty()) {
+            socket->write("HTTP/1.1 " + status +
+                          "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+            socket->flush();
+        }
+        socket->abort();
+    });
+    addPendingConnection(socket);
+}
+
+void BoundedFront::closed(QTcpSocket *socket, const QString &from)
+{
+    m_open.remove(socket);
+    if (--m_perAddress[from] <= 0)
+        m_perAddress.remove(from);
+}
+
+ConnectionGuard::Verdict ConnectionGuard::feed(const char *data, qsizetype size)
+{
+    Verdict seen = Verdict::Fine;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (m_webSocket) {
+            if (m_skip > 0) { // payload: skipped in bulk
+                const qint64 n = std::min<qint64>(m_skip, size - i);
+                m_skip -= n;
+                i += n - 1;
+                continue;
+            }
+            if (const Verdict v = frameByte(quint8(data[i])); v != Verdict::Fine)
+                return v;
+            continue;
+        }
+        if (m_head.size() >= BoundedFront::kMaxHead)
+            return Verdict::TooLongHead;
+        m_head.append(data[i]);
+        const qsizetype line = m_head.size() - m_lineStart;
+        const qsizetype limit =
+            (m_lineStart == 0 ? BoundedFront::kMaxRequestLine : BoundedFront::kMaxHeaderLine) + 2;
+        if (line > limit)
+            return Verdict::TooLongLine;
+        if (data[i] != '\n')
+            continue;
+        const bool empty = line <= 2 && (line == 1 || m_head.at(m_head.size() - 2) == '\r');
+        if (empty && m_lineStart == 0) { // a blank line between requests
+            m_head.clear();
+            continue;
+        }
+        if (!empty) {
+            m_lineStart = m_head.size();
+            continue;
+        }
+        const Verdict v = endOfHead();
+        m_head.clear();
+        m_lineStart = 0;
+        if (v == Verdict::Upgrade)
+            m_webSocket = true;
+        else if (v != Verdict::RequestComplete)
+            return v;
+        seen = v;
+    }
+    return seen;
+}
+
+ConnectionGuard::Verdict ConnectionGuard::endOfHead()
+{
+    QByteArray host, origin;
+    bool hasHost = false, body = false, upgrade = false;
+    const QList<QByteArray> lines = m_head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = lines[i].left(colon).trimmed().toLower();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        if (name == "host") {
+            hasHost = true;
+            host = value;
+        } else if (name == "origin") {
+            origin = value;
+        } else if (name == "content-length") {
+            body = body || value != "0";
+        } else if (name == "transfer-encoding") {
+            body = true;
+        } else if (name == "upgrade") {
+            upgrade = value.toLower().contains("websocket");
+        }
+    }
+    if (!hasHost || !m_front || !m_front->hostAllowed(host))
+        return Verdict::BadHost;
+    if (body)
+        return Verdict::Body;
+    if (!upgrade)
+        return Verdict::RequestComplete;
+    // The page that opens the WebSocket must be one this PC served.
+    if (!origin.isEmpty() && origin.toLower() != "http://" + host.toLower())
+        return Verdict::ForeignOrigin;
+    return Verdict::Upgrade;
+}
+
+ConnectionGuard::Verdict ConnectionGuard::frameByte(quint8 byte)
+{
+    m_frame[m_frameHave++] = byte;
+    if (m_frameHave == 2) {
+        if (!(m_frame[1] & 0x80))
+            return Verdict::Unmasked; // a client's frames are always masked
+        const int length7 = m_frame[1] & 0x7f;
+        m_frameNeed = 2 + (length7 == 126 ? 2 : length7 == 127 ? 8 : 0) + 4;
+    }
+    if (m_frameHave < m_frameNeed)
+        return Verdict::Fine;
+    quint64 length = m_frame[1] & 0x7f;
+    if (length == 126)
+        length = (quint64(m_frame[2]) << 8) | m_frame[3];
+    else if (length == 127) {
+        length = 0;
+        for (int k = 2; k < 10; ++k)
+            length = (length << 8) | m_frame[k];
+    }
+    if (length > quint64(BoundedFront::kMaxFramePayload))
+        return Verdict::FrameTooLarge;
+    m_skip = qint64(length);
+    m_frameHave = 0;
+    m_frameNeed = 2;
+    return Verdict::Fine;
+}
