@@ -5,6 +5,8 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <memory>
 
@@ -37,8 +39,13 @@ QByteArray answer(ConnectionGuard::Verdict v)
     case V::ForeignOrigin:
         return QByteArrayLiteral("403 Forbidden");
     default:
-        return {}; // inside a WebSocket: no HTTP answer, just the end
+        return {};
     }
+}
+
+QString peerKey(const QHostAddress &address, quint16 port)
+{
+    return address.toString() + QLatin1Char('|') + QString::number(port);
 }
 
 } // namespace
@@ -46,6 +53,18 @@ QByteArray answer(ConnectionGuard::Verdict v)
 BoundedFront::BoundedFront(QObject *parent) : QTcpServer(parent)
 {
     refreshHosts();
+    m_webSockets = new QWebSocketServer(QStringLiteral("scoreboard"),
+                                        QWebSocketServer::NonSecureMode, this);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, [this] {
+        while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+            // The WebSocket does not own the connection under it: it goes with the WebSocket.
+            const auto guard =
+                m_guards.value(peerKey(socket->peerAddress(), socket->peerPort()));
+            if (guard && guard->socket)
+                connect(socket, &QObject::destroyed, guard->socket, &QObject::deleteLater);
+            emit webSocket(socket);
+        }
+    });
 }
 
 void BoundedFront::refreshHosts()
@@ -102,42 +121,87 @@ void BoundedFront::incomingConnection(qintptr handle)
     socket->setReadBufferSize(kReadBuffer);
     m_open.insert(socket);
     ++m_perAddress[from];
-    connect(socket, &QObject::destroyed, this, [this, socket, from] { closed(socket, from); });
-
+    const QString peer = peerKey(socket->peerAddress(), socket->peerPort());
     auto guard = std::make_shared<ConnectionGuard>(this);
+    guard->socket = socket;
+    m_guards.insert(peer, guard);
+    // Counted out once, whichever comes first: the end of the connection or of its object.
+    auto release = [this, socket, from, peer, counted = std::make_shared<bool>(true)] {
+        if (!*counted)
+            return;
+        *counted = false;
+        m_guards.remove(peer);
+        closed(socket, from);
+    };
+    connect(socket, &QAbstractSocket::disconnected, this, release);
+    connect(socket, &QObject::destroyed, this, release);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
     timer->start(kRequestMs);
-    // Connected before the web server's own reader, so it sees every byte first.
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, guard, timer] {
-        const QByteArray bytes = socket->peek(socket->bytesAvailable());
-        using V = ConnectionGuard::Verdict;
-        const V verdict = guard->feed(bytes.constData(), bytes.size());
-        switch (verdict) {
-        case V::Fine:
-            // The first bytes of a request after an idle keep-alive: it has 10 s to be whole.
-            if (!guard->inWebSocket() && timer->interval() == kKeepAliveMs)
-                timer->start(kRequestMs);
-            return;
-        case V::RequestComplete:
-            timer->start(kKeepAliveMs);
-            return;
-        case V::Upgrade:
-            timer->stop(); // the WebSocket's own pings and PIN time take over
-            return;
-        default:
-            break;
-        }
-        const QByteArray status = answer(verdict);
-        if (!status.isEmpty()) {
-            socket->write("HTTP/1.1 " + status +
-                          "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-            socket->flush();
-        }
-        socket->abort();
+    // Connected before anyone else reads the socket, so it sees every byte first.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, guard, timer] {
+        watch(socket, guard, timer);
     });
-    addPendingConnection(socket);
+}
+
+void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGuard> &guard,
+                         QTimer *timer)
+{
+    const QByteArray unread = socket->peek(socket->bytesAvailable());
+    if (guard->webSocket) {
+        guard->lastSeen = unread;
+        return;
+    }
+    // The web server reads all there is on each arrival: what is still unread is new, but for
+    // what was fed before the hand-over.
+    const QByteArray fresh = unread.mid(std::min(guard->alreadySeen, unread.size()));
+    guard->alreadySeen = 0;
+    if (fresh.isEmpty())
+        return;
+    using V = ConnectionGuard::Verdict;
+    const V verdict = guard->feed(fresh.constData(), fresh.size());
+    switch (verdict) {
+    case V::Fine:
+        // The first bytes of a request after an idle keep-alive: it has 10 s to be whole.
+        if (timer->interval() == kKeepAliveMs)
+            timer->start(kRequestMs);
+        return;
+    case V::RequestComplete:
+        timer->start(kKeepAliveMs);
+        if (!guard->handedOver) {
+            guard->handedOver = true;
+            guard->alreadySeen = socket->bytesAvailable();
+            addPendingConnection(socket);
+            emit newConnection();
+            // The request is in the buffer already: let the web server's reader see it.
+            QMetaObject::invokeMethod(
+                socket, [socket] { emit socket->readyRead(); }, Qt::QueuedConnection);
+        }
+        return;
+    case V::Upgrade:
+        if (!guard->handedOver) {
+            timer->stop(); // the WebSocket's own pings and PIN time take over
+            guard->webSocket = true;
+            guard->lastSeen = unread;
+            m_webSockets->handleConnection(socket);
+            return;
+        }
+        break; // an upgrade after plain requests on one connection: not ours to take
+    default:
+        break;
+    }
+    const QByteArray status = answer(verdict);
+    socket->write("HTTP/1.1 " + (status.isEmpty() ? QByteArray("400 Bad Request") : status) +
+                  "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    socket->flush();
+    socket->abort();
+}
+
+bool BoundedFront::sentUnmasked(const QWebSocket *socket, const QByteArray &message) const
+{
+    const auto guard = m_guards.value(peerKey(socket->peerAddress(), socket->peerPort()));
+    return guard && message.size() >= 8 && guard->lastSeen.contains(message);
 }
 
 void BoundedFront::closed(QTcpSocket *socket, const QString &from)
@@ -151,17 +215,6 @@ ConnectionGuard::Verdict ConnectionGuard::feed(const char *data, qsizetype size)
 {
     Verdict seen = Verdict::Fine;
     for (qsizetype i = 0; i < size; ++i) {
-        if (m_webSocket) {
-            if (m_skip > 0) { // payload: skipped in bulk
-                const qint64 n = std::min<qint64>(m_skip, size - i);
-                m_skip -= n;
-                i += n - 1;
-                continue;
-            }
-            if (const Verdict v = frameByte(quint8(data[i])); v != Verdict::Fine)
-                return v;
-            continue;
-        }
         if (m_head.size() >= BoundedFront::kMaxHead)
             return Verdict::TooLongHead;
         m_head.append(data[i]);
@@ -184,10 +237,8 @@ ConnectionGuard::Verdict ConnectionGuard::feed(const char *data, qsizetype size)
         const Verdict v = endOfHead();
         m_head.clear();
         m_lineStart = 0;
-        if (v == Verdict::Upgrade)
-            m_webSocket = true;
-        else if (v != Verdict::RequestComplete)
-            return v;
+        if (v != Verdict::RequestComplete)
+            return v; // an upgrade: what follows is the WebSocket's
         seen = v;
     }
     return seen;
@@ -227,31 +278,4 @@ ConnectionGuard::Verdict ConnectionGuard::endOfHead()
     if (!origin.isEmpty() && origin.toLower() != "http://" + host.toLower())
         return Verdict::ForeignOrigin;
     return Verdict::Upgrade;
-}
-
-ConnectionGuard::Verdict ConnectionGuard::frameByte(quint8 byte)
-{
-    m_frame[m_frameHave++] = byte;
-    if (m_frameHave == 2) {
-        if (!(m_frame[1] & 0x80))
-            return Verdict::Unmasked; // a client's frames are always masked
-        const int length7 = m_frame[1] & 0x7f;
-        m_frameNeed = 2 + (length7 == 126 ? 2 : length7 == 127 ? 8 : 0) + 4;
-    }
-    if (m_frameHave < m_frameNeed)
-        return Verdict::Fine;
-    quint64 length = m_frame[1] & 0x7f;
-    if (length == 126)
-        length = (quint64(m_frame[2]) << 8) | m_frame[3];
-    else if (length == 127) {
-        length = 0;
-        for (int k = 2; k < 10; ++k)
-            length = (length << 8) | m_frame[k];
-    }
-    if (length > quint64(BoundedFront::kMaxFramePayload))
-        return Verdict::FrameTooLarge;
-    m_skip = qint64(length);
-    m_frameHave = 0;
-    m_frameNeed = 2;
-    return Verdict::Fine;
 }

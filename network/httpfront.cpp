@@ -36,14 +36,6 @@ HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
     });
     m_http->route(QStringLiteral("/overlay"), get, [] { return page(":/pages/overlay.html"); });
     m_http->route(QStringLiteral("/remote"), get, [] { return page(":/pages/remote.html"); });
-    // Qt 6.4 upgrades a connection to a WebSocket only on a path whose route handled it and wrote
-    // nothing back; a plain GET of /live is no page.
-    m_http->route(QStringLiteral("/live"),
-                  [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                      if (request.value(QByteArrayLiteral("upgrade")).toLower() != "websocket")
-                          responder.write(QHttpServerResponder::StatusCode::NotFound);
-                  });
-    connect(m_http.get(), &QHttpServer::newWebSocketConnection, this, &HttpFront::takeWebSockets);
 }
 
 HttpFront::~HttpFront() = default;
@@ -69,6 +61,7 @@ bool HttpFront::listen(quint16 port, QString *error)
         return false;
     }
     m_http->bind(m_tcp);
+    connect(m_tcp, &BoundedFront::webSocket, this, &HttpFront::webSocket);
     return true;
 }
 
@@ -77,11 +70,7 @@ quint16 HttpFront::port() const
     return m_tcp ? m_tcp->serverPort() : 0;
 }
 
-void HttpFront::takeWebSockets()
+bool HttpFront::sentUnmasked(const QWebSocket *socket, const QByteArray &message) const
 {
-    while (m_http->hasPendingWebSocketConnections()) {
-        QWebSocket *socket = m_http->nextPendingWebSocketConnection().release();
-        if (socket)
-            emit webSocket(socket);
-    }
+    return m_tcp && m_tcp->sentUnmasked(socket, message);
 }

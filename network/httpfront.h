@@ -5,13 +5,13 @@
 #include <functional>
 #include <memory>
 
+class BoundedFront;
 class QHttpServer;
-class QTcpServer;
 class QWebSocket;
 
 // The HTTP side of the remote: GET /state (JSON, with a CORS header), GET /overlay and
-// GET /remote (pages from the program's resources), and WebSocket upgrades; nothing else
-// answers, and no file is ever read from disk.
+// GET /remote (pages from the program's resources), and WebSocket upgrades (/live, /control);
+// nothing else answers, and no file is ever read from disk. Every byte passes BoundedFront first.
 //
 // This is the one file that knows Qt HTTP Server, a technical preview in Qt 6.4 whose API moved
 // in later versions (routes, responses, WebSocket upgrades): a newer Qt means touching this file
@@ -26,15 +26,15 @@ public:
     // False, with the reason in Chinese, when the port cannot be opened.
     bool listen(quint16 port, QString *error);
     quint16 port() const;
+    // A WebSocket message that came in clear on the wire, as no browser sends one.
+    bool sentUnmasked(const QWebSocket *socket, const QByteArray &message) const;
 
 signals:
     // A client asked for a WebSocket; the receiver owns it.
     void webSocket(QWebSocket *socket);
 
 private:
-    void takeWebSockets();
-
     std::function<QByteArray()> m_stateJson;
     std::unique_ptr<QHttpServer> m_http;
-    QTcpServer *m_tcp = nullptr;
+    BoundedFront *m_tcp = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace {
@@ -46,6 +47,10 @@ QString address(const QWebSocket *socket)
 
 RemoteServer::RemoteServer(QObject *parent) : QObject(parent)
 {
+    auto *housekeeping = new QTimer(this);
+    housekeeping->setObjectName(QStringLiteral("housekeeping"));
+    housekeeping->start(kPingMs);
+    connect(housekeeping, &QTimer::timeout, this, &RemoteServer::housekeep);
     m_now = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -162,8 +167,10 @@ QJsonObject RemoteServer::stateMessage() const
 
 void RemoteServer::accept(QWebSocket *socket)
 {
-    // The live channel only; and no more viewers than a club's screens could want.
-    if (socket->requestUrl().path() != QLatin1String("/live") || viewerCount() >= kMaxViewers) {
+    // The live channel, or a phone's; and no more viewers than a club's screens could want.
+    const QString path = socket->requestUrl().path();
+    const bool control = path == QLatin1String("/control");
+    if ((path != QLatin1String("/live") && !control) || viewerCount() >= kMaxViewers) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
         return;
@@ -173,7 +180,13 @@ void RemoteServer::accept(QWebSocket *socket)
     socket->setMaxAllowedIncomingMessageSize(kMaxFrame);
     Client client;
     client.socket = socket;
+    client.control = control;
+    client.since = client.heard = m_now();
     m_clients.append(client);
+    connect(socket, &QWebSocket::pong, this, [this, socket] {
+        if (Client *c = find(socket))
+            c->heard = m_now();
+    });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &message) { receive(socket, message); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] { drop(socket); });
@@ -209,7 +222,13 @@ void RemoteServer::receive(QWebSocket *socket, const QString &text)
     Client *client = find(socket);
     if (!client)
         return;
-    const RemoteMessage message = RemoteMessage::parse(text.toUtf8());
+    client->heard = m_now();
+    const QByteArray bytes = text.toUtf8();
+    if (m_front && m_front->sentUnmasked(socket, bytes)) { // RFC 6455: a client always masks
+        drop(socket);
+        return;
+    }
+    const RemoteMessage message = RemoteMessage::parse(bytes);
     switch (message.type) {
     case RemoteMessage::Type::Invalid:
         drop(socket);
@@ -365,8 +384,31 @@ void RemoteServer::commandDone()
     }
 }
 
+void RemoteServer::housekeep()
+{
+    const qint64 now = m_now();
+    QList<QWebSocket *> gone;
+    for (const Client &c : std::as_const(m_clients)) {
+        if (!c.socket)
+            continue;
+        if ((c.control && !c.controller && now - c.since > kPinDeadlineMs) ||
+            now - c.heard > kSilentMs)
+            gone.append(c.socket);
+        else
+            c.socket->ping(); // answered by any browser on its own
+    }
+    for (QWebSocket *socket : std::as_const(gone))
+        drop(socket);
+}
+
 void RemoteServer::send(QWebSocket *socket, const QJsonObject &message)
 {
+    // A client that does not read what it is sent is not given more to hold.
+    if (socket->bytesToWrite() > kMaxUnsent) {
+        QMetaObject::invokeMethod(
+            this, [this, s = QPointer<QWebSocket>(socket)] { drop(s); }, Qt::QueuedConnection);
+        return;
+    }
     socket->sendTextMessage(
         QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }

@@ -24,8 +24,11 @@ class QWebSocket;
 // command that the network held back for longer than the page waits for its answer ("at").
 //
 // Hostile clients: the PIN is compared in constant time; five wrong PINs from one address lock
-// that address out for a minute; a frame over 4 KiB, malformed JSON or an unknown command closes
-// the connection; at most 16 controllers and 64 viewers; each client gets 20 commands a second.
+// that address out for a minute, ten from all of them every PIN try; a frame over 4 KiB,
+// malformed JSON or an unknown command closes the connection; at most 16 controllers and 64
+// viewers; each address gets 20 commands and PIN tries a second; silent clients, clients that
+// do not read and phones that do not prove the PIN in time are closed. The bytes before all
+// this are bounded by BoundedFront.
 class RemoteServer : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,13 @@ public:
     static constexpr int kWrongPinsPerMinute = 10;
     static constexpr int kCommandsPerSecond = 20;
     static constexpr int kDoubleTapMs = 500;
+    // A phone's channel (/control) that has not proved the PIN by then is closed.
+    static constexpr int kPinDeadlineMs = 10000;
+    // Every client is pinged this often; one not heard from (a pong will do) for kSilentMs is
+    // closed, and so is one that leaves more than kMaxUnsent bytes of answers unread.
+    static constexpr int kPingMs = 3000;
+    static constexpr int kSilentMs = 10000;
+    static constexpr int kMaxUnsent = 256 * 1024;
     // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
     static constexpr int kLateMs = 1500;
 
@@ -72,6 +82,10 @@ public:
     // The board has run the commands it was given (after publishing what they changed).
     void commandDone();
 
+    // Pings every client and closes the silent ones and the phones without the PIN; runs on a
+    // timer, and by hand in tests.
+    void housekeep();
+
     // Milliseconds of a monotonic clock; tests move it.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
@@ -86,6 +100,9 @@ private:
     {
         QPointer<QWebSocket> socket;
         bool controller = false;
+        bool control = false; // came in on /control: must prove the PIN in time
+        qint64 since = 0;
+        qint64 heard = 0;
         QString lastCommand; // the last accepted one, and when
         qint64 lastAccepted = 0;
         bool awaiting = false; // a command went to the board, made against this version

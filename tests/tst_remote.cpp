@@ -2,6 +2,7 @@
 #include "network/remoteprotocol.h"
 #include "network/remotelink.h"
 #include "network/remoteserver.h"
+#include "net/rawclient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,25 @@
 #include <csignal>
 
 namespace {
+
+// The next message of this type that a raw client got, waiting for it; empty when none came.
+QJsonObject nextOf(RawClient &client, const QString &type)
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            while (!client.messages.isEmpty()) {
+                const QJsonObject m = client.messages.takeFirst();
+                if (m.value("type").toString() == type) {
+                    found = m;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    return found;
+}
 
 // A real WebSocket client of the board's live channel.
 class Client : public QObject
@@ -219,7 +239,7 @@ void TestRemote::snapshot_atConnect_thenEveryChangeInOrder()
     QCOMPARE(serve.value("state").toObject().value("serve").toString(), QStringLiteral("A"));
     QCOMPARE(server->viewerCount(), 1);
     // A client in the same room that is not the live channel gets nothing.
-    Client other(port, QStringLiteral("/control"));
+    Client other(port, QStringLiteral("/other"));
     QVERIFY(QTest::qWaitFor([&] { return other.closed; }, 5000));
 }
 
@@ -416,18 +436,27 @@ void TestRemote::paddedCommand_overFrameLimit_closedNotActedOn()
 
 void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
 {
-    std::vector<std::unique_ptr<Client>> phones;
-    for (int i = 0; i < RemoteServer::kMaxControllers; ++i) {
-        phones.push_back(std::make_unique<Client>(port));
-        logIn(*phones.back());
-    }
     QCOMPARE(RemoteServer::kMaxControllers, 16);
     QCOMPARE(RemoteServer::kMaxViewers, 64);
+    // From several addresses: one address has at most 16 connections of its own.
+    auto from = [this](int host) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.0.%1").arg(host);
+        auto c = std::make_unique<RawClient>(port, o);
+        if (!QTest::qWaitFor([&c] { return c->upgraded || c->closed; }, 5000))
+            qWarning("no answer to the handshake");
+        return c;
+    };
+    std::vector<std::unique_ptr<RawClient>> phones;
+    for (int i = 0; i < RemoteServer::kMaxControllers; ++i) {
+        phones.push_back(from(10 + i / 4));
+        phones.back()->send({{"type", "auth"}, {"pin", server->pin()}});
+        QVERIFY(nextOf(*phones.back(), "auth").value("ok").toBool());
+    }
     QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
-    Client extra(port);
-    extra.next("state");
-    extra.auth(server->pin());
-    const QJsonObject refused = extra.next("auth");
+    auto extra = from(20);
+    extra->send({{"type", "auth"}, {"pin", server->pin()}});
+    const QJsonObject refused = nextOf(*extra, "auth");
     QVERIFY(!refused.value("ok").toBool());
     QCOMPARE(refused.value("reason").toString(), QStringLiteral("full"));
     QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
@@ -435,13 +464,14 @@ void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
     QTRY_COMPARE(server->controllerCount(), 0);
     QTRY_COMPARE(server->viewerCount(), 1); // the refused one watches on
 
-    std::vector<std::unique_ptr<Client>> viewers;
-    while (server->viewerCount() < RemoteServer::kMaxViewers) {
-        viewers.push_back(std::make_unique<Client>(port));
-        QVERIFY(!viewers.back()->next("state").isEmpty());
+    std::vector<std::unique_ptr<RawClient>> viewers;
+    for (int i = 0; server->viewerCount() < RemoteServer::kMaxViewers; ++i) {
+        viewers.push_back(from(30 + i / 8));
+        QVERIFY(viewers.back()->upgraded);
+        QTRY_VERIFY(!viewers.back()->messages.isEmpty());
     }
-    Client tooMany(port);
-    QVERIFY(QTest::qWaitFor([&] { return tooMany.closed; }, 5000));
+    auto tooMany = from(60);
+    QTRY_VERIFY(tooMany->closed);
     QCOMPARE(server->viewerCount(), RemoteServer::kMaxViewers);
     QVERIFY(!viewers.back()->closed);
 }

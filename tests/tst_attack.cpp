@@ -1,0 +1,201 @@
+// The board under attack from its local network, as a hostile client would attack it: the real
+// board with its real server process, and the attacks from a process of their own (net/attacker).
+// Each row: what is sent, from how many connections, for how long, and what must hold: the board
+// and its server together under +150 MB, the board's keys answered throughout, the feed back
+// within 10 s of the attack's end, and what the attacker itself saw.
+#include "boardfixture.h"
+#include "network/remotelink.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr qint64 kMemoryBoundKb = 150 * 1024;
+
+qint64 residentKb(qint64 pid)
+{
+    QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+QMap<QString, int> parseResult(const QByteArray &out)
+{
+    QMap<QString, int> r;
+    const QByteArray line = out.mid(out.lastIndexOf("result "));
+    for (const QByteArray &field : line.trimmed().split(' ')) {
+        const qsizetype eq = field.indexOf('=');
+        if (eq > 0)
+            r.insert(QString::fromLatin1(field.left(eq)), field.mid(eq + 1).toInt());
+    }
+    return r;
+}
+
+QByteArray statusOf(const QByteArray &out)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("status=(\\S+)")).match(QString::fromLatin1(out));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+} // namespace
+
+class TestAttack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
+        // The desktop's soft limit: the board must not need more for any attack.
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    void init();
+    void attack_boundsHold_data();
+    void attack_boundsHold();
+    void serverKilled_boardGoesOn_serverBack();
+
+private:
+    // A viewer from this PC's own address gets the board within the time.
+    bool feedAnswers(int ms)
+    {
+        QWebSocket viewer;
+        bool got = false;
+        QObject::connect(&viewer, &QWebSocket::textMessageReceived,
+                         [&got](const QString &) { got = true; });
+        viewer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port)));
+        return QTest::qWaitFor([&got] { return got; }, ms);
+    }
+
+    BoardFixture b;
+    RemoteLink *link = nullptr;
+    quint16 port = 0;
+};
+
+void TestAttack::init()
+{
+    b = BoardFixture();
+    b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=65535\n");
+    link = b.window->remoteLink();
+    QVERIFY(link);
+    link->start(0);
+    QVERIFY(QTest::qWaitFor([this] { return link->isListening(); }, 10000));
+    port = link->port();
+}
+
+void TestAttack::attack_boundsHold_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("seconds");
+    // What the attacker must have seen: its first HTTP status, or key=value pairs of its tally.
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("endless POST body") << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
+    QTest::newRow("endless chunked body") << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
+    QTest::newRow("endless header line")
+        << "header" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
+    QTest::newRow("endless URL")
+        << "url" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
+    QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 4 << 6 << "";
+    QTest::newRow("command flood without the PIN, never reads") << "cmdflood" << 4 << 6 << "";
+    QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 3 << "upgraded=16";
+    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 4 << "open=16";
+    QTest::newRow("a page from another origin") << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
+    QTest::newRow("a name that is not this PC (DNS rebinding)")
+        << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
+    QTest::newRow("unmasked frames") << "unmasked" << 4 << 2 << "open=0";
+    QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 12 << "right=1 proved=0";
+}
+
+void TestAttack::attack_boundsHold()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, connections);
+    QFETCH(int, seconds);
+    QFETCH(QString, expect);
+    const qint64 server = link->processId();
+    const qint64 before = residentKb(0) + residentKb(server);
+
+    QProcess attacker;
+    attacker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    attacker.start(QStringLiteral(ATTACKER),
+                   {mode, QString::number(port), QString::number(connections),
+                    QString::number(seconds), link->pin()});
+    QVERIFY(attacker.waitForStarted());
+
+    // Meanwhile: memory sampled, the keys answered, a game recorded and saved.
+    qint64 peak = before;
+    int keys = 0;
+    QElapsedTimer gap;
+    gap.start();
+    qint64 worstGapMs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    bool servedDuring = false, checked = false;
+    while (attacker.state() != QProcess::NotRunning) {
+        QTest::qWait(50);
+        if (!checked && clock.elapsed() > 1000) {
+            checked = true;
+            servedDuring = feedAnswers(5000);
+            gap.restart();
+        }
+        worstGapMs = std::max(worstGapMs, gap.restart());
+        peak = std::max(peak, residentKb(0) + residentKb(link->processId()));
+        b.trigger(keys % 2 ? "Act_B_dec" : "Act_B_inc");
+        ++keys;
+    }
+    b.trigger("Act_A_inc", 21);
+    b.trigger("Action_NextJu");
+    QCOMPARE(b.reread().readInteger("SYS", "Score_Game1A", 0), 21); // saved under attack
+    const QByteArray out = attacker.readAllStandardOutput();
+    QVERIFY2(out.contains("result"), out.constData());
+
+    QVERIFY2(peak - before < kMemoryBoundKb,
+             qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
+    QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
+    QVERIFY(servedDuring); // another address was served meanwhile
+    QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
+    if (expect.startsWith(QLatin1String("status=")))
+        QCOMPARE(QByteArray("status=") + statusOf(out), expect.toLatin1());
+    else if (!expect.isEmpty()) {
+        const QMap<QString, int> result = parseResult(out);
+        for (const QString &pair : expect.split(QLatin1Char(' '))) {
+            const QStringList kv = pair.split(QLatin1Char('='));
+            QVERIFY2(result.value(kv[0], -1) == kv[1].toInt(), out.constData());
+        }
+    }
+    qInfo("%s: +%lld kB, keys answered within %lld ms; %s", qPrintable(mode), peak - before,
+          worstGapMs, out.trimmed().constData());
+}
+
+void TestAttack::serverKilled_boardGoesOn_serverBack()
+{
+    QVERIFY(feedAnswers(5000));
+    const qint64 pid = link->processId();
+    ::kill(pid_t(pid), SIGKILL);
+    b.trigger("Act_A_inc");
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(link->processId() != pid && link->isListening(), 10000);
+    port = link->port(); // a set RemotePort would give the same one again
+    QVERIFY(feedAnswers(5000));
+}
+
+QTEST_MAIN(TestAttack)
+#include "tst_attack.moc"
