@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         break;
     case RemoteMessage::Type::Command:
-        if (!remoteCommands().contains(m.command) || m.version < 0)
+        if (!remoteCommands().contains(m.command) || m.version < 0 || m.at < -1)
             std::abort();
+        break;
+    case RemoteMessage::Type::Ping:
         break;
     }
     return 0;

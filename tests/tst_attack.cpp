@@ -121,6 +121,9 @@ void TestAttack::attack_boundsHold_data()
     QTest::newRow("a name that is not this PC (DNS rebinding)")
         << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
     QTest::newRow("unmasked frames") << "unmasked" << 4 << 2 << "open=0";
+    QTest::newRow("a request never finished, a byte every 0.5 s") << "slow" << 8 << 12 << "open=0";
+    QTest::newRow("a keep-alive connection left idle")
+        << "keepalive" << 2 << 33 << "open=0 closed=2";
     QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 12 << "right=1 proved=0";
 }
 

@@ -120,6 +120,8 @@ private slots:
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
+    void housekeeping_phoneWithoutPinAndSilentClientsClosed();
+    void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
     void hostileFrames_closeTheConnection_data();
@@ -616,6 +618,66 @@ void TestRemote::process_phoneScores_killedServerComesBack()
     Client again(fixed);
     const QJsonObject state = again.next("state");
     QCOMPARE(state.value("state").toObject().value("points").toObject().value("B").toInt(), 1);
+}
+
+void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed()
+{
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    Client phone(port, QStringLiteral("/control")); // never proves the PIN
+    Client viewer(port);                            // a browser: answers every ping
+    RawClient::Options o;
+    o.reads = false; // never reads, so never answers a ping
+    RawClient deaf(port, o);
+    QVERIFY(phone.waitConnected() && viewer.waitConnected());
+    QTRY_VERIFY(deaf.upgraded);
+    QTRY_COMPARE(server->viewerCount(), 3);
+
+    now += RemoteServer::kPinDeadlineMs - 1;
+    server->housekeep(); // in time still; pings everyone
+    QTest::qWait(200);   // the pongs come back
+    QCOMPARE(server->viewerCount(), 3);
+    now += 2;
+    server->housekeep();
+    QTRY_VERIFY(phone.closed);
+    now += RemoteServer::kSilentMs - RemoteServer::kPinDeadlineMs + 1;
+    server->housekeep();
+    QTRY_COMPARE(server->viewerCount(), 1); // the deaf one went; it never reads to notice
+    QVERIFY(!viewer.closed);
+}
+
+void TestRemote::wrongPinsFromManyAddresses_lockEveryone_newPinClears()
+{
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    const QString pin = server->pin();
+    const QString wrong = pin == QLatin1String("000000") ? QStringLiteral("000001")
+                                                         : QStringLiteral("000000");
+    std::vector<std::unique_ptr<RawClient>> guessers;
+    auto guess = [&](int host, const QString &tried) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.0.%1").arg(host);
+        o.path = "/control";
+        guessers.push_back(std::make_unique<RawClient>(port, o));
+        RawClient &c = *guessers.back();
+        if (!QTest::qWaitFor([&c] { return c.upgraded; }, 5000))
+            return QJsonObject();
+        c.send({{"type", "auth"}, {"pin", tried}});
+        return nextOf(c, "auth");
+    };
+    // One wrong guess from each of ten addresses: no address is locked, but all of them are.
+    for (int i = 0; i < RemoteServer::kWrongPinsPerMinute; ++i)
+        QCOMPARE(guess(100 + i, wrong).value("reason").toString(), QStringLiteral("pin"));
+    QCOMPARE(server->wrongPins(), RemoteServer::kWrongPinsPerMinute);
+    QVERIFY(server->pinLocked());
+    QCOMPARE(guess(120, pin).value("reason").toString(), QStringLiteral("locked"));
+    now += RemoteServer::kLockoutMs - 1;
+    QCOMPARE(guess(121, pin).value("reason").toString(), QStringLiteral("locked"));
+    // 更换PIN: a fresh start for the new PIN.
+    server->setPin(QStringLiteral("123456"));
+    QVERIFY(!server->pinLocked());
+    QCOMPARE(server->wrongPins(), 0);
+    QVERIFY(guess(122, QStringLiteral("123456")).value("ok").toBool());
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()

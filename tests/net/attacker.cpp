@@ -49,9 +49,11 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<RawClient>> ws;
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     const bool http = mode == "body" || mode == "chunked" || mode == "header" || mode == "url" ||
-                      mode == "idle" || mode == "host";
+                      mode == "idle" || mode == "host" || mode == "slow" || mode == "keepalive";
     QTimer feed;
     feed.start(1);
+    QTimer drip; // a byte at a time, never a whole request
+    drip.start(500);
 
     // The PIN search: a new source address for every guess, a few connections at a time, each
     // closed once answered; the right PIN goes out as the 400th guess.
@@ -107,6 +109,10 @@ int main(int argc, char *argv[])
                     raw->write("GET /");
                 else if (mode == "host")
                     raw->write("GET /state HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
+                else if (mode == "slow")
+                    raw->write("GET /state HTTP/1.1\r\n" + host + "X-Slow: ");
+                else if (mode == "keepalive")
+                    raw->write("GET /state HTTP/1.1\r\n" + host + "\r\n");
             });
             QObject::connect(raw, &QTcpSocket::readyRead, [&, raw] {
                 const QByteArray answer = raw->readAll();
@@ -114,6 +120,10 @@ int main(int argc, char *argv[])
                     tally.status = answer.left(answer.indexOf('\r')).replace(' ', '_');
             });
             QObject::connect(raw, &QTcpSocket::disconnected, [&] { ++tally.closed; });
+            QObject::connect(&drip, &QTimer::timeout, raw, [&, raw] {
+                if (mode == "slow")
+                    pour(raw, "a");
+            });
             QObject::connect(&feed, &QTimer::timeout, raw, [&, raw] {
                 if (mode == "body" || mode == "header" || mode == "url")
                     pour(raw, QByteArray(16384, 'a'));
