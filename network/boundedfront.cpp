@@ -10,10 +10,7 @@
 
 #include <memory>
 
-namespace {
-
-// One client for the caps: an IPv4 address, or an IPv6 /64, which one LAN host can fill.
-QString addressKey(const QHostAddress &peer)
+QString clientKey(const QHostAddress &peer)
 {
     bool mapped = false;
     const QHostAddress v4(peer.toIPv4Address(&mapped));
@@ -23,6 +20,8 @@ QString addressKey(const QHostAddress &peer)
     std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
+
+namespace {
 
 QByteArray answer(ConnectionGuard::Verdict v)
 {
@@ -112,7 +111,7 @@ void BoundedFront::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    const QString from = addressKey(socket->peerAddress());
+    const QString from = clientKey(socket->peerAddress());
     if (m_open.size() >= kMaxConnections || m_perAddress.value(from) >= kMaxPerAddress) {
         socket->abort(); // over the cap: closed at once, nothing read
         socket->deleteLater();

@@ -22,6 +22,10 @@ class QWebSocketServer;
 // whole; a WebSocket upgrade never does, but to a WebSocket server of its own, with the watch
 // still first on the socket: it keeps the bytes it last saw, so that a message that arrived
 // unmasked (in clear on the wire) can be told apart (RFC 6455 wants those closed).
+// One client for caps, rates and lockouts: an IPv4 address, or an IPv6 /64, which one LAN host
+// can fill with addresses of its own.
+QString clientKey(const QHostAddress &peer);
+
 class BoundedFront : public QTcpServer
 {
     Q_OBJECT

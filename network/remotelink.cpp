@@ -22,6 +22,10 @@ RemoteLink::RemoteLink(QObject *parent) : QObject(parent)
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
     connect(m_restart, &QTimer::timeout, this, &RemoteLink::launch);
+    m_done = new QTimer(this);
+    m_done->setSingleShot(true);
+    m_done->setInterval(0);
+    connect(m_done, &QTimer::timeout, this, [this] { send({{QStringLiteral("done"), true}}); });
 }
 
 RemoteLink::~RemoteLink()
@@ -160,8 +164,10 @@ void RemoteLink::readLines()
 void RemoteLink::handle(const QJsonObject &m)
 {
     if (m.contains(QLatin1String("cmd"))) {
-        emit command(m.value(QLatin1String("cmd")).toString()); // run and published by now
-        send({{QStringLiteral("done"), true}});
+        emit command(m.value(QLatin1String("cmd")).toString());
+        // After what the command changed has gone out: the board publishes on a zero timer once
+        // painted, and this one, started after it, fires after it.
+        m_done->start();
     } else if (m.contains(QLatin1String("listening"))) {
         m_listening = quint16(m.value(QLatin1String("listening")).toInt());
         m_error.clear();

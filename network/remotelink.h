@@ -69,6 +69,7 @@ private:
 
     QProcess *m_process = nullptr;
     QTimer *m_restart = nullptr;
+    QTimer *m_done = nullptr; // tells the server its commands have run
     int m_port = -1; // -1: off
     int m_backoff = kFirstRestartMs;
     quint16 m_listening = 0;

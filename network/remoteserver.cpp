@@ -1,5 +1,6 @@
 #include "network/remoteserver.h"
 
+#include "network/boundedfront.h"
 #include "network/httpfront.h"
 #include "network/remoteprotocol.h"
 
@@ -29,18 +30,9 @@ QJsonObject withoutCountdown(QJsonObject snapshot)
     return snapshot;
 }
 
-// Who a client is, for lockouts and rates: an IPv4 address, or an IPv6 /64, which one LAN host
-// can fill with addresses of its own.
 QString address(const QWebSocket *socket)
 {
-    QHostAddress a = socket->peerAddress();
-    bool mapped = false;
-    const QHostAddress v4(a.toIPv4Address(&mapped));
-    if (mapped || a.protocol() == QAbstractSocket::IPv4Protocol)
-        return (mapped ? v4 : a).toString();
-    Q_IPV6ADDR bytes = a.toIPv6Address();
-    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
-    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+    return clientKey(socket->peerAddress());
 }
 
 } // namespace

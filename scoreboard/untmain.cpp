@@ -184,6 +184,11 @@ void Tfrmmain::buildBoard()
     m_undoNoticeTimer->setInterval(kNoticeMs);
     connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
 
+    m_publish = new QTimer(this);
+    m_publish->setSingleShot(true);
+    m_publish->setInterval(0);
+    connect(m_publish, &QTimer::timeout, this, &Tfrmmain::publishNow);
+
     m_remoteClose = new QTimer(this);
     m_remoteClose->setObjectName(QStringLiteral("remoteClose"));
     m_remoteClose->setSingleShot(true);
@@ -948,10 +953,23 @@ QJsonObject Tfrmmain::snapshot() const
 
 void Tfrmmain::publishState()
 {
+    // After the board is painted, once for however many changes came together: the feed never
+    // stands on the key path.
+    // A timer, not a queued call: Qt paints on a low-priority posted event, and timers come
+    // after every posted event.
+    m_publish->start();
+}
+
+void Tfrmmain::publishNow()
+{
+    const bool watched = isSignalConnected(QMetaMethod::fromSignal(&Tfrmmain::stateChanged));
+    if (!m_remote && !watched)
+        return;
+    const QJsonObject state = snapshot();
     if (m_remote)
-        m_remote->publish(snapshot());
-    if (isSignalConnected(QMetaMethod::fromSignal(&Tfrmmain::stateChanged)))
-        emit stateChanged(snapshot());
+        m_remote->publish(state);
+    if (watched)
+        emit stateChanged(state);
 }
 
 void Tfrmmain::applyRemotePort(int port)

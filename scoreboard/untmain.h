@@ -118,6 +118,7 @@ private:
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
     void publishState();
+    void publishNow();
     void remoteStatusChanged();
     void showRemoteWindow();
     void closeRemoteWindowSoon();
@@ -153,6 +154,7 @@ private:
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
     RemoteLink *m_remote = nullptr; // created only when a port is set
+    QTimer *m_publish = nullptr; // the feed, once the board is painted
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;

@@ -143,7 +143,12 @@ private:
         servers.push_back(std::make_unique<RemoteServer>());
         server = servers.back().get();
         connect(server, &RemoteServer::command, fixture.window.get(), &Tfrmmain::runRemoteCommand);
-        connect(server, &RemoteServer::command, server, &RemoteServer::commandDone);
+        // After the board has published, as over the pipe: the board publishes on a zero timer.
+        auto *done = new QTimer(server);
+        done->setSingleShot(true);
+        done->setInterval(0);
+        connect(done, &QTimer::timeout, server, &RemoteServer::commandDone);
+        connect(server, &RemoteServer::command, done, qOverload<>(&QTimer::start));
         connect(fixture.window.get(), &Tfrmmain::stateChanged, server, &RemoteServer::publish);
         server->publish(fixture.window->snapshot());
         server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6,
@@ -229,8 +234,11 @@ void TestRemote::snapshot_atConnect_thenEveryChangeInOrder()
     const QJsonObject first = viewer.next("state");
     QVERIFY(!first.isEmpty());
     const qint64 start = qint64(first.value("version").toDouble());
-    for (int i = 1; i <= 5; ++i)
+    // Each key its own event, as an operator's are (changes within one go out as one).
+    for (int i = 1; i <= 5; ++i) {
         b.trigger("Act_B_inc");
+        QCoreApplication::processEvents();
+    }
     b.trigger("Action_fqq");
     for (int i = 1; i <= 5; ++i) {
         const QJsonObject m = viewer.next("state");
