@@ -19,14 +19,14 @@
 
 namespace {
 
-// The next message of this type that a raw client got, waiting for it; empty when none came.
-QJsonObject nextOf(RawClient &client, const QString &type)
+// The next message of this type in what a client got, waiting for it; empty when none came.
+QJsonObject nextIn(QList<QJsonObject> &messages, const QString &type)
 {
     QJsonObject found;
     (void)QTest::qWaitFor(
         [&] {
-            while (!client.messages.isEmpty()) {
-                const QJsonObject m = client.messages.takeFirst();
+            while (!messages.isEmpty()) {
+                const QJsonObject m = messages.takeFirst();
                 if (m.value("type").toString() == type) {
                     found = m;
                     return true;
@@ -36,6 +36,11 @@ QJsonObject nextOf(RawClient &client, const QString &type)
         },
         5000);
     return found;
+}
+
+QJsonObject nextOf(RawClient &client, const QString &type)
+{
+    return nextIn(client.messages, type);
 }
 
 // A real WebSocket client of the board's live channel.
@@ -65,23 +70,7 @@ public:
         send({{"type", "cmd"}, {"cmd", cmd}, {"version", double(version)}});
     }
     // The next message of this type, waiting for it; empty when none came.
-    QJsonObject next(const QString &type)
-    {
-        QJsonObject found;
-        (void)QTest::qWaitFor(
-            [&] {
-                while (!messages.isEmpty()) {
-                    const QJsonObject m = messages.takeFirst();
-                    if (m.value("type").toString() == type) {
-                        found = m;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000);
-        return found;
-    }
+    QJsonObject next(const QString &type) { return nextIn(messages, type); }
 
     QWebSocket socket;
     QList<QJsonObject> messages;
