@@ -247,6 +247,7 @@ int benchRemote(const QString &config, int n)
         client.sendTextMessage(QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"%1+1\",\"version\":%2}")
                                    .arg(sideA ? 'A' : 'B')
                                    .arg(version));
+        client.flush(); // on the wire now, as a phone's browser sends it, not on the next pass
         while (!counter.painted.contains(label))
             QCoreApplication::processEvents();
         remote.push_back(micros(t0, Clock::now()));

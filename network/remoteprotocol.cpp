@@ -1,14 +1,19 @@
 #include "network/remoteprotocol.h"
 
+#include "scoreboard/commands.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 const QStringList &remoteCommands()
 {
-    static const QStringList commands{QStringLiteral("A+1"),   QStringLiteral("A-1"),
-                                      QStringLiteral("B+1"),   QStringLiteral("B-1"),
-                                      QStringLiteral("serve"), QStringLiteral("next"),
-                                      QStringLiteral("undo"),  QStringLiteral("redo")};
+    static const QStringList commands = [] {
+        QStringList names;
+        for (const CommandInfo &i : commandTable())
+            if (i.wire[0] != '\0')
+                names.append(QLatin1String(i.wire));
+        return names;
+    }();
     return commands;
 }
 

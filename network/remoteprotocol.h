@@ -23,5 +23,5 @@ struct RemoteMessage
     static RemoteMessage parse(const QByteArray &bytes);
 };
 
-// The commands, in the order the remote page shows them; each runs one of the board's actions.
+// The commands a phone may give, by their wire names in the board's command table.
 const QStringList &remoteCommands();

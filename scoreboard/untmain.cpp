@@ -2,6 +2,7 @@
 
 #include "about/untinfo.h"
 #include "network/remotelink.h"
+#include "scoreboard/boardstate.h"
 #include "network/untremote.h"
 #include "scoreboard/application.h"
 #include "settings/configini.h"
@@ -363,6 +364,7 @@ void Tfrmmain::showEvent(QShowEvent *event)
 void Tfrmmain::p_set()
 {
     const BoardSettings v = BoardSettings::read(*m_ini);
+    m_values = v;
 
     PauseSeconds = v.PauseSeconds;
     RestSeconds = v.RestSeconds;
@@ -461,6 +463,7 @@ void Tfrmmain::showScore(Match::Side side)
 
 void Tfrmmain::showServe(bool sideA)
 {
+    m_serveA = sideA;
     Light1->setVisible(sideA);
     Light2->setVisible(!sideA);
 }
@@ -510,21 +513,21 @@ void Tfrmmain::takeKeyboard()
     activateWindow();
 }
 
-template <class Command> void Tfrmmain::undoable(QAction *action, Command &&command)
+template <class Change> void Tfrmmain::undoable(Command command, Change &&change)
 {
-    const MatchHistory::State before = boardState();
+    const MatchHistory::State before = historyState();
     m_startedCountdown = 0;
-    command();
-    const MatchHistory::State after = boardState();
+    change();
+    const MatchHistory::State after = historyState();
     if (after != before)
-        m_history.record(int(m_undoable.indexOf(action)), m_startedCountdown, before, after);
+        m_history.record(int(command), m_startedCountdown, before, after);
     publishState();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
 {
-    undoable(sender, [this, sender] {
-        const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
+    const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
+    undoable(side == Match::Side::A ? Command::APoint : Command::BPoint, [this, side] {
         const Match::AddResult result = m_match.addPoint(side);
         if (result == Match::AddResult::Refused)
             return;
@@ -537,7 +540,7 @@ void Tfrmmain::Act_A_incExecute(QAction *sender)
 
 void Tfrmmain::Act_A_decExecute()
 {
-    undoable(Act_A_dec, [this] {
+    undoable(Command::ATakeBack, [this] {
         if (m_match.removePoint(Match::Side::A))
             showScore(Match::Side::A);
     });
@@ -545,7 +548,7 @@ void Tfrmmain::Act_A_decExecute()
 
 void Tfrmmain::Act_B_decExecute()
 {
-    undoable(Act_B_dec, [this] {
+    undoable(Command::BTakeBack, [this] {
         if (m_match.removePoint(Match::Side::B))
             showScore(Match::Side::B);
     });
@@ -553,16 +556,16 @@ void Tfrmmain::Act_B_decExecute()
 
 void Tfrmmain::Action_fqqExecute()
 {
-    undoable(Action_fqq, [this] {
+    undoable(Command::Serve, [this] {
         if (m_match.PlayStopped())
             return;
-        showServe(Light1->isHidden());
+        showServe(!m_serveA);
     });
 }
 
 void Tfrmmain::Action_NextJuExecute()
 {
-    undoable(Action_NextJu, [this] {
+    undoable(Command::NextGame, [this] {
         if (!m_match.recordGame())
             return;
         SaveMatch();
@@ -579,7 +582,7 @@ void Tfrmmain::Action_pause1Execute()
 
 void Tfrmmain::ResetMatch()
 {
-    undoable(Action_reset, [this] {
+    undoable(Command::Reset, [this] {
         m_match.reset();
         applyFormatRule();
         SaveMatch();
@@ -594,14 +597,14 @@ void Tfrmmain::ResetMatch()
     });
 }
 
-MatchHistory::State Tfrmmain::boardState() const
+MatchHistory::State Tfrmmain::historyState() const
 {
-    return MatchHistory::State::of(m_match, !Light1->isHidden(), m_swapped);
+    return MatchHistory::State::of(m_match, m_serveA, m_swapped);
 }
 
 void Tfrmmain::restoreState(const MatchHistory::State &state)
 {
-    const bool saved = boardState().sameSaved(state);
+    const bool saved = historyState().sameSaved(state);
     state.applyTo(m_match);
     showServe(state.serveA);
     if (state.swapped != m_swapped)
@@ -624,7 +627,7 @@ void Tfrmmain::Action_undoExecute()
     if (step->countdown != 0 && frm_timer && frm_timer->isVisible() &&
         frm_timer->kind() == step->countdown)
         frm_timer->timerClick();
-    showNotice(QStringLiteral("撤销：") + m_undoable.at(step->command)->text());
+    showNotice(QStringLiteral("撤销：") + commandText(Command(step->command)));
     publishState();
 }
 
@@ -635,7 +638,7 @@ void Tfrmmain::Action_redoExecute()
     if (!step)
         return;
     restoreState(state); // shows no countdown again
-    showNotice(QStringLiteral("重做：") + m_undoable.at(step->command)->text());
+    showNotice(QStringLiteral("重做：") + commandText(Command(step->command)));
     publishState();
 }
 
@@ -731,18 +734,41 @@ void Tfrmmain::buildActions()
     const auto ctrl = Qt::CTRL;
     const auto shift = Qt::SHIFT;
     const auto alt = Qt::ALT;
-    Act_A_inc = addAction(QStringLiteral("Act_A_inc"), 1, QStringLiteral("A+1分"), ctrl | Qt::Key_A,
-                          QStringLiteral("ctrl+1"));
-    Act_A_dec = addAction(QStringLiteral("Act_A_dec"), 0, QStringLiteral("A-1分"),
-                          ctrl | shift | Qt::Key_A, QStringLiteral("ctrl+shift+1"));
-    Act_B_inc = addAction(QStringLiteral("Act_B_inc"), 2, QStringLiteral("B+1分"), ctrl | Qt::Key_B,
-                          QStringLiteral("ctrl+2"));
-    Act_B_dec = addAction(QStringLiteral("Act_B_dec"), 0, QStringLiteral("B-1分"),
-                          ctrl | shift | Qt::Key_B, QStringLiteral("ctrl+shift+2"));
-    Action_fqq =
-        addAction(QStringLiteral("Action_fqq"), 0, QStringLiteral("交换发球权"), ctrl | Qt::Key_F);
-    Action_NextJu =
-        addAction(QStringLiteral("Action_NextJu"), 0, QStringLiteral("下一局"), ctrl | Qt::Key_J);
+    // The match's commands, their texts from the command table; every one runs through run().
+    struct CommandAction
+    {
+        QAction *Tfrmmain::*member;
+        const char *name;
+        int tag;
+        Command command;
+        QKeySequence key;
+        const char *further;
+    };
+    const CommandAction commands[] = {
+        {&Tfrmmain::Act_A_inc, "Act_A_inc", 1, Command::APoint, ctrl | Qt::Key_A, "ctrl+1"},
+        {&Tfrmmain::Act_A_dec, "Act_A_dec", 0, Command::ATakeBack, ctrl | shift | Qt::Key_A,
+         "ctrl+shift+1"},
+        {&Tfrmmain::Act_B_inc, "Act_B_inc", 2, Command::BPoint, ctrl | Qt::Key_B, "ctrl+2"},
+        {&Tfrmmain::Act_B_dec, "Act_B_dec", 0, Command::BTakeBack, ctrl | shift | Qt::Key_B,
+         "ctrl+shift+2"},
+        {&Tfrmmain::Action_fqq, "Action_fqq", 0, Command::Serve, ctrl | Qt::Key_F, ""},
+        {&Tfrmmain::Action_NextJu, "Action_NextJu", 0, Command::NextGame, ctrl | Qt::Key_J, ""},
+        {&Tfrmmain::Action_Swap, "Action_Swap", 0, Command::ChangeEnds, ctrl | alt | Qt::Key_C,
+         ""},
+        {&Tfrmmain::Action_reset, "Action_reset", 0, Command::Reset, ctrl | alt | Qt::Key_R, ""},
+        {&Tfrmmain::Action_undo, "Action_undo", 0, Command::Undo, ctrl | Qt::Key_Z, ""},
+        {&Tfrmmain::Action_redo, "Action_redo", 0, Command::Redo, ctrl | Qt::Key_Y, ""},
+    };
+    for (const CommandAction &c : commands) {
+        QAction *action = addAction(QLatin1String(c.name), c.tag, commandText(c.command), c.key,
+                                    QLatin1String(c.further));
+        this->*c.member = action;
+        // A held key must not pour points onto the board: one press, one command.
+        action->setAutoRepeat(false);
+        connect(action, &QAction::triggered, this, [this, command = c.command] { run(command); });
+    }
+
+    // The rest, each with a handler of its own (or none: carriers of a countdown's kind).
     Action_pause1 = addAction(QStringLiteral("Action_pause1"), 1, QStringLiteral("暂停1"),
                               ctrl | alt | Qt::Key_Z);
     Action_pause2 = addAction(QStringLiteral("Action_pause2"), 2, QStringLiteral("暂停2"),
@@ -751,42 +777,15 @@ void Tfrmmain::buildActions()
                             ctrl | shift | Qt::Key_X);
     Action_TechPause = addAction(QStringLiteral("Action_TechPause"), 0,
                                  QStringLiteral("羽毛球技术暂停"), ctrl | shift | Qt::Key_Z);
-    Action_Swap = addAction(QStringLiteral("Action_Swap"), 0, QStringLiteral("交换场地"),
-                            ctrl | alt | Qt::Key_C);
     Action_set = addAction(QStringLiteral("Action_set"), 0, QStringLiteral("设置"));
     Action_about = addAction(QStringLiteral("Action_about"), 0, QStringLiteral("关于"));
     Action_quit = addAction(QStringLiteral("Action_quit"), 0, QStringLiteral("退出"));
-    Action_reset = addAction(QStringLiteral("Action_reset"), 0, QStringLiteral("重置"),
-                             ctrl | alt | Qt::Key_R);
-
-    Action_undo =
-        addAction(QStringLiteral("Action_undo"), 0, QStringLiteral("撤销"), ctrl | Qt::Key_Z);
-    Action_redo =
-        addAction(QStringLiteral("Action_redo"), 0, QStringLiteral("重做"), ctrl | Qt::Key_Y);
     Action_remote = addAction(QStringLiteral("Action_remote"), 0, QStringLiteral("远程控制"),
                               ctrl | alt | Qt::Key_N);
-    m_undoable = {Act_A_inc,  Act_A_dec,     Act_B_inc,   Act_B_dec,
-                  Action_fqq, Action_NextJu, Action_Swap, Action_reset};
-
-    // A held key must not pour points onto the board: one press, one command.
-    for (QAction *a : {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu,
-                       Action_reset, Action_undo, Action_redo})
-        a->setAutoRepeat(false);
-
-    connect(Act_A_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_A_inc); });
-    connect(Act_B_inc, &QAction::triggered, this, [this] { Act_A_incExecute(Act_B_inc); });
-    connect(Act_A_dec, &QAction::triggered, this, &Tfrmmain::Act_A_decExecute);
-    connect(Act_B_dec, &QAction::triggered, this, &Tfrmmain::Act_B_decExecute);
-    connect(Action_fqq, &QAction::triggered, this, &Tfrmmain::Action_fqqExecute);
-    connect(Action_NextJu, &QAction::triggered, this, &Tfrmmain::Action_NextJuExecute);
     connect(Action_pause1, &QAction::triggered, this, &Tfrmmain::Action_pause1Execute);
-    connect(Action_Swap, &QAction::triggered, this, &Tfrmmain::Action_SwapExecute);
     connect(Action_set, &QAction::triggered, this, &Tfrmmain::Action_setExecute);
     connect(Action_about, &QAction::triggered, this, &Tfrmmain::Action_aboutExecute);
     connect(Action_quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
-    connect(Action_reset, &QAction::triggered, this, &Tfrmmain::Action_resetExecute);
-    connect(Action_undo, &QAction::triggered, this, &Tfrmmain::Action_undoExecute);
-    connect(Action_redo, &QAction::triggered, this, &Tfrmmain::Action_redoExecute);
     connect(Action_remote, &QAction::triggered, this, &Tfrmmain::Action_remoteExecute);
 
     connect(btn_swap, &QToolButton::clicked, Action_Swap, &QAction::trigger);
@@ -826,7 +825,7 @@ void Tfrmmain::showPopupMenuAtCentre()
 
 void Tfrmmain::Action_SwapExecute()
 {
-    undoable(Action_Swap, [this] { SwapSides(); });
+    undoable(Command::ChangeEnds, [this] { SwapSides(); });
 }
 
 void Tfrmmain::SwapSides()
@@ -922,33 +921,23 @@ void Tfrmmain::Action_aboutExecute()
 
 QJsonObject Tfrmmain::snapshot() const
 {
-    auto pair = [](const QJsonValue &a, const QJsonValue &b) {
-        return QJsonObject{{QStringLiteral("A"), a}, {QStringLiteral("B"), b}};
-    };
-    QJsonArray finished;
-    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
-        finished.append(pair(m_match.scores[1][g], m_match.scores[2][g]));
-    QJsonObject countdown{{QStringLiteral("showing"), false}};
+    BoardState state;
+    state.setMatch(m_match);
+    state.matchName = m_matchName;
+    state.teamA = m_values.Term1;
+    state.teamB = m_values.Term2;
+    state.nameA = m_values.name1;
+    state.nameB = m_values.name2;
+    state.serveA = m_serveA;
+    state.swapped = m_swapped;
     if (frm_timer && frm_timer->isVisible()) {
-        countdown = {{QStringLiteral("showing"), true},
-                     {QStringLiteral("kind"),
-                      frm_timer->kind() == Tfrm_timer::Rest        ? QStringLiteral("R")
-                      : frm_timer->kind() == Tfrm_timer::TechPause ? QStringLiteral("T")
-                                                                   : QString()},
-                     {QStringLiteral("seconds"), frm_timer->secondsLeft()}};
+        state.countdown.showing = true;
+        state.countdown.kind = frm_timer->kind() == Tfrm_timer::Rest        ? QStringLiteral("R")
+                               : frm_timer->kind() == Tfrm_timer::TechPause ? QStringLiteral("T")
+                                                                            : QString();
+        state.countdown.seconds = frm_timer->secondsLeft();
     }
-    return {
-        {QStringLiteral("matchName"), m_matchName},
-        {QStringLiteral("teams"), pair(term1->text(), term2->text())},
-        {QStringLiteral("names"), pair(p1->text(), p2->text())},
-        {QStringLiteral("points"), pair(m_match.S_A, m_match.S_B)},
-        {QStringLiteral("games"), pair(m_match.BJ_A, m_match.BJ_B)},
-        {QStringLiteral("finished"), finished},
-        {QStringLiteral("serve"), Light1->isHidden() ? QStringLiteral("B") : QStringLiteral("A")},
-        {QStringLiteral("left"), m_swapped ? QStringLiteral("B") : QStringLiteral("A")},
-        {QStringLiteral("game"), m_match.cur_Game},
-        {QStringLiteral("format"), m_match.format.Game_Points},
-        {QStringLiteral("countdown"), countdown}};
+    return state.toJson();
 }
 
 void Tfrmmain::publishState()
@@ -1005,14 +994,45 @@ void Tfrmmain::remoteStatusChanged()
 
 void Tfrmmain::runRemoteCommand(const QString &name)
 {
-    // The same actions as the keys: same rules, saves, undo history and countdowns.
-    const QHash<QString, QAction *> actions{
-        {QStringLiteral("A+1"), Act_A_inc},    {QStringLiteral("A-1"), Act_A_dec},
-        {QStringLiteral("B+1"), Act_B_inc},    {QStringLiteral("B-1"), Act_B_dec},
-        {QStringLiteral("serve"), Action_fqq}, {QStringLiteral("next"), Action_NextJu},
-        {QStringLiteral("undo"), Action_undo}, {QStringLiteral("redo"), Action_redo}};
-    if (QAction *action = actions.value(name))
-        action->trigger();
+    if (const std::optional<Command> command = commandFromWire(name))
+        run(*command);
+}
+
+void Tfrmmain::run(Command command)
+{
+    // The same handlers as the keys: same rules, saves, undo history and countdowns.
+    switch (command) {
+    case Command::APoint:
+        Act_A_incExecute(Act_A_inc);
+        return;
+    case Command::ATakeBack:
+        Act_A_decExecute();
+        return;
+    case Command::BPoint:
+        Act_A_incExecute(Act_B_inc);
+        return;
+    case Command::BTakeBack:
+        Act_B_decExecute();
+        return;
+    case Command::Serve:
+        Action_fqqExecute();
+        return;
+    case Command::NextGame:
+        Action_NextJuExecute();
+        return;
+    case Command::ChangeEnds:
+        Action_SwapExecute();
+        return;
+    case Command::Reset:
+        Action_resetExecute(); // asks first
+        return;
+    case Command::Undo:
+        Action_undoExecute();
+        return;
+    case Command::Redo:
+        Action_redoExecute();
+        return;
+    }
 }
 
 void Tfrmmain::Action_remoteExecute()

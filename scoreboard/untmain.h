@@ -1,6 +1,7 @@
 #pragma once
 
 #include "countdown/unttimer.h"
+#include "scoreboard/commands.h"
 #include "scoreboard/match.h"
 #include "scoreboard/matchhistory.h"
 #include "settings/boardsettings.h"
@@ -50,8 +51,10 @@ public:
     QJsonObject snapshot() const;
     // The local-network server's process, while a port is set.
     RemoteLink *remoteLink() const { return m_remote; }
-    // A command by its wire name (remoteCommands()), as the phone sends it.
+    // A command by its wire name in the command table, as a phone sends it.
     void runRemoteCommand(const QString &name);
+    // Any command of the table, as its key would run it.
+    void run(Command command);
     Tfrm_info *aboutWindow();
 
     // Match operations, bound to the actions below.
@@ -110,8 +113,8 @@ private:
     // keeps the one it started with.
     void applyFormatRule();
     // Runs one operator command and keeps it for undo when it changed the board.
-    template <class Command> void undoable(QAction *action, Command &&command);
-    MatchHistory::State boardState() const;
+    template <class Change> void undoable(Command command, Change &&change);
+    MatchHistory::State historyState() const;
     void restoreState(const MatchHistory::State &state);
     // Bottom left for a while: what was undone, a format that waits, a port that failed.
     void showNotice(const QString &text, int ms = 2000);
@@ -140,7 +143,8 @@ private:
     bool FQQat1 = true;
     int m_points = 21; // the format the settings name for the next match
     MatchHistory m_history;
-    QList<QAction *> m_undoable;     // a step's command is its index here
+    bool m_serveA = true;            // the serve circle on side A's half
+    BoardSettings m_values;          // the settings the board shows
     int m_startedCountdown = 0;      // what the command in progress started
     bool m_swapped = false;          // side A drawn on the right
     Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like

@@ -1,4 +1,6 @@
 #include "boardfixture.h"
+#include "network/remoteprotocol.h"
+#include "scoreboard/commands.h"
 #include "scoreboard/heldkeyfilter.h"
 #include "ui/percentgrid.h"
 
@@ -63,6 +65,8 @@ private slots:
     void menuKeys_openTheContextMenu();
     void pointer_hidesWhenIdle_returnsOnMove();
     void swap_tradesHalves_twiceRestores();
+    void commandTable_keyAndPhoneName_sameChange_data();
+    void commandTable_keyAndPhoneName_sameChange();
 
 private:
     void press(Press p, bool autoRepeat = false)
@@ -406,6 +410,46 @@ void TestCommands::swap_tradesHalves_twiceRestores()
     b.trigger("Action_Swap");
     QCoreApplication::processEvents();
     QCOMPARE(snapshot(), before);
+}
+
+void TestCommands::commandTable_keyAndPhoneName_sameChange_data()
+{
+    QTest::addColumn<int>("command");
+    for (const CommandInfo &c : commandTable())
+        QTest::newRow(c.text) << int(c.command);
+}
+
+void TestCommands::commandTable_keyAndPhoneName_sameChange()
+{
+    // Every command of the table has its action, with the table's text; one a phone may give
+    // changes the board exactly as its key does, and the phone's parser takes exactly those.
+    QFETCH(int, command);
+    const auto c = Command(command);
+    const CommandInfo &info = commandInfo(c);
+    QAction *action = nullptr;
+    for (QAction *a : b.window->actions())
+        if (a->text() == commandText(c))
+            action = a;
+    QVERIFY(action);
+    const QByteArray wire(info.wire);
+    const RemoteMessage parsed = RemoteMessage::parse(
+        R"({"type":"cmd","cmd":")" + (wire.isEmpty() ? QByteArray("none") : wire) + R"(","version":0})");
+    QCOMPARE(parsed.type == RemoteMessage::Type::Command, !wire.isEmpty());
+    if (wire.isEmpty())
+        return;
+
+    const QByteArray game = "[SYS]\nPauseSeconds=0\nRestSeconds=0\n";
+    BoardFixture byKey, byName;
+    byKey.openShown(game);
+    byName.openShown(game);
+    for (BoardFixture *f : {&byKey, &byName}) { // a game in play with something to undo and redo
+        f->trigger("Act_A_inc", 20);
+        f->trigger("Act_B_inc", 3);
+        f->trigger("Action_undo");
+    }
+    byKey.trigger(action->objectName());
+    byName.window->runRemoteCommand(QString::fromLatin1(wire));
+    QCOMPARE(byName.window->snapshot(), byKey.window->snapshot());
 }
 
 QTEST_MAIN(TestCommands)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class Match;
+
+// The whole board as a value, as every feed shows it: teams, players, points, games won, the
+// finished games, the serve, which side is drawn on the left, the game in play, the format and
+// the countdown. Serialised here and nowhere else.
+struct BoardState
+{
+    QString matchName;
+    QString teamA, teamB, nameA, nameB;
+    int pointsA = 0, pointsB = 0;
+    int gamesA = 0, gamesB = 0;
+    QList<std::pair<int, int>> finished; // A : B of each recorded game
+    bool serveA = true;
+    bool swapped = false; // side A drawn on the right
+    int game = 1;
+    int format = 21;
+    struct Countdown
+    {
+        bool showing = false;
+        QString kind; // "R", "T", or empty for a time-out
+        int seconds = 0;
+    } countdown;
+
+    // The match's part of it, from the rules' own record.
+    void setMatch(const Match &match);
+    QJsonObject toJson() const;
+};
