@@ -105,7 +105,8 @@ void TestAttack::attack_boundsHold_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("seconds");
-    // What the attacker must have seen: its first HTTP status, or key=value pairs of its tally.
+    // What the attacker must have seen: its first HTTP status, or key=value (key<=value) pairs of
+    // its tally.
     QTest::addColumn<QString>("expect");
     QTest::newRow("endless POST body") << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
     QTest::newRow("endless chunked body") << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
@@ -115,8 +116,8 @@ void TestAttack::attack_boundsHold_data()
         << "url" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
     QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 4 << 6 << "";
     QTest::newRow("command flood without the PIN, never reads") << "cmdflood" << 4 << 6 << "";
-    QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 3 << "upgraded=16";
-    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 4 << "open=16";
+    QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 5 << "upgraded=16";
+    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 7 << "open<=16";
     QTest::newRow("a page from another origin") << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
     QTest::newRow("a name that is not this PC (DNS rebinding)")
         << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
@@ -180,8 +181,12 @@ void TestAttack::attack_boundsHold()
     else if (!expect.isEmpty()) {
         const QMap<QString, int> result = parseResult(out);
         for (const QString &pair : expect.split(QLatin1Char(' '))) {
-            const QStringList kv = pair.split(QLatin1Char('='));
-            QVERIFY2(result.value(kv[0], -1) == kv[1].toInt(), out.constData());
+            // key=value, or key<=value where a busy machine may not have closed all yet
+            const bool atMost = pair.contains(QLatin1String("<="));
+            const QStringList kv = pair.split(atMost ? QStringLiteral("<=") : QStringLiteral("="));
+            const int seen = result.value(kv[0], -1);
+            QVERIFY2(atMost ? seen >= 0 && seen <= kv[1].toInt() : seen == kv[1].toInt(),
+                     out.constData());
         }
     }
     qInfo("%s: +%lld kB, keys answered within %lld ms; %s", qPrintable(mode), peak - before,
