@@ -11,12 +11,13 @@
 
 namespace {
 
-QHttpServerResponse page(const char *resource)
+QHttpServerResponse page(const char *resource,
+                         const QByteArray &type = QByteArrayLiteral("text/html; charset=utf-8"))
 {
     QFile f{QString::fromLatin1(resource)};
     if (!f.open(QIODevice::ReadOnly))
         return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-    QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), f.readAll());
+    QHttpServerResponse response(type, f.readAll());
     response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
     return response;
 }
@@ -36,6 +37,9 @@ HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
     });
     m_http->route(QStringLiteral("/overlay"), get, [] { return page(":/pages/overlay.html"); });
     m_http->route(QStringLiteral("/remote"), get, [] { return page(":/pages/remote.html"); });
+    m_http->route(QStringLiteral("/live.js"), get, [] {
+        return page(":/pages/live.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
+    });
 }
 
 HttpFront::~HttpFront() = default;

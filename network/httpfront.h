@@ -10,8 +10,9 @@ class QHttpServer;
 class QWebSocket;
 
 // The HTTP side of the remote: GET /state (JSON, with a CORS header), GET /overlay and
-// GET /remote (pages from the program's resources), and WebSocket upgrades (/live, /control);
-// nothing else answers, and no file is ever read from disk. Every byte passes BoundedFront first.
+// GET /remote (pages from the program's resources, with /live.js, their shared connection code),
+// and WebSocket upgrades (/live, /control); nothing else answers, and no file is ever read from
+// disk. Every byte passes BoundedFront first.
 //
 // This is the one file that knows Qt HTTP Server, a technical preview in Qt 6.4 whose API moved
 // in later versions (routes, responses, WebSocket upgrades): a newer Qt means touching this file

@@ -208,10 +208,12 @@ void TestRemote::state_json_withCors_onlyListedPaths()
     for (const char *path : {"/overlay", "/remote"}) {
         QNetworkReply *page = get(QLatin1String(path));
         QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QVERIFY(page->readAll().contains("<html"));
+        QVERIFY(page->readAll().contains("<script src=\"/live.js\">"));
     }
+    QVERIFY(get(QStringLiteral("/live.js"))->readAll().contains("function openLive"));
     for (const char *path :
-         {"/", "/config.ini", "/../config.ini", "/pages/remote.html", "/state/x"})
+         {"/", "/config.ini", "/../config.ini", "/pages/remote.html", "/pages/live.js",
+          "/state/x", "/live", "/control"})
         QCOMPARE(
             get(QLatin1String(path))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             404);

@@ -167,6 +167,19 @@ try {
   if (afterHeld !== a + 1) fail(`taps on a held link scored ${afterHeld - a - 1} points later`);
   console.log('remote: a held link shows 连接中断, a tap then is 未送达 and never scores late');
 
+  // The overlay through the same held link: it marks itself disconnected, and comes back.
+  const stalled = await browser.newPage();
+  await stalled.goto(`${via}/overlay`);
+  await waitText(stalled, 'nameA', '选手1');
+  proxy.hold();
+  await stalled.waitForFunction(() => document.getElementById('offline').classList.contains('on'), { timeout: 6000 })
+    .catch(() => fail('the overlay does not see the held link'));
+  proxy.release();
+  await stalled.waitForFunction(() => !document.getElementById('offline').classList.contains('on'), { timeout: 8000 })
+    .catch(() => fail('the overlay did not come back after the held link'));
+  await stalled.close();
+  console.log('overlay: a held link shows the disconnected mark, and it comes back');
+
   // Dropped packets: the same, and it comes back by itself.
   proxy.drop();
   await phone.waitForFunction(() => document.getElementById('status').textContent === '连接中断', { timeout: 6000 })

@@ -1,0 +1,58 @@
+'use strict';
+// The board's live channel for its pages, one copy for all of them: connects, answers the
+// board's clock, pings once a second, and treats 3 s of silence as a lost link. A lost link is
+// dropped at once (nothing queued on it is sent later) and opened again after a pause that grows
+// from 0.5 s to 10 s.
+//   const live = openLive('/live', { open(), message(m), down() });
+//   live.send(o)  live.up()  live.serverNow()  live.idle()  live.restart()
+function openLive(path, on) {
+  const HEARTBEAT_MS = 1000;
+  const SILENCE_MS = 3000;
+  let ws = null;
+  let delay = 500;
+  let heard = 0;
+  let clock = { t: 0, at: 0 };
+  function connect() {
+    const socket = new WebSocket(`ws://${location.host}${path}`);
+    ws = socket;
+    socket.onopen = () => {
+      delay = 500;
+      heard = performance.now();
+      if (on.open) on.open();
+    };
+    socket.onmessage = (e) => {
+      if (socket !== ws) return;
+      heard = performance.now();
+      const m = JSON.parse(e.data);
+      if (typeof m.t === 'number') clock = { t: m.t, at: heard };
+      if (m.type !== 'pong' && on.message) on.message(m);
+    };
+    socket.onclose = () => { if (socket === ws) lost(); };
+  }
+  function lost() {
+    const old = ws;
+    ws = null;
+    if (old) { old.onclose = null; old.onmessage = null; try { old.close(); } catch (e) { /* closed */ } }
+    if (on.down) on.down();
+    setTimeout(connect, delay);
+    delay = Math.min(delay * 2, 10000);
+  }
+  function open() { return ws && ws.readyState === WebSocket.OPEN; }
+  setInterval(() => {
+    if (!open()) return;
+    if (performance.now() - heard > SILENCE_MS) { lost(); return; }
+    ws.send(JSON.stringify({ type: 'ping' }));
+  }, HEARTBEAT_MS);
+  connect();
+  return {
+    send(o) { if (open()) ws.send(JSON.stringify(o)); },
+    // Open and heard from lately.
+    up() { return open() && performance.now() - heard < SILENCE_MS; },
+    // Nothing still waiting to leave: a tap sent now goes at once.
+    idle() { return open() && ws.bufferedAmount === 0; },
+    // The board's clock now, as far as this page can tell.
+    serverNow() { return Math.round(clock.t + performance.now() - clock.at); },
+    // Start afresh at once, e.g. after the phone slept.
+    restart() { delay = 100; lost(); },
+  };
+}
