@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,23 @@ struct BoardFixture
     }
 
     ConfigIni reread() const { return ConfigIni(path()); }
+
+    // The board's open confirmation (quit, reset), if one is showing.
+    QMessageBox *question() const
+    {
+        for (QMessageBox *box : window->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+    // Answers it, 确定 or 取消; false when none was showing.
+    bool answer(bool ok) const
+    {
+        QMessageBox *box = question();
+        if (box)
+            box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        return box != nullptr;
+    }
 
     // What the countdown shows: nothing, or its letter and number.
     Tfrm_timer *countdown() const { return window->findChild<Tfrm_timer *>(); }

@@ -74,7 +74,6 @@ private:
         QTest::simulateEvent(b.window.get(), true, p.key, p.modifiers, QString(), autoRepeat);
         QTest::simulateEvent(b.window.get(), false, p.key, p.modifiers, QString(), autoRepeat);
     }
-    QMessageBox *openBox() { return b.window->findChild<QMessageBox *>(); }
     BoardFixture b;
 };
 
@@ -261,7 +260,7 @@ void TestCommands::reset_cancelKeepsScores_okResets()
     b.trigger("Act_B_inc", 5);
 
     press({Qt::Key_R, Qt::ControlModifier | Qt::AltModifier});
-    QMessageBox *box = openBox();
+    QMessageBox *box = b.question();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("您确认重置比赛吗？"));
     QCOMPARE(box->icon(), QMessageBox::Warning);
@@ -272,7 +271,7 @@ void TestCommands::reset_cancelKeepsScores_okResets()
     QCOMPARE(b.reread().readInteger("SYS", "cur_Game", 0), 2);
 
     b.trigger("Action_reset");
-    box = openBox();
+    box = b.question();
     QVERIFY(box);
     box->button(QMessageBox::Ok)->click();
     QCOMPARE(b.text("A1"), QString());
@@ -284,7 +283,7 @@ void TestCommands::quit_cancelKeepsRunning()
 {
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
     b.get<QMenu>("PopupMenu1")->actions().last()->trigger();
-    QMessageBox *box = openBox();
+    QMessageBox *box = b.question();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("您确认退出吗？"));
     box->button(QMessageBox::Cancel)->click();
@@ -313,10 +312,7 @@ void TestCommands::questions_chineseButtons_okDefault()
 {
     for (const char *action : {"Action_quit", "Action_reset"}) {
         b.trigger(QLatin1String(action));
-        QMessageBox *box = nullptr;
-        for (QMessageBox *candidate : b.window->findChildren<QMessageBox *>())
-            if (candidate->isVisible())
-                box = candidate;
+        QMessageBox *box = b.question();
         QVERIFY(box);
         QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
         QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));

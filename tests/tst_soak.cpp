@@ -225,13 +225,8 @@ void TestSoak::undoEverything_backToStart_redoEverything_backToEnd()
         u.trigger(name);
         if (name == QLatin1String("Action_reset")) {
             if (random.bounded(2) == 0) // answered both ways
-                for (QMessageBox *box : u.window->findChildren<QMessageBox *>())
-                    if (box->isVisible())
-                        box->button(random.bounded(3) == 0 ? QMessageBox::Cancel : QMessageBox::Ok)
-                            ->click();
-            for (QMessageBox *box : u.window->findChildren<QMessageBox *>())
-                if (box->isVisible())
-                    box->button(QMessageBox::Cancel)->click();
+                u.answer(random.bounded(3) != 0);
+            u.answer(false);
         }
         if (i % 64 == 0)
             QCoreApplication::processEvents();
@@ -247,13 +242,8 @@ void TestSoak::undoEverything_backToStart_redoEverything_backToEnd()
 
 void TestSoak::answerBox(bool ok)
 {
-    for (QMessageBox *box : b.window->findChildren<QMessageBox *>()) {
-        if (box->isVisible()) {
-            box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
-            return;
-        }
-    }
-    failure = QStringLiteral("no confirmation box");
+    if (!b.answer(ok))
+        failure = QStringLiteral("no confirmation box");
 }
 
 void TestSoak::confirmSettings()
