@@ -363,13 +363,16 @@ void Tfrmmain::showEvent(QShowEvent *event)
 
 void Tfrmmain::p_set()
 {
-    const BoardSettings v = BoardSettings::read(*m_ini);
-    m_values = v;
-
-    PauseSeconds = v.PauseSeconds;
-    RestSeconds = v.RestSeconds;
     m_match.max_Game = 3;
     m_match.loadCurrentGame(*m_ini);
+    showSettings(BoardSettings::read(*m_ini));
+}
+
+void Tfrmmain::showSettings(const BoardSettings &v)
+{
+    m_values = v;
+    PauseSeconds = v.PauseSeconds;
+    RestSeconds = v.RestSeconds;
 
     m_background = argb(v.Color);
     QPalette pal = palette();
@@ -900,7 +903,8 @@ void Tfrmmain::applySettings(const BoardSettings &values)
     values.write(*m_ini);
     flush();
     takeKeyboard();
-    p_set();
+    // The values confirmed, not the file read back: what the operator chose is what shows.
+    showSettings(values);
     applyFormatRule();
     SetBottomVisible();
     Refresh_Scores_Game();

@@ -79,6 +79,8 @@ public:
     // Redraw and settings.
     void Refresh_Scores_Game();
     void p_set();
+    // The board as these settings draw it (colours, sizes, names, shares, serve, port).
+    void showSettings(const BoardSettings &values);
     void SetBottomVisible();
 
 signals:
