@@ -12,6 +12,7 @@ void BoardState::setMatch(const Match &match)
     gamesB = match.BJ_B;
     game = match.cur_Game;
     format = match.format.Game_Points;
+    serveA = match.serveA;
     finished.clear();
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
         finished.append({match.scores[1][g], match.scores[2][g]});

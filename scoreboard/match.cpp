@@ -62,9 +62,30 @@ Match::AddResult Match::addPoint(Side side)
         return AddResult::Refused;
     int &mine = pointsRef(side);
     ++mine;
+    serveA = side == Side::A;
     const int other = side == Side::A ? S_B : S_A;
     return mine == format.interval && other < format.interval ? AddResult::TechPause
                                                               : AddResult::Added;
+}
+
+bool Match::toggleServe()
+{
+    if (PlayStopped())
+        return false;
+    serveA = !serveA;
+    return true;
+}
+
+void Match::placeServe(bool firstServerA)
+{
+    serveA = firstServerA == (cur_Game % 2 != 0);
+}
+
+bool Match::takeFormat(int points)
+{
+    if (!hasRecordedGame() && S_A == 0 && S_B == 0)
+        format = formatFor(points);
+    return format == formatFor(points);
 }
 
 bool Match::removePoint(Side side)

@@ -46,6 +46,8 @@ public:
     std::array<std::array<int, kSlots + 1>, 3> scores{};
     int BJ_A = 0;
     int BJ_B = 0;
+    // Side A serves: the side that won the last rally, or the alternation rule's.
+    bool serveA = true;
 
     int winsNeeded() const { return (max_Game + 1) / 2; }
     // The one rule of a finished game, for the game in play and for recorded games alike.
@@ -59,7 +61,20 @@ public:
     void CountGames();
 
     int points(Side side) const { return side == Side::A ? S_A : S_B; }
+    // A rally won: a point, and the winner serves; refused once play has stopped.
     AddResult addPoint(Side side);
+    // The serve to the other side; false (nothing changes) once play has stopped.
+    bool toggleServe();
+    // The alternation rule: side 1 serves first in odd games when it is the first server (the
+    // settings' 首局发球权), in even games otherwise.
+    void placeServe(bool firstServerA);
+    // A match with no recorded game, at 0 : 0, plays the format named; any other keeps its own
+    // (a format never changes under play). True when the match plays it now.
+    bool takeFormat(int points);
+    // The interval of the deciding game: the ends change then.
+    bool changeEndsAtInterval() const { return isDecidingGame(); }
+    // After a recorded game the rest comes, but not after the deciding one.
+    bool restAfterRecord() const { return !matchDecided(); }
     bool removePoint(Side side);
     // Records the finished game in play and moves to the next; false when it is not finished.
     bool recordGame();

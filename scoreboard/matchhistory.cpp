@@ -1,6 +1,6 @@
 #include "scoreboard/matchhistory.h"
 
-MatchHistory::State MatchHistory::State::of(const Match &match, bool serveA, bool swapped)
+MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped)
 {
     State s;
     s.format = match.format;
@@ -11,7 +11,7 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool serveA, boo
         s.games[size_t(2 * (g - 1))] = match.scores[1][g];
         s.games[size_t(2 * (g - 1) + 1)] = match.scores[2][g];
     }
-    s.serveA = serveA;
+    s.serveA = match.serveA;
     s.swapped = swapped;
     return s;
 }
@@ -22,6 +22,7 @@ void MatchHistory::State::applyTo(Match &match) const
     match.cur_Game = cur_Game;
     match.S_A = S_A;
     match.S_B = S_B;
+    match.serveA = serveA;
     for (int g = 1; g <= Match::kSlots; ++g) {
         match.scores[1][g] = games[size_t(2 * (g - 1))];
         match.scores[2][g] = games[size_t(2 * (g - 1) + 1)];

@@ -26,7 +26,7 @@ public:
         bool serveA = true;
         bool swapped = false; // side A drawn on the right
 
-        static State of(const Match &match, bool serveA, bool swapped);
+        static State of(const Match &match, bool swapped);
         // The match this state holds, games won recounted.
         void applyTo(Match &match) const;
         // Differs in what config.ini holds: the recorded games and the match's format.

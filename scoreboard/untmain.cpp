@@ -436,8 +436,8 @@ void Tfrmmain::showSettings(const BoardSettings &v)
     Line1->setStroke(argb(v.Color_Line));
 
     FQQat1 = v.fqqat1;
-    const bool oddGame = m_match.cur_Game % 2 != 0;
-    showServe(FQQat1 == oddGame);
+    m_match.placeServe(FQQat1);
+    showServe();
     applyRemotePort(v.RemotePort);
 }
 
@@ -464,17 +464,15 @@ void Tfrmmain::showScore(Match::Side side)
     label->setText(QString::number(m_match.points(side)));
 }
 
-void Tfrmmain::showServe(bool sideA)
+void Tfrmmain::showServe()
 {
-    m_serveA = sideA;
-    Light1->setVisible(sideA);
-    Light2->setVisible(!sideA);
+    Light1->setVisible(m_match.serveA);
+    Light2->setVisible(!m_match.serveA);
 }
 
 void Tfrmmain::applyFormatRule()
 {
-    if (!m_match.hasRecordedGame() && m_match.S_A == 0 && m_match.S_B == 0)
-        m_match.format = Match::formatFor(m_points);
+    m_match.takeFormat(m_points);
     showFormat();
 }
 
@@ -535,9 +533,9 @@ void Tfrmmain::Act_A_incExecute(QAction *sender)
         if (result == Match::AddResult::Refused)
             return;
         showScore(side);
-        showServe(side == Match::Side::A);
+        showServe();
         if (result == Match::AddResult::TechPause)
-            startCountdown(Tfrm_timer::TechPause, m_match.isDecidingGame());
+            startCountdown(Tfrm_timer::TechPause, m_match.changeEndsAtInterval());
     });
 }
 
@@ -560,9 +558,8 @@ void Tfrmmain::Act_B_decExecute()
 void Tfrmmain::Action_fqqExecute()
 {
     undoable(Command::Serve, [this] {
-        if (m_match.PlayStopped())
-            return;
-        showServe(!m_serveA);
+        if (m_match.toggleServe())
+            showServe();
     });
 }
 
@@ -573,7 +570,7 @@ void Tfrmmain::Action_NextJuExecute()
             return;
         SaveMatch();
         Refresh_Scores_Game();
-        if (!m_match.matchDecided())
+        if (m_match.restAfterRecord())
             startCountdown(Tfrm_timer::Rest);
     });
 }
@@ -594,7 +591,8 @@ void Tfrmmain::ResetMatch()
             labelsB[g]->clear();
         }
         Refresh_Scores_Game();
-        showServe(FQQat1);
+        m_match.placeServe(FQQat1); // game 1: the first server
+        showServe();
         Match::clearPauseFlags(*m_ini);
         flush();
     });
@@ -602,14 +600,14 @@ void Tfrmmain::ResetMatch()
 
 MatchHistory::State Tfrmmain::historyState() const
 {
-    return MatchHistory::State::of(m_match, m_serveA, m_swapped);
+    return MatchHistory::State::of(m_match, m_swapped);
 }
 
 void Tfrmmain::restoreState(const MatchHistory::State &state)
 {
     const bool saved = historyState().sameSaved(state);
     state.applyTo(m_match);
-    showServe(state.serveA);
+    showServe();
     if (state.swapped != m_swapped)
         SwapSides();
     Refresh_Scores_Game();
@@ -910,7 +908,7 @@ void Tfrmmain::applySettings(const BoardSettings &values)
     Refresh_Scores_Game();
     publishState();
     // A format never changes under play: say so, rather than leave the choice looking ignored.
-    if (Match::formatFor(m_points) != m_match.format)
+    if (!m_match.takeFormat(m_points))
         showNotice(QStringLiteral("分制将在重置后生效"));
 }
 
@@ -932,7 +930,6 @@ QJsonObject Tfrmmain::snapshot() const
     state.teamB = m_values.Term2;
     state.nameA = m_values.name1;
     state.nameB = m_values.name2;
-    state.serveA = m_serveA;
     state.swapped = m_swapped;
     if (frm_timer && frm_timer->isVisible()) {
         state.countdown.showing = true;

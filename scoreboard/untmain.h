@@ -109,10 +109,9 @@ private:
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
     void terminate();
     void showScore(Match::Side side);
-    void showServe(bool sideA);
+    void showServe();
     void startCountdown(Tfrm_timer::Kind kind, bool changeEnds = false);
-    // A match with no recorded game, at 0 : 0, plays the format the settings name; any other
-    // keeps the one it started with.
+    // The format the settings name, where the match may take it (Match::takeFormat).
     void applyFormatRule();
     // Runs one operator command and keeps it for undo when it changed the board.
     template <class Change> void undoable(Command command, Change &&change);
@@ -145,7 +144,6 @@ private:
     bool FQQat1 = true;
     int m_points = 21; // the format the settings name for the next match
     MatchHistory m_history;
-    bool m_serveA = true;            // the serve circle on side A's half
     BoardSettings m_values;          // the settings the board shows
     int m_startedCountdown = 0;      // what the command in progress started
     bool m_swapped = false;          // side A drawn on the right
