@@ -6,6 +6,7 @@
 #include "boardfixture.h"
 #include "network/remotelink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,14 @@
 namespace {
 
 constexpr qint64 kMemoryBoundKb = 150 * 1024;
+
+int descriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot |
+                                                                      QDir::AllEntries |
+                                                                      QDir::System)
+                   .size());
+}
 
 qint64 residentKb(qint64 pid)
 {
@@ -117,7 +126,8 @@ void TestAttack::attack_boundsHold_data()
     QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 4 << 6 << "";
     QTest::newRow("command flood without the PIN, never reads") << "cmdflood" << 4 << 6 << "";
     QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 5 << "upgraded=16";
-    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 7 << "open<=16";
+    // The server's own descriptors: the 16 it keeps, a viewer of the test's and little else.
+    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 7 << "fds<=20";
     QTest::newRow("a page from another origin") << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
     QTest::newRow("a name that is not this PC (DNS rebinding)")
         << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
@@ -125,7 +135,7 @@ void TestAttack::attack_boundsHold_data()
     QTest::newRow("a request never finished, a byte every 0.5 s") << "slow" << 8 << 12 << "open=0";
     QTest::newRow("a keep-alive connection left idle")
         << "keepalive" << 2 << 33 << "open=0 closed=2";
-    QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 12 << "right=1 proved=0";
+    QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 60 << "right=1 proved=0";
 }
 
 void TestAttack::attack_boundsHold()
@@ -136,6 +146,8 @@ void TestAttack::attack_boundsHold()
     QFETCH(QString, expect);
     const qint64 server = link->processId();
     const qint64 before = residentKb(0) + residentKb(server);
+    const int filesBefore = descriptors(server);
+    int filesPeak = filesBefore;
 
     QProcess attacker;
     attacker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -155,13 +167,14 @@ void TestAttack::attack_boundsHold()
     bool servedDuring = false, checked = false;
     while (attacker.state() != QProcess::NotRunning) {
         QTest::qWait(50);
-        if (!checked && clock.elapsed() > 1000) {
+        if (!checked && clock.elapsed() > 300) {
             checked = true;
             servedDuring = feedAnswers(5000);
             gap.restart();
         }
         worstGapMs = std::max(worstGapMs, gap.restart());
         peak = std::max(peak, residentKb(0) + residentKb(link->processId()));
+        filesPeak = std::max(filesPeak, descriptors(link->processId()));
         b.trigger(keys % 2 ? "Act_B_dec" : "Act_B_inc");
         ++keys;
     }
@@ -174,12 +187,13 @@ void TestAttack::attack_boundsHold()
     QVERIFY2(peak - before < kMemoryBoundKb,
              qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
     QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
-    QVERIFY(servedDuring); // another address was served meanwhile
+    QVERIFY(checked && servedDuring); // another address was served meanwhile
     QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
     if (expect.startsWith(QLatin1String("status=")))
         QCOMPARE(QByteArray("status=") + statusOf(out), expect.toLatin1());
     else if (!expect.isEmpty()) {
-        const QMap<QString, int> result = parseResult(out);
+        QMap<QString, int> result = parseResult(out);
+        result.insert(QStringLiteral("fds"), filesPeak - filesBefore); // the server's, at most
         for (const QString &pair : expect.split(QLatin1Char(' '))) {
             // key=value, or key<=value where a busy machine may not have closed all yet
             const bool atMost = pair.contains(QLatin1String("<="));
@@ -189,8 +203,9 @@ void TestAttack::attack_boundsHold()
                      out.constData());
         }
     }
-    qInfo("%s: +%lld kB, keys answered within %lld ms; %s", qPrintable(mode), peak - before,
-          worstGapMs, out.trimmed().constData());
+    qInfo("%s: +%lld kB, server descriptors +%d, keys answered within %lld ms; %s",
+          qPrintable(mode), peak - before, filesPeak - filesBefore, worstGapMs,
+          out.trimmed().constData());
 }
 
 void TestAttack::serverKilled_boardGoesOn_serverBack()

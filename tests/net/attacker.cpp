@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
     // The PIN search: a new source address for every guess, a few connections at a time, each
     // closed once answered; the right PIN goes out as the 400th guess.
     int started = 0, answered = 0, rightSent = 0;
+    std::function<void()> finish; // below
     std::function<void()> launch = [&] {
         if (started >= count)
             return;
@@ -67,9 +68,10 @@ int main(int argc, char *argv[])
         o.path = "/control";
         auto c = std::make_unique<RawClient>(port, o);
         RawClient *raw = c.get();
-        raw->onMessage = [&, raw, i](const QJsonObject &m) {
+        raw->onMessage = [&, raw, i, guessed = false](const QJsonObject &m) mutable {
             const QString type = m.value(QLatin1String("type")).toString();
-            if (type == QLatin1String("state")) {
+            if (type == QLatin1String("state") && !guessed) { // one guess an address
+                guessed = true;
                 const QString g = i == 399 ? pin : QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
                 rightSent += i == 399;
                 raw->send({{"type", "auth"}, {"pin", g}});
@@ -80,7 +82,10 @@ int main(int argc, char *argv[])
                 else if (m.value(QLatin1String("reason")) == QLatin1String("locked"))
                     ++tally.refused;
                 raw->socket.disconnectFromHost();
-                QTimer::singleShot(0, launch);
+                if (answered == count)
+                    QTimer::singleShot(0, finish);
+                else
+                    QTimer::singleShot(0, launch);
             }
         };
         ws.push_back(std::move(c));
@@ -120,16 +125,15 @@ int main(int argc, char *argv[])
                     tally.status = answer.left(answer.indexOf('\r')).replace(' ', '_');
             });
             QObject::connect(raw, &QTcpSocket::disconnected, [&] { ++tally.closed; });
-            QObject::connect(&drip, &QTimer::timeout, raw, [&, raw] {
-                if (mode == "slow")
-                    pour(raw, "a");
-            });
-            QObject::connect(&feed, &QTimer::timeout, raw, [&, raw] {
-                if (mode == "body" || mode == "header" || mode == "url")
-                    pour(raw, QByteArray(16384, 'a'));
-                else if (mode == "chunked")
+            if (mode == "slow")
+                QObject::connect(&drip, &QTimer::timeout, raw, [raw] { pour(raw, "a"); });
+            if (mode == "body" || mode == "header" || mode == "url")
+                QObject::connect(&feed, &QTimer::timeout, raw,
+                                 [raw] { pour(raw, QByteArray(16384, 'a')); });
+            else if (mode == "chunked")
+                QObject::connect(&feed, &QTimer::timeout, raw, [raw] {
                     pour(raw, "4000\r\n" + QByteArray(16384, 'a') + "\r\n");
-            });
+                });
             s->connectToHost(QHostAddress::LocalHost, port);
             plain.push_back(std::move(s));
             continue;
@@ -151,6 +155,10 @@ int main(int argc, char *argv[])
             else if (m.value(QLatin1String("reason")) == QLatin1String("locked"))
                 ++tally.refused;
         };
+        if (mode != "pingflood" && mode != "cmdflood" && mode != "unmasked") {
+            ws.push_back(std::move(c));
+            continue; // idle once connected
+        }
         QObject::connect(&feed, &QTimer::timeout, &raw->socket, [&, raw] {
             if (!raw->upgraded || raw->closed)
                 return;
@@ -170,7 +178,8 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(seconds * 1000, [&] {
+    // The end of the attack: its time is up, or (a PIN search) every guess has its answer.
+    finish = [&] {
         for (const auto &c : ws) {
             tally.upgraded += c->upgraded;
             if (tally.status.isEmpty())
@@ -188,6 +197,7 @@ int main(int argc, char *argv[])
                     tally.status.isEmpty() ? "-" : tally.status.constData());
         std::fflush(stdout);
         QCoreApplication::exit(0);
-    });
+    };
+    QTimer::singleShot(seconds * 1000, finish);
     return app.exec();
 }
