@@ -189,41 +189,61 @@ void Tfrm_set::showMatchPoints()
     lbl_matchPoints->setVisible(chosen != m_matchPoints);
 }
 
+// Which input shows which setting: one line each, for filling the dialog and reading it back.
+template <class Input, class Value> struct Binding
+{
+    Input *Tfrm_set::*input;
+    Value BoardSettings::*value;
+};
+
+const Binding<QLineEdit, QString> Tfrm_set::kTexts[] = {
+    {&Tfrm_set::name1, &BoardSettings::name1}, {&Tfrm_set::name2, &BoardSettings::name2},
+    {&Tfrm_set::term1, &BoardSettings::Term1}, {&Tfrm_set::term2, &BoardSettings::Term2},
+    {&Tfrm_set::MatchName, &BoardSettings::MatchName},
+};
+
+const Binding<QSpinBox, int> Tfrm_set::kNumbers[] = {
+    {&Tfrm_set::nb_port, &BoardSettings::RemotePort},
+    {&Tfrm_set::nb_pause, &BoardSettings::PauseSeconds},
+    {&Tfrm_set::nb_rest, &BoardSettings::RestSeconds},
+    {&Tfrm_set::Size_Term, &BoardSettings::Size_Term},
+    {&Tfrm_set::Size_person, &BoardSettings::Size_person},
+    {&Tfrm_set::Size_BJ, &BoardSettings::Size_BJ},
+    {&Tfrm_set::Size_Score, &BoardSettings::Size_Score},
+    {&Tfrm_set::Size_Bottom, &BoardSettings::Size_Bottom},
+    {&Tfrm_set::Size_T, &BoardSettings::Size_T},
+    {&Tfrm_set::Size_Timer, &BoardSettings::Size_Timer},
+    {&Tfrm_set::percent1, &BoardSettings::percent1},
+    {&Tfrm_set::percent2, &BoardSettings::percent2},
+    {&Tfrm_set::percent3, &BoardSettings::percent3},
+    {&Tfrm_set::percent4, &BoardSettings::percent4},
+};
+
+const Binding<ColorPicker, int> Tfrm_set::kColours[] = {
+    {&Tfrm_set::color_back, &BoardSettings::Color},
+    {&Tfrm_set::Color_Font, &BoardSettings::Color_Font},
+    {&Tfrm_set::Color_B_J, &BoardSettings::Color_B_J},
+    {&Tfrm_set::Color_fqq, &BoardSettings::Color_fqq},
+    {&Tfrm_set::Color_Line, &BoardSettings::Color_Line},
+    {&Tfrm_set::Color_L, &BoardSettings::Color_L},
+    {&Tfrm_set::Color_Score, &BoardSettings::Color_Score},
+    {&Tfrm_set::Color_BJ, &BoardSettings::Color_BJ},
+    {&Tfrm_set::Color_Person, &BoardSettings::Color_Person},
+    {&Tfrm_set::Color_Term, &BoardSettings::Color_Term},
+    {&Tfrm_set::Color_win, &BoardSettings::Color_Win},
+};
+
 void Tfrm_set::FormCreate(const BoardSettings &values)
 {
     rbg_fqqGroup->button(values.fqqat1 ? 0 : 1)->setChecked(true);
-    name1->setText(values.name1);
-    name2->setText(values.name2);
-    term1->setText(values.Term1);
-    term2->setText(values.Term2);
-    MatchName->setText(values.MatchName);
     cbb_mode->setCurrentIndex(values.mode);
     cbb_points->setCurrentIndex(values.Points == 15 ? 1 : 0);
-    nb_port->setValue(values.RemotePort);
-    nb_pause->setValue(values.PauseSeconds);
-    nb_rest->setValue(values.RestSeconds);
-    Size_Term->setValue(values.Size_Term);
-    Size_person->setValue(values.Size_person);
-    Size_BJ->setValue(values.Size_BJ);
-    Size_Score->setValue(values.Size_Score);
-    Size_Bottom->setValue(values.Size_Bottom);
-    Size_T->setValue(values.Size_T);
-    Size_Timer->setValue(values.Size_Timer);
-    percent1->setValue(values.percent1);
-    percent2->setValue(values.percent2);
-    percent3->setValue(values.percent3);
-    percent4->setValue(values.percent4);
-    color_back->setValue(values.Color);
-    Color_Font->setValue(values.Color_Font);
-    Color_B_J->setValue(values.Color_B_J);
-    Color_fqq->setValue(values.Color_fqq);
-    Color_Line->setValue(values.Color_Line);
-    Color_L->setValue(values.Color_L);
-    Color_Score->setValue(values.Color_Score);
-    Color_BJ->setValue(values.Color_BJ);
-    Color_Person->setValue(values.Color_Person);
-    Color_Term->setValue(values.Color_Term);
-    Color_win->setValue(values.Color_Win);
+    for (const auto &b : kTexts)
+        (this->*b.input)->setText(values.*b.value);
+    for (const auto &b : kNumbers)
+        (this->*b.input)->setValue(values.*b.value);
+    for (const auto &b : kColours)
+        (this->*b.input)->setValue(values.*b.value);
 
     setFixedSize(size()); // single border: not resizable
     // Matches are always best of three; the selector only shows it.
@@ -235,38 +255,14 @@ BoardSettings Tfrm_set::settings() const
 {
     BoardSettings v;
     v.fqqat1 = rbg_fqqGroup->checkedId() == 0;
-    v.name1 = name1->text();
-    v.name2 = name2->text();
-    v.Term1 = term1->text();
-    v.Term2 = term2->text();
-    v.MatchName = MatchName->text();
     v.mode = cbb_mode->currentIndex();
-    v.Color = color_back->value();
-    v.Color_Font = Color_Font->value();
-    v.Color_B_J = Color_B_J->value();
-    v.Color_Win = Color_win->value();
-    v.Color_fqq = Color_fqq->value();
-    v.Color_Line = Color_Line->value();
-    v.Color_L = Color_L->value();
-    v.Color_Score = Color_Score->value();
-    v.Color_BJ = Color_BJ->value();
-    v.Color_Person = Color_Person->value();
-    v.Color_Term = Color_Term->value();
-    v.PauseSeconds = nb_pause->value();
-    v.RestSeconds = nb_rest->value();
-    v.Size_person = Size_person->value();
-    v.Size_BJ = Size_BJ->value();
-    v.Size_Score = Size_Score->value();
-    v.Size_Bottom = Size_Bottom->value();
-    v.Size_Term = Size_Term->value();
-    v.Size_T = Size_T->value();
-    v.Size_Timer = Size_Timer->value();
-    v.percent1 = percent1->value();
-    v.percent2 = percent2->value();
-    v.percent3 = percent3->value();
-    v.percent4 = percent4->value();
     v.Points = cbb_points->currentIndex() == 1 ? 15 : 21;
-    v.RemotePort = nb_port->value();
+    for (const auto &b : kTexts)
+        v.*b.value = (this->*b.input)->text();
+    for (const auto &b : kNumbers)
+        v.*b.value = (this->*b.input)->value();
+    for (const auto &b : kColours)
+        v.*b.value = (this->*b.input)->value();
     return v;
 }
 

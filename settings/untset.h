@@ -17,6 +17,8 @@ class QSpinBox;
 // The settings dialog. Its inputs are filled once, at creation; afterwards they keep whatever the
 // operator left in them, cancelled edits included. OK hands the edited settings over by
 // confirmed(); whoever owns them writes and applies them. Enter is OK, Esc is Cancel.
+template <class Input, class Value> struct Binding;
+
 class Tfrm_set : public QDialog
 {
     Q_OBJECT
@@ -36,6 +38,11 @@ signals:
     void confirmed(const BoardSettings &values);
 
 private:
+    template <class Input, class Value> friend struct Binding;
+    static const Binding<QLineEdit, QString> kTexts[];
+    static const Binding<QSpinBox, int> kNumbers[];
+    static const Binding<ColorPicker, int> kColours[];
+
     void buildGrid();
     void showMatchPoints();
     // A port the board cannot open is refused here, with the reason.
