@@ -38,7 +38,6 @@ signals:
     void confirmed(const BoardSettings &values);
 
 private:
-    template <class Input, class Value> friend struct Binding;
     static const Binding<QLineEdit, QString> kTexts[];
     static const Binding<QSpinBox, int> kNumbers[];
     static const Binding<ColorPicker, int> kColours[];
