@@ -21,6 +21,11 @@
 namespace {
 
 constexpr qint64 kMemoryBoundKb = 150 * 1024;
+#ifdef SCOREBOARD_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 int descriptors(qint64 pid)
 {
@@ -184,8 +189,11 @@ void TestAttack::attack_boundsHold()
     const QByteArray out = attacker.readAllStandardOutput();
     QVERIFY2(out.contains("result"), out.constData());
 
-    QVERIFY2(peak - before < kMemoryBoundKb,
-             qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
+    // Under AddressSanitizer, freed memory waits in its quarantine (256 MB a process): memory is
+    // judged in the plain build.
+    if (!kSanitized)
+        QVERIFY2(peak - before < kMemoryBoundKb,
+                 qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
     QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
     QVERIFY(checked && servedDuring); // another address was served meanwhile
     QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
