@@ -90,8 +90,11 @@ void RemoteLink::launch()
     connect(m_process, &QProcess::readyReadStandardOutput, this, &RemoteLink::readLines);
     connect(m_process, &QProcess::finished, this, [this](int code) { finished(code); });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            finished(-1);
+        if (e != QProcess::FailedToStart)
+            return;
+        m_error = QStringLiteral("无法启动远程控制程序（scoreboard-remote）");
+        emit statusChanged();
+        finished(-1);
     });
     m_process->start(path, {QString::number(m_port)});
     send({{QStringLiteral("pin"), m_pin}});
