@@ -113,6 +113,7 @@ private slots:
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
+    void process_missing_saidOnTheBoard();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
     void flood_slowedDown_boardStillAnswers();
@@ -677,6 +678,17 @@ void TestRemote::wrongPinsFromManyAddresses_lockEveryone_newPinClears()
     QVERIFY(!server->pinLocked());
     QCOMPARE(server->wrongPins(), 0);
     QVERIFY(guess(122, QStringLiteral("123456")).value("ok").toBool());
+}
+
+void TestRemote::process_missing_saidOnTheBoard()
+{
+    RemoteLink::setProgram(QStringLiteral("/nonexistent/scoreboard-remote"));
+    BoardFixture board;
+    board.openShown("[SYS]\nRemotePort=65535\n");
+    RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
+    QTRY_VERIFY(board.shown("lbl_Undo"));
+    QVERIFY(board.text("lbl_Undo").contains(QStringLiteral("无法启动远程控制程序")));
+    QVERIFY(!board.window->remoteLink()->isListening());
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()
