@@ -119,8 +119,8 @@ void TestAttack::attack_boundsHold_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("seconds");
-    // What the attacker must have seen: its first HTTP status, or key=value (key<=value) pairs of
-    // its tally.
+    // What the attacker must have seen: its first HTTP status (or every connection closed), or
+    // key=value (key<=value) pairs of its tally.
     QTest::addColumn<QString>("expect");
     QTest::newRow("endless POST body") << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
     QTest::newRow("endless chunked body") << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
@@ -197,9 +197,14 @@ void TestAttack::attack_boundsHold()
         servedDuring = feedAnswers(5000);
     QVERIFY(servedDuring); // another address was served meanwhile
     QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
-    if (expect.startsWith(QLatin1String("status=")))
-        QCOMPARE(QByteArray("status=") + statusOf(out), expect.toLatin1());
-    else if (!expect.isEmpty()) {
+    if (expect.startsWith(QLatin1String("status="))) {
+        // A server that closes on a client still sending resets the connection, and the client
+        // may lose the answer to it: the answer, or the end of every connection, is what counts.
+        const QByteArray status = statusOf(out);
+        QVERIFY2(QByteArray("status=") + status == expect.toLatin1() ||
+                     (status == "-" && parseResult(out).value(QStringLiteral("closed")) == connections),
+                 out.constData());
+    } else if (!expect.isEmpty()) {
         QMap<QString, int> result = parseResult(out);
         result.insert(QStringLiteral("fds"), filesPeak - filesBefore); // the server's, at most
         for (const QString &pair : expect.split(QLatin1Char(' '))) {
