@@ -42,7 +42,6 @@ public:
 
     explicit BoundedFront(QObject *parent = nullptr);
 
-    int connectionCount() const { return int(m_open.size()); }
     // Whether a WebSocket's message came in clear: a masked frame never carries it verbatim.
     bool sentUnmasked(const QWebSocket *socket, const QByteArray &message) const;
     // The Host names this PC answers to (its addresses and its name); tests add theirs.

@@ -19,20 +19,19 @@
 
 namespace {
 
-// Descriptors: the server's own connection caps stay well below this.
-constexpr rlim_t kMaxFiles = 512;
-// Address space: Qt and its libraries map a few hundred MB; a client that found a way past the
-// server's own bounds meets this one, and only this process dies of it.
-constexpr rlim_t kMaxAddressSpace = rlim_t(1536) * 1024 * 1024;
-constexpr int kNiceness = 10;
-
 void limitResources()
 {
 #ifdef Q_OS_UNIX
+    // Descriptors: the server's own connection caps stay well below this.
+    constexpr rlim_t kMaxFiles = 512;
+    constexpr int kNiceness = 10;
     const rlimit files{kMaxFiles, kMaxFiles};
     setrlimit(RLIMIT_NOFILE, &files);
 #ifndef SCOREBOARD_NO_MEMORY_LIMIT
-    // Not under AddressSanitizer, which reserves terabytes of address space for itself.
+    // Address space: Qt and its libraries map a few hundred MB; a client that found a way past
+    // the server's own bounds meets this one, and only this process dies of it. Not under
+    // AddressSanitizer, which reserves terabytes of address space for itself.
+    constexpr rlim_t kMaxAddressSpace = rlim_t(1536) * 1024 * 1024;
     const rlimit memory{kMaxAddressSpace, kMaxAddressSpace};
     setrlimit(RLIMIT_AS, &memory);
 #endif

@@ -2,9 +2,9 @@
 
 #include "about/untinfo.h"
 #include "network/remotelink.h"
-#include "scoreboard/boardstate.h"
 #include "network/untremote.h"
 #include "scoreboard/application.h"
+#include "scoreboard/boardstate.h"
 #include "settings/configini.h"
 #include "settings/untset.h"
 #include "ui/idlepointer.h"
@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QJsonArray>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMessageBox>
