@@ -12,9 +12,9 @@
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
 #include "network/remotelink.h"
-#include "scoreboard/application.h"
-#include "scoreboard/untmain.h"
-#include "ui/shapes.h"
+#include "windows/application.h"
+#include "windows/untmain.h"
+#include "windows/widgets/shapes.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as config.ini. Reading must not crash or hang, and what the
 // image writes must read back as the same sections, keys and values.
-#include "settings/configini.h"
+#include "core/configini.h"
 
 #include <cstdint>
 #include <cstdlib>

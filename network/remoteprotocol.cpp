@@ -1,6 +1,6 @@
 #include "network/remoteprotocol.h"
 
-#include "scoreboard/commands.h"
+#include "core/commands.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "countdown/unttimer.h"
-#include "scoreboard/untmain.h"
-#include "settings/configini.h"
-#include "ui/shapes.h"
+#include "windows/unttimer.h"
+#include "windows/untmain.h"
+#include "core/configini.h"
+#include "windows/widgets/shapes.h"
 
 #include <QAction>
 #include <QFile>

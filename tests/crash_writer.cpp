@@ -1,6 +1,6 @@
 // Helper of tst_crashsafe: flushes config.ini over and over, each time as one new version, until
 // it is killed.
-#include "settings/configini.h"
+#include "core/configini.h"
 
 #include <cstdio>
 

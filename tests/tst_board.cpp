@@ -1,5 +1,5 @@
 #include "boardfixture.h"
-#include "ui/percentgrid.h"
+#include "windows/widgets/percentgrid.h"
 
 #include <QDir>
 

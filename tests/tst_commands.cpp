@@ -1,8 +1,8 @@
 #include "boardfixture.h"
 #include "network/remoteprotocol.h"
-#include "scoreboard/commands.h"
-#include "scoreboard/heldkeyfilter.h"
-#include "ui/percentgrid.h"
+#include "core/commands.h"
+#include "windows/heldkeyfilter.h"
+#include "windows/widgets/percentgrid.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "about/untinfo.h"
+#include "windows/untinfo.h"
 #include "boardfixture.h"
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "countdown/unttimer.h"
+#include "windows/unttimer.h"
 #include <QWindow>
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // Kills a process at random moments while it flushes config.ini: the file must always hold one
 // whole version, old or new, never an empty or cut one.
-#include "settings/configini.h"
+#include "core/configini.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

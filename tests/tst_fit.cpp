@@ -1,5 +1,5 @@
 #include "boardfixture.h"
-#include "ui/textfit.h"
+#include "windows/widgets/textfit.h"
 
 #include <QFontMetricsF>
 

@@ -1,6 +1,6 @@
 #include "boardfixture.h"
-#include "settings/untset.h"
-#include "ui/colorpicker.h"
+#include "windows/untset.h"
+#include "windows/widgets/colorpicker.h"
 
 #include <QComboBox>
 #include <QLabel>

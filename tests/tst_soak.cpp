@@ -1,10 +1,10 @@
 // A long run of random operator commands from a fixed seed on the real main window, checking after
 // every command that the board shows the match exactly and that recorded games reach the file.
-#include "about/untinfo.h"
+#include "windows/untinfo.h"
 #include "boardfixture.h"
-#include "countdown/unttimer.h"
-#include "settings/untset.h"
-#include "ui/colorpicker.h"
+#include "windows/unttimer.h"
+#include "windows/untset.h"
+#include "windows/widgets/colorpicker.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

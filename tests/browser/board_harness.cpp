@@ -6,7 +6,7 @@
 //   kill              kills the server's process (SIGKILL) and waits until it is back
 //   quit
 #include "network/remotelink.h"
-#include "scoreboard/untmain.h"
+#include "windows/untmain.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,0 @@
-#include "about/picture.h"
-
-QIcon programPicture()
-{
-    return QIcon(QStringLiteral(":/about/shuttlecock.png"));
-}

@@ -1,0 +1,75 @@
+#include "core/matchhistory.h"
+
+MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped)
+{
+    State s;
+    s.format = match.format;
+    s.cur_Game = match.cur_Game;
+    s.S_A = match.S_A;
+    s.S_B = match.S_B;
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        s.games[size_t(2 * (g - 1))] = match.scores[1][g];
+        s.games[size_t(2 * (g - 1) + 1)] = match.scores[2][g];
+    }
+    s.serveA = match.serveA;
+    s.swapped = swapped;
+    return s;
+}
+
+void MatchHistory::State::applyTo(Match &match) const
+{
+    match.format = format;
+    match.cur_Game = cur_Game;
+    match.S_A = S_A;
+    match.S_B = S_B;
+    match.serveA = serveA;
+    for (int g = 1; g <= Match::kSlots; ++g) {
+        match.scores[1][g] = games[size_t(2 * (g - 1))];
+        match.scores[2][g] = games[size_t(2 * (g - 1) + 1)];
+    }
+    match.CountGames();
+}
+
+bool MatchHistory::State::sameSaved(const State &other) const
+{
+    return format == other.format && cur_Game == other.cur_Game && games == other.games;
+}
+
+bool MatchHistory::State::operator==(const State &other) const
+{
+    return sameSaved(other) && S_A == other.S_A && S_B == other.S_B && serveA == other.serveA &&
+           swapped == other.swapped;
+}
+
+void MatchHistory::record(int command, int countdown, const State &before, const State &after)
+{
+    m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
+    m_befores.erase(m_befores.lower_bound(m_done), m_befores.end());
+    if (m_done == 0 || m_steps[m_done - 1].after != before)
+        m_befores[m_done] = before;
+    m_steps.push_back({command, countdown, after});
+    ++m_done;
+}
+
+const MatchHistory::State &MatchHistory::before(size_t step) const
+{
+    const auto kept = m_befores.find(step);
+    return kept != m_befores.end() ? kept->second : m_steps[step - 1].after;
+}
+
+const MatchHistory::Step *MatchHistory::undo(State *restore)
+{
+    if (!canUndo())
+        return nullptr;
+    --m_done;
+    *restore = before(m_done);
+    return &m_steps[m_done];
+}
+
+const MatchHistory::Step *MatchHistory::redo(State *restore)
+{
+    if (!canRedo())
+        return nullptr;
+    *restore = m_steps[m_done].after;
+    return &m_steps[m_done++];
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/match.h"
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <map>
+
+// Undo and redo of the operator's commands, as snapshots of the board's state: the match is a few
+// integers, so a snapshot before and after each command restores exactly what the command changed
+// (a reset included) with no inverse operation to get wrong for each kind of command. A step
+// keeps only its after-state; the before-state is the previous step's after-state, and is kept
+// apart only where something outside the commands (the settings' OK) changed the board between
+// two commands. That keeps a whole day's history small.
+class MatchHistory
+{
+public:
+    struct State
+    {
+        Match::Format format = Match::kFormat21;
+        int cur_Game = 1;
+        int S_A = 0;
+        int S_B = 0;
+        std::array<int, 2 * Match::kSlots> games{}; // A and B of game 1, then of game 2, …
+        bool serveA = true;
+        bool swapped = false; // side A drawn on the right
+
+        static State of(const Match &match, bool swapped);
+        // The match this state holds, games won recounted.
+        void applyTo(Match &match) const;
+        // Differs in what config.ini holds: the recorded games and the match's format.
+        bool sameSaved(const State &other) const;
+        bool operator==(const State &other) const;
+        bool operator!=(const State &other) const { return !(*this == other); }
+    };
+
+    struct Step
+    {
+        int command;   // the caller's number for the command, e.g. its action
+        int countdown; // what the command started (0: nothing)
+        State after;
+    };
+
+    // A command that changed the board; drops whatever could have been redone.
+    void record(int command, int countdown, const State &before, const State &after);
+
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    // The step undone or redone, and the state to put back; nullptr when there is none.
+    const Step *undo(State *restore);
+    const Step *redo(State *restore);
+
+private:
+    const State &before(size_t step) const;
+
+    std::deque<Step> m_steps;
+    std::map<size_t, State> m_befores; // before-states that differ from the previous after-state
+    size_t m_done = 0;
+};

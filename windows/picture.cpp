@@ -1,0 +1,6 @@
+#include "windows/picture.h"
+
+QIcon programPicture()
+{
+    return QIcon(QStringLiteral(":/shuttlecock.png"));
+}

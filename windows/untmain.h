@@ -1,0 +1,200 @@
+#pragma once
+
+#include "windows/unttimer.h"
+#include "core/commands.h"
+#include "core/match.h"
+#include "core/matchhistory.h"
+#include "core/boardsettings.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class CircleShape;
+class FitGroup;
+class ConfigIni;
+class GridPanel;
+class Label;
+class LineShape;
+class QAction;
+class QMenu;
+class QMessageBox;
+class QTimer;
+class QToolButton;
+class RectShape;
+class RemoteLink;
+class Tfrm_info;
+class Tfrm_remote;
+class Tfrm_set;
+
+// The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
+// board in code on percent grids, binds every command to an action with its shortcuts, and redraws
+// only what an operation changes: a point rewrites one label, a recorded game the whole board.
+// The about, settings and countdown windows are created here, on first use, and kept to the end.
+// They know nothing of the board: it hands them values and listens to their signals (the
+// dialog's confirmed settings, the countdown's and the about window's end), so every dependency
+// runs one way, from here outwards.
+class Tfrmmain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrmmain(const QString &configPath = defaultConfigPath(), QWidget *parent = nullptr);
+    ~Tfrmmain() override;
+
+    static QString defaultConfigPath();
+
+    const Match &match() const { return m_match; }
+    // The board as the local-network feed shows it.
+    QJsonObject snapshot() const;
+    // The local-network server's process, while a port is set.
+    RemoteLink *remoteLink() const { return m_remote; }
+    // A command by its wire name in the command table, as a phone sends it.
+    void runRemoteCommand(const QString &name);
+    // Any command of the table, as its key would run it.
+    void run(Command command);
+    Tfrm_info *aboutWindow();
+
+    // Match operations, bound to the actions below.
+    void Act_A_incExecute(QAction *sender);
+    void Act_A_decExecute();
+    void Act_B_decExecute();
+    void Action_fqqExecute();
+    void Action_NextJuExecute();
+    void Action_pause1Execute();
+    void Action_SwapExecute();
+    void Action_setExecute();
+    void Action_aboutExecute();
+    void Action_quitExecute();
+    void Action_resetExecute();
+    void Action_undoExecute();
+    void Action_redoExecute();
+    void Action_remoteExecute();
+    void ResetMatch();
+    void SaveMatch();
+    void LoadMatch();
+
+    // Redraw and settings.
+    void Refresh_Scores_Game();
+    void p_set();
+    // The board as these settings draw it (colours, sizes, names, shares, serve, port).
+    void showSettings(const BoardSettings &values);
+    void SetBottomVisible();
+
+signals:
+    // The board as the feed shows it, after every change (only computed while connected).
+    void stateChanged(const QJsonObject &state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildBoard();
+    void buildToolColumn(GridPanel *grid, Label *&t, CircleShape *&light, Label *&dec, int side);
+    void buildButtonGrids();
+    void buildBottomTable();
+    void buildActions();
+    void buildMenu();
+    QAction *addAction(const QString &name, int tag, const QString &text,
+                       const QKeySequence &shortcut = {}, const QString &further = {});
+    Label *addLabel(const QString &name, int tag, const QString &text = {}, int fontSize = 0);
+    // White text on a colour of its own, hidden until there is something to say.
+    Label *noticeLabel(const QString &name, int fontSize, QColor background);
+    void showPopupMenu(QWidget *owner, const QPoint &pos);
+    void showPopupMenuAtCentre();
+    void askThen(const QString &question, void (Tfrmmain::*onOk)());
+    void terminate();
+    void showScore(Match::Side side);
+    void showServe();
+    void startCountdown(Tfrm_timer::Kind kind, bool changeEnds = false);
+    // The format the settings name, where the match may take it (Match::takeFormat).
+    void applyFormatRule();
+    // Runs one operator command and keeps it for undo when it changed the board.
+    template <class Change> void undoable(Command command, Change &&change);
+    MatchHistory::State historyState() const;
+    void restoreState(const MatchHistory::State &state);
+    // Bottom left for a while: what was undone, a format that waits, a port that failed.
+    void showNotice(const QString &text, int ms = 2000);
+    // The feed: started, moved or stopped as RemotePort says.
+    void applyRemotePort(int port);
+    void publishState();
+    void publishNow();
+    void remoteStatusChanged();
+    void showRemoteWindow();
+    void closeRemoteWindowSoon();
+    QString remoteError() const;
+    void showFormat();
+    void applySettings(const BoardSettings &values);
+    // Puts the image on disk; a failure stays on the board until a flush succeeds.
+    void flush();
+    void takeKeyboard();
+    void SwapSides();
+    void SwapCells(int first, int second);
+
+    std::unique_ptr<ConfigIni> m_ini;
+    Match m_match;
+    // Values the settings give the board (p_set).
+    int PauseSeconds = 60;
+    int RestSeconds = 120;
+    QColor Color_Win;
+    bool FQQat1 = true;
+    int m_points = 21; // the format the settings name for the next match
+    MatchHistory m_history;
+    BoardSettings m_values;          // the settings the board shows
+    int m_startedCountdown = 0;      // what the command in progress started
+    bool m_swapped = false;          // side A drawn on the right
+    Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like
+    FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
+    QTimer *m_undoNoticeTimer = nullptr;
+    QTimer *m_remoteClose = nullptr; // the remote window, once a phone has proved the PIN
+    QString m_matchName;
+    QColor m_background;
+    QPointer<Tfrm_info> frm_info;
+    QPointer<Tfrm_set> frm_set;
+    QPointer<Tfrm_timer> frm_timer;
+    QPointer<Tfrm_remote> frm_remote;
+    RemoteLink *m_remote = nullptr; // created only when a port is set
+    QTimer *m_publish = nullptr; // the feed, once the board is painted
+    int m_remotePort = 0;
+    QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
+    bool m_quitting = false;
+
+    // The board.
+    RectShape *r = nullptr;
+    GridPanel *G_Main = nullptr;
+    Label *p1 = nullptr, *p2 = nullptr, *j1 = nullptr, *j2 = nullptr;
+    Label *s1 = nullptr, *s2 = nullptr, *term1 = nullptr, *term2 = nullptr;
+    GridPanel *g_1 = nullptr, *g_2 = nullptr;
+    Label *T1 = nullptr, *T2 = nullptr, *DecA = nullptr, *DecB = nullptr;
+    CircleShape *Light1 = nullptr, *Light2 = nullptr;
+    GridPanel *G_btns1 = nullptr, *g_center = nullptr;
+    QToolButton *btn_swap = nullptr, *btn_set = nullptr, *btn_NextJu = nullptr,
+                *btn_reset = nullptr;
+    LineShape *L1 = nullptr, *L2 = nullptr, *L3 = nullptr, *L_center = nullptr;
+    Label *lbl_SaveError = nullptr; // a failed save, in an automatic row under the board
+
+    // The bottom table; index g is game g (index 0 unused).
+    GridPanel *g_bottom = nullptr;
+    Label *lbl_MatchName = nullptr, *P11 = nullptr, *P22 = nullptr, *J11 = nullptr, *j22 = nullptr;
+    RectShape *r_score1 = nullptr, *r_score2 = nullptr;
+    LineShape *Line1 = nullptr;
+    std::array<Label *, Match::kSlots + 1> gameHeaders{}; // j_1 … J_7
+    std::array<RectShape *, Match::kSlots + 1> cellsA{};  // A11 … A77
+    std::array<RectShape *, Match::kSlots + 1> cellsB{};  // B11 … B77
+    std::array<Label *, Match::kSlots + 1> labelsA{};     // A1 … A7
+    std::array<Label *, Match::kSlots + 1> labelsB{};     // B1 … B7
+
+    // Commands.
+    QAction *Act_A_inc = nullptr, *Act_A_dec = nullptr, *Act_B_inc = nullptr, *Act_B_dec = nullptr;
+    QAction *Action_fqq = nullptr, *Action_NextJu = nullptr, *Action_pause1 = nullptr,
+            *Action_pause2 = nullptr, *Action_rest = nullptr, *Action_TechPause = nullptr;
+    QAction *Action_Swap = nullptr, *Action_set = nullptr, *Action_about = nullptr,
+            *Action_quit = nullptr, *Action_reset = nullptr;
+    QAction *Action_menu = nullptr; // the Menu key and Shift+F10
+    QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+};

@@ -1,0 +1,301 @@
+#include "windows/untset.h"
+
+#include "windows/widgets/colorpicker.h"
+#include "windows/widgets/percentgrid.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+
+namespace {
+
+const QSizeF kInputSize(100, 32);
+const QSizeF kPickerSize(110, 32);
+
+} // namespace
+
+Tfrm_set::Tfrm_set(const BoardSettings &values, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frm_set"));
+    setWindowTitle(QStringLiteral("设置"));
+    resize(698, 480);
+    buildGrid();
+    FormCreate(values);
+    if (const QScreen *screen = this->screen())
+        move(screen->geometry().center() - rect().center());
+}
+
+QLabel *Tfrm_set::caption(const QString &name, const QString &text, int column, int row)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    GridPanelLayout1->grid()->addWidget(label, column, row);
+    return label;
+}
+
+QLineEdit *Tfrm_set::textBox(const Caption &label, const char *name, int column, int row)
+{
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    GridPanelLayout1->grid()->addCentred(edit, column + 1, row, kInputSize);
+    return edit;
+}
+
+QSpinBox *Tfrm_set::numberBox(const Caption &label, const char *name, int maximum, int column,
+                              int row)
+{
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
+    auto *box = new QSpinBox;
+    box->setObjectName(QLatin1String(name));
+    box->setRange(0, maximum); // a stored value outside the range is clamped into it
+    GridPanelLayout1->grid()->addCentred(box, column + 1, row, kInputSize);
+    return box;
+}
+
+ColorPicker *Tfrm_set::colourBox(const Caption &label, const char *name, const char *designColour,
+                                 int column, int row)
+{
+    caption(QLatin1String(label.name), QString::fromUtf8(label.text), column, row);
+    auto *picker = new ColorPicker(QLatin1String(name), QLatin1String(designColour));
+    GridPanelLayout1->grid()->addCentred(picker, column + 1, row, kPickerSize);
+    return picker;
+}
+
+void Tfrm_set::buildGrid()
+{
+    GridPanelLayout1 = new GridPanel(QStringLiteral("GridPanelLayout1"), this);
+    (new PercentGrid(this))->addWidget(GridPanelLayout1, 0, 0);
+    PercentGrid *grid = GridPanelLayout1->grid();
+    grid->setColumns({12.59, 14.95, 20.50, 24.52, 12.46, 14.99});
+    grid->setRows({8.85, 8.77, 8.70, 8.61, 8.52, 8.43, 8.32, 8.21, 8.10, 7.97, 7.83, 7.69});
+
+    // Columns 0-1: match and names.
+    caption(QStringLiteral("lbl_mode"), QStringLiteral("赛制"), 0, 0);
+    cbb_mode = new QComboBox;
+    cbb_mode->setObjectName(QStringLiteral("cbb_mode"));
+    cbb_mode->addItems(
+        {QStringLiteral("三局两胜制"), QStringLiteral("五局三胜制"), QStringLiteral("七局四胜制")});
+    grid->addCentred(cbb_mode, 1, 0, kInputSize);
+
+    caption(QStringLiteral("lbl_fqq"), QStringLiteral("首局发球权"), 0, 1);
+    rbg_fqq = new QWidget;
+    rbg_fqq->setObjectName(QStringLiteral("rbg_fqq"));
+    auto *radios = new QHBoxLayout(rbg_fqq);
+    rbg_fqqGroup = new QButtonGroup(rbg_fqq);
+    for (int i = 0; i < 2; ++i) {
+        auto *radio = new QRadioButton(QString::number(i + 1));
+        radios->addWidget(radio);
+        rbg_fqqGroup->addButton(radio, i);
+    }
+    grid->addWidget(rbg_fqq, 1, 1);
+
+    term1 = textBox({"Label9", "参赛队1"}, "term1", 0, 2);
+    term2 = textBox({"Label10", "参赛队2"}, "term2", 0, 3);
+    name1 = textBox({"lbl_name1", "选手1"}, "name1", 0, 4);
+    name2 = textBox({"lbl_name2", "选手2"}, "name2", 0, 5);
+    MatchName = textBox({"lbl_matchname", "比赛名称"}, "MatchName", 0, 6);
+    nb_pause = numberBox({"lbl_pause", "暂停"}, "nb_pause", 200, 0, 7);
+    nb_rest = numberBox({"lbl_rest", "局间休息"}, "nb_rest", 200, 0, 8);
+    Size_Timer = numberBox({"Label13", "计时字号"}, "Size_Timer", 300, 0, 9);
+    caption(QStringLiteral("lbl_points"), QStringLiteral("分制"), 0, 10);
+    cbb_points = new QComboBox;
+    cbb_points->setObjectName(QStringLiteral("cbb_points"));
+    cbb_points->addItems({QStringLiteral("21分制"), QStringLiteral("15分制")});
+    grid->addCentred(cbb_points, 1, 10, kInputSize);
+
+    // Columns 2-3: colours.
+    Color_Font = colourBox({"lbl_font", "字体色"}, "Color_Font", "black", 2, 0);
+    color_back = colourBox({"lbl_back", "背景色"}, "color_back", "white", 2, 1);
+    Color_B_J = colourBox({"lbl_b_j", "底部比局底色"}, "Color_B_J", "springgreen", 2, 2);
+    Color_win = colourBox({"lbl_winColor", "底部胜方底色"}, "Color_win", "yellowgreen", 2, 3);
+    Color_Line = colourBox({"lbl_line", "底部隔离条色"}, "Color_Line", "aqua", 2, 4);
+    Color_BJ = colourBox({"lbllbl", "比局字体色"}, "Color_BJ", "yellow", 2, 5);
+    Color_Score = colourBox({"Label1", "比分字体色"}, "Color_Score", "black", 2, 6);
+    Color_Person = colourBox({"Label3", "选手字体色"}, "Color_Person", "black", 2, 7);
+    Color_Term = colourBox({"Label16", "参赛队字体色"}, "Color_Term", "black", 2, 8);
+    Color_fqq = colourBox({"Label15", "发球权"}, "Color_fqq", "black", 2, 9);
+    Color_L = colourBox({"Label19", "线条色"}, "Color_L", "black", 2, 10);
+
+    // Columns 4-5: sizes and row shares.
+    Size_Term = numberBox({"Label8", "队伍字号"}, "Size_Term", 300, 4, 0);
+    Size_person = numberBox({"Label2", "选手字号"}, "Size_person", 300, 4, 1);
+    Size_BJ = numberBox({"Label4", "比局字号"}, "Size_BJ", 300, 4, 2);
+    Size_Score = numberBox({"Label6", "比分字号"}, "Size_Score", 300, 4, 3);
+    Size_Bottom = numberBox({"Label7", "底部字号"}, "Size_Bottom", 150, 4, 4);
+    percent1 = numberBox({"Label5", "行1占比"}, "percent1", 100, 4, 5);
+    percent2 = numberBox({"Label11", "行2占比"}, "percent2", 100, 4, 6);
+    percent3 = numberBox({"Label14", "行3占比"}, "percent3", 100, 4, 7);
+    percent4 = numberBox({"Label12", "行4占比"}, "percent4", 100, 4, 8);
+    Size_T = numberBox({"Label17", "T-字号"}, "Size_T", 200, 4, 9);
+    nb_port = numberBox({"lbl_port", "远程端口"}, "nb_port", 65535, 4, 10);
+    nb_port->setToolTip(QStringLiteral("0 = 关闭；1024–65535"));
+
+    // A size of 0 fits the text to its place on the board, whatever the screen.
+    for (QSpinBox *size :
+         {Size_Term, Size_person, Size_BJ, Size_Score, Size_Bottom, Size_T, Size_Timer})
+        size->setToolTip(QStringLiteral("0 = 自动适应"));
+
+    // Row 11: the buttons.
+    g_btns = new GridPanel(QStringLiteral("g_btns"));
+    g_btns->grid()->setColumns({17.07, 18.42, 19.89, 21.46, 23.16});
+    btn_ok = new QPushButton(QStringLiteral("确定"));
+    btn_ok->setObjectName(QStringLiteral("btn_ok"));
+    btn_back = new QPushButton(QStringLiteral("取消"));
+    btn_back->setObjectName(QStringLiteral("btn_back"));
+    for (QPushButton *b : {btn_ok, btn_back}) {
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid #8a8a8a; border-radius: 3px;"
+                           " background: #f4f4f4; }"
+                           "QPushButton:hover { background: #e5f1fb; }"
+                           "QPushButton:pressed { background: #cce4f7; }"));
+    }
+    // Under the format's choice, in the button row's free first cell.
+    lbl_matchPoints = new QLabel;
+    lbl_matchPoints->setObjectName(QStringLiteral("lbl_matchPoints"));
+    lbl_matchPoints->setAlignment(Qt::AlignCenter);
+    lbl_matchPoints->setStyleSheet(QStringLiteral("color: #b00000;"));
+    g_btns->grid()->addWidget(lbl_matchPoints, 0, 0);
+    g_btns->grid()->addWidget(btn_ok, 1, 0);
+    g_btns->grid()->addWidget(btn_back, 3, 0);
+    grid->addWidget(g_btns, 0, 11, 6);
+
+    btn_ok->setDefault(true); // Enter is OK
+    connect(btn_ok, &QPushButton::clicked, this, &Tfrm_set::btn_okClick);
+    connect(btn_back, &QPushButton::clicked, this, &Tfrm_set::btn_backClick);
+    connect(cbb_points, &QComboBox::currentIndexChanged, this, &Tfrm_set::showMatchPoints);
+}
+
+void Tfrm_set::setMatchPoints(int points)
+{
+    m_matchPoints = points;
+    showMatchPoints();
+}
+
+void Tfrm_set::showMatchPoints()
+{
+    const int chosen = cbb_points->currentIndex() == 1 ? 15 : 21;
+    lbl_matchPoints->setText(QStringLiteral("本场：%1分制").arg(m_matchPoints));
+    lbl_matchPoints->setVisible(chosen != m_matchPoints);
+}
+
+// Which input shows which setting: one line each, for filling the dialog and reading it back.
+template <class Input, class Value> struct Binding
+{
+    Input *Tfrm_set::*input;
+    Value BoardSettings::*value;
+};
+
+const Binding<QLineEdit, QString> Tfrm_set::kTexts[] = {
+    {&Tfrm_set::name1, &BoardSettings::name1}, {&Tfrm_set::name2, &BoardSettings::name2},
+    {&Tfrm_set::term1, &BoardSettings::Term1}, {&Tfrm_set::term2, &BoardSettings::Term2},
+    {&Tfrm_set::MatchName, &BoardSettings::MatchName},
+};
+
+const Binding<QSpinBox, int> Tfrm_set::kNumbers[] = {
+    {&Tfrm_set::nb_port, &BoardSettings::RemotePort},
+    {&Tfrm_set::nb_pause, &BoardSettings::PauseSeconds},
+    {&Tfrm_set::nb_rest, &BoardSettings::RestSeconds},
+    {&Tfrm_set::Size_Term, &BoardSettings::Size_Term},
+    {&Tfrm_set::Size_person, &BoardSettings::Size_person},
+    {&Tfrm_set::Size_BJ, &BoardSettings::Size_BJ},
+    {&Tfrm_set::Size_Score, &BoardSettings::Size_Score},
+    {&Tfrm_set::Size_Bottom, &BoardSettings::Size_Bottom},
+    {&Tfrm_set::Size_T, &BoardSettings::Size_T},
+    {&Tfrm_set::Size_Timer, &BoardSettings::Size_Timer},
+    {&Tfrm_set::percent1, &BoardSettings::percent1},
+    {&Tfrm_set::percent2, &BoardSettings::percent2},
+    {&Tfrm_set::percent3, &BoardSettings::percent3},
+    {&Tfrm_set::percent4, &BoardSettings::percent4},
+};
+
+const Binding<ColorPicker, int> Tfrm_set::kColours[] = {
+    {&Tfrm_set::color_back, &BoardSettings::Color},
+    {&Tfrm_set::Color_Font, &BoardSettings::Color_Font},
+    {&Tfrm_set::Color_B_J, &BoardSettings::Color_B_J},
+    {&Tfrm_set::Color_fqq, &BoardSettings::Color_fqq},
+    {&Tfrm_set::Color_Line, &BoardSettings::Color_Line},
+    {&Tfrm_set::Color_L, &BoardSettings::Color_L},
+    {&Tfrm_set::Color_Score, &BoardSettings::Color_Score},
+    {&Tfrm_set::Color_BJ, &BoardSettings::Color_BJ},
+    {&Tfrm_set::Color_Person, &BoardSettings::Color_Person},
+    {&Tfrm_set::Color_Term, &BoardSettings::Color_Term},
+    {&Tfrm_set::Color_win, &BoardSettings::Color_Win},
+};
+
+void Tfrm_set::FormCreate(const BoardSettings &values)
+{
+    rbg_fqqGroup->button(values.fqqat1 ? 0 : 1)->setChecked(true);
+    cbb_mode->setCurrentIndex(values.mode);
+    cbb_points->setCurrentIndex(values.Points == 15 ? 1 : 0);
+    for (const auto &b : kTexts)
+        (this->*b.input)->setText(values.*b.value);
+    for (const auto &b : kNumbers)
+        (this->*b.input)->setValue(values.*b.value);
+    for (const auto &b : kColours)
+        (this->*b.input)->setValue(values.*b.value);
+
+    setFixedSize(size()); // single border: not resizable
+    // Matches are always best of three; the selector only shows it.
+    cbb_mode->setCurrentIndex(0);
+    cbb_mode->setEnabled(false);
+}
+
+BoardSettings Tfrm_set::settings() const
+{
+    BoardSettings v;
+    v.fqqat1 = rbg_fqqGroup->checkedId() == 0;
+    v.mode = cbb_mode->currentIndex();
+    v.Points = cbb_points->currentIndex() == 1 ? 15 : 21;
+    for (const auto &b : kTexts)
+        v.*b.value = (this->*b.input)->text();
+    for (const auto &b : kNumbers)
+        v.*b.value = (this->*b.input)->value();
+    for (const auto &b : kColours)
+        v.*b.value = (this->*b.input)->value();
+    return v;
+}
+
+bool Tfrm_set::portAcceptable()
+{
+    const int port = nb_port->value();
+    if (port == 0 || port >= 1024)
+        return true;
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                QStringLiteral("远程端口须为0（关闭）或1024–65535：%1以下的端口"
+                                               "只有系统服务才能使用。")
+                                    .arg(1024),
+                                QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, nb_port, [this] {
+        nb_port->setFocus();
+        nb_port->selectAll();
+    });
+    box->open();
+    return false;
+}
+
+void Tfrm_set::btn_okClick()
+{
+    if (!portAcceptable())
+        return; // the dialog stays open on the port
+    const BoardSettings values = settings();
+    accept(); // hides
+    emit confirmed(values);
+}
+
+void Tfrm_set::btn_backClick()
+{
+    reject(); // hides; nothing is handed over
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/boardsettings.h"
+
+#include <QDialog>
+
+class ColorPicker;
+class GridPanel;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+// The settings dialog. Its inputs are filled once, at creation; afterwards they keep whatever the
+// operator left in them, cancelled edits included. OK hands the edited settings over by
+// confirmed(); whoever owns them writes and applies them. Enter is OK, Esc is Cancel.
+template <class Input, class Value> struct Binding;
+
+class Tfrm_set : public QDialog
+{
+    Q_OBJECT
+public:
+    Tfrm_set(const BoardSettings &values, QWidget *parent = nullptr);
+
+    // What the inputs hold now.
+    BoardSettings settings() const;
+    // The format of the match in play: shown beside the choice whenever the two differ, as a
+    // chosen format waits for the next reset.
+    void setMatchPoints(int points);
+
+    void btn_okClick();
+    void btn_backClick();
+
+signals:
+    void confirmed(const BoardSettings &values);
+
+private:
+    static const Binding<QLineEdit, QString> kTexts[];
+    static const Binding<QSpinBox, int> kNumbers[];
+    static const Binding<ColorPicker, int> kColours[];
+
+    void buildGrid();
+    void showMatchPoints();
+    // A port the board cannot open is refused here, with the reason.
+    bool portAcceptable();
+    void FormCreate(const BoardSettings &values);
+    QLabel *caption(const QString &name, const QString &text, int column, int row);
+    // Each input sits in the column after its caption.
+    struct Caption
+    {
+        const char *name;
+        const char *text; // UTF-8
+    };
+    QLineEdit *textBox(const Caption &label, const char *name, int column, int row);
+    QSpinBox *numberBox(const Caption &label, const char *name, int maximum, int column, int row);
+    ColorPicker *colourBox(const Caption &label, const char *name, const char *designColour,
+                           int column, int row);
+
+    GridPanel *GridPanelLayout1 = nullptr;
+
+    QComboBox *cbb_mode = nullptr;
+    QComboBox *cbb_points = nullptr;
+    QLabel *lbl_matchPoints = nullptr;
+    int m_matchPoints = 21;
+    QWidget *rbg_fqq = nullptr;
+    QButtonGroup *rbg_fqqGroup = nullptr;
+    QLineEdit *term1 = nullptr, *term2 = nullptr, *name1 = nullptr, *name2 = nullptr,
+              *MatchName = nullptr;
+    QSpinBox *nb_pause = nullptr, *nb_rest = nullptr, *Size_Timer = nullptr;
+    ColorPicker *Color_Font = nullptr, *color_back = nullptr, *Color_B_J = nullptr,
+                *Color_win = nullptr, *Color_Line = nullptr, *Color_BJ = nullptr,
+                *Color_Score = nullptr, *Color_Person = nullptr, *Color_Term = nullptr,
+                *Color_fqq = nullptr, *Color_L = nullptr;
+    QSpinBox *Size_Term = nullptr, *Size_person = nullptr, *Size_BJ = nullptr,
+             *Size_Score = nullptr, *Size_Bottom = nullptr, *percent1 = nullptr,
+             *percent2 = nullptr, *percent3 = nullptr, *percent4 = nullptr, *Size_T = nullptr;
+    QSpinBox *nb_port = nullptr;
+    GridPanel *g_btns = nullptr;
+    QPushButton *btn_ok = nullptr, *btn_back = nullptr;
+};
