@@ -35,7 +35,7 @@ private:
     Tfrm_timer *timerWindow() const { return b.window->findChild<Tfrm_timer *>(); }
     QString seconds() const { return timerWindow()->findChild<Label *>("timer")->text(); }
     QString letter() const { return timerWindow()->findChild<Label *>("lbl_rest")->text(); }
-    bool counting() const { return timerWindow()->findChild<QTimer *>("Timer1")->isActive(); }
+    bool counting() const { return b.window->findChild<QTimer *>("Timer1")->isActive(); }
     BoardFixture b;
 };
 

@@ -4,9 +4,10 @@
 #include "network/remotelink.h"
 #include "windows/untremote.h"
 #include "windows/application.h"
-#include "core/boardstate.h"
 #include "core/configini.h"
+#include "core/matchsession.h"
 #include "windows/untset.h"
+#include "windows/unttimer.h"
 #include "windows/widgets/idlepointer.h"
 #include "windows/widgets/percentgrid.h"
 #include "windows/widgets/shapes.h"
@@ -54,7 +55,7 @@ QColor argb(int value)
 
 Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_ini(std::make_unique<ConfigIni>(configPath))
+      m_session(new MatchSession(configPath, this))
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(AppTitle);
@@ -65,6 +66,23 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     buildMenu();
     FormCreate();
     new IdlePointer(kPointerIdleMs, this);
+    connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
+    connect(m_session, &MatchSession::published, this, &Tfrmmain::publishNow);
+    connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
+        showSettings(v);
+        SetBottomVisible();
+        Refresh_Scores_Game();
+    });
+    connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
+    connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
+    connect(m_session, &MatchSession::notice, this, [this](const QString &text) {
+        showNotice(text);
+    });
+}
+
+const Match &Tfrmmain::match() const
+{
+    return m_session->match();
 }
 
 Tfrmmain::~Tfrmmain()
@@ -183,11 +201,6 @@ void Tfrmmain::buildBoard()
     m_undoNoticeTimer->setSingleShot(true);
     m_undoNoticeTimer->setInterval(kNoticeMs);
     connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
-
-    m_publish = new QTimer(this);
-    m_publish->setSingleShot(true);
-    m_publish->setInterval(0);
-    connect(m_publish, &QTimer::timeout, this, &Tfrmmain::publishNow);
 
     m_remoteClose = new QTimer(this);
     m_remoteClose->setObjectName(QStringLiteral("remoteClose"));
@@ -313,7 +326,8 @@ void Tfrmmain::FormCreate()
 {
     p_set();
     LoadMatch();
-    applyFormatRule();
+    showFormat();
+    m_drawn = m_session->state();
     T1->hide();
     T2->hide();
 
@@ -362,16 +376,12 @@ void Tfrmmain::showEvent(QShowEvent *event)
 
 void Tfrmmain::p_set()
 {
-    m_match.max_Game = 3;
-    m_match.loadCurrentGame(*m_ini);
-    showSettings(BoardSettings::read(*m_ini));
+    showSettings(m_session->settings());
 }
 
 void Tfrmmain::showSettings(const BoardSettings &v)
 {
     m_values = v;
-    PauseSeconds = v.PauseSeconds;
-    RestSeconds = v.RestSeconds;
 
     m_background = argb(v.Color);
     QPalette pal = palette();
@@ -384,8 +394,6 @@ void Tfrmmain::showSettings(const BoardSettings &v)
     p2->setText(v.name2);
     P11->setText(p1->text());
     P22->setText(p2->text());
-    m_matchName = v.MatchName;
-    m_points = v.Points;
     showFormat();
 
     PercentGrid *rows = G_Main->grid();
@@ -434,8 +442,6 @@ void Tfrmmain::showSettings(const BoardSettings &v)
     r_score2->setFill(argb(v.Color_B_J));
     Line1->setStroke(argb(v.Color_Line));
 
-    FQQat1 = v.fqqat1;
-    m_match.placeServe(FQQat1);
     showServe();
     applyRemotePort(v.RemotePort);
 }
@@ -457,54 +463,61 @@ void Tfrmmain::SetBottomVisible()
 
 // --- match operations ----------------------------------------------------------------------
 
+void Tfrmmain::draw()
+{
+    const BoardState s = m_session->state();
+    if (s.swapped != m_drawn.swapped)
+        SwapSides();
+    if (s.game != m_drawn.game || s.finished != m_drawn.finished) {
+        Refresh_Scores_Game();
+    } else {
+        if (s.pointsA != m_drawn.pointsA)
+            showScore(Match::Side::A);
+        if (s.pointsB != m_drawn.pointsB)
+            showScore(Match::Side::B);
+    }
+    if (s.serveA != m_drawn.serveA)
+        showServe();
+    if (s.format != m_drawn.format || s.matchName != m_drawn.matchName)
+        showFormat();
+    m_drawn = s;
+}
+
 void Tfrmmain::showScore(Match::Side side)
 {
     Label *label = side == Match::Side::A ? s1 : s2;
-    label->setText(QString::number(m_match.points(side)));
+    label->setText(QString::number(match().points(side)));
 }
 
 void Tfrmmain::showServe()
 {
-    Light1->setVisible(m_match.serveA);
-    Light2->setVisible(!m_match.serveA);
-}
-
-void Tfrmmain::applyFormatRule()
-{
-    m_match.takeFormat(m_points);
-    showFormat();
+    Light1->setVisible(match().serveA);
+    Light2->setVisible(!match().serveA);
 }
 
 void Tfrmmain::showFormat()
 {
     // The 21-point default shows nothing, so the board looks as it always has.
-    lbl_MatchName->setText(m_match.format == Match::kFormat15
-                               ? m_matchName + QStringLiteral("（15分制）")
-                               : m_matchName);
+    const QString &name = m_session->settings().MatchName;
+    lbl_MatchName->setText(match().format == Match::kFormat15 ? name + QStringLiteral("（15分制）")
+                                                             : name);
     lbl_MatchName->refit();
 }
 
-void Tfrmmain::startCountdown(Tfrm_timer::Kind kind, bool changeEnds)
+void Tfrmmain::showCountdown()
 {
-    const int seconds = kind == Tfrm_timer::Rest ? RestSeconds : PauseSeconds;
-    // A count of 0 or less would never reach 0 and cover the board until clicked away.
-    if (kind != Tfrm_timer::TimeOut && seconds <= 0)
-        return;
     if (!frm_timer) {
         // Colours and sizes are read once, when the countdown first opens.
-        const BoardSettings v = BoardSettings::read(*m_ini, BoardSettings::Reader::Countdown);
-        frm_timer =
-            new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score}, this);
+        const BoardSettings v =
+            BoardSettings::read(m_session->ini(), BoardSettings::Reader::Countdown);
+        frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
+                                   m_session, this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
-        connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::publishState);
-        connect(frm_timer, &Tfrm_timer::ticked, this, &Tfrmmain::publishState);
     }
-    frm_timer->start(kind, seconds, changeEnds);
+    frm_timer->start();
     // The operator's remote window stays over the countdown, as it was over the board.
     if (frm_remote && frm_remote->isVisible())
         frm_remote->raise();
-    m_startedCountdown = kind;
-    publishState();
 }
 
 void Tfrmmain::takeKeyboard()
@@ -513,133 +526,49 @@ void Tfrmmain::takeKeyboard()
     activateWindow();
 }
 
-template <class Change> void Tfrmmain::undoable(Command command, Change &&change)
-{
-    const MatchHistory::State before = historyState();
-    m_startedCountdown = 0;
-    change();
-    const MatchHistory::State after = historyState();
-    if (after != before)
-        m_history.record(int(command), m_startedCountdown, before, after);
-    publishState();
-}
-
 void Tfrmmain::Act_A_incExecute(QAction *sender)
 {
-    const Match::Side side = sender->data().toInt() == 1 ? Match::Side::A : Match::Side::B;
-    undoable(side == Match::Side::A ? Command::APoint : Command::BPoint, [this, side] {
-        const Match::AddResult result = m_match.addPoint(side);
-        if (result == Match::AddResult::Refused)
-            return;
-        showScore(side);
-        showServe();
-        if (result == Match::AddResult::TechPause)
-            startCountdown(Tfrm_timer::TechPause, m_match.changeEndsAtInterval());
-    });
+    run(sender->data().toInt() == 1 ? Command::APoint : Command::BPoint);
 }
 
 void Tfrmmain::Act_A_decExecute()
 {
-    undoable(Command::ATakeBack, [this] {
-        if (m_match.removePoint(Match::Side::A))
-            showScore(Match::Side::A);
-    });
+    run(Command::ATakeBack);
 }
 
 void Tfrmmain::Act_B_decExecute()
 {
-    undoable(Command::BTakeBack, [this] {
-        if (m_match.removePoint(Match::Side::B))
-            showScore(Match::Side::B);
-    });
+    run(Command::BTakeBack);
 }
 
 void Tfrmmain::Action_fqqExecute()
 {
-    undoable(Command::Serve, [this] {
-        if (m_match.toggleServe())
-            showServe();
-    });
+    run(Command::Serve);
 }
 
 void Tfrmmain::Action_NextJuExecute()
 {
-    undoable(Command::NextGame, [this] {
-        if (!m_match.recordGame())
-            return;
-        SaveMatch();
-        Refresh_Scores_Game();
-        if (m_match.restAfterRecord())
-            startCountdown(Tfrm_timer::Rest);
-    });
+    run(Command::NextGame);
 }
 
 void Tfrmmain::Action_pause1Execute()
 {
-    startCountdown(Tfrm_timer::TimeOut);
+    m_session->startTimeOut();
 }
 
 void Tfrmmain::ResetMatch()
 {
-    undoable(Command::Reset, [this] {
-        m_match.reset();
-        applyFormatRule();
-        SaveMatch();
-        for (int g = 1; g <= Match::kSlots; ++g) {
-            labelsA[g]->clear();
-            labelsB[g]->clear();
-        }
-        Refresh_Scores_Game();
-        m_match.placeServe(FQQat1); // game 1: the first server
-        showServe();
-        Match::clearPauseFlags(*m_ini);
-        flush();
-    });
-}
-
-MatchHistory::State Tfrmmain::historyState() const
-{
-    return MatchHistory::State::of(m_match, m_swapped);
-}
-
-void Tfrmmain::restoreState(const MatchHistory::State &state)
-{
-    const bool saved = historyState().sameSaved(state);
-    state.applyTo(m_match);
-    showServe();
-    if (state.swapped != m_swapped)
-        SwapSides();
-    Refresh_Scores_Game();
-    showFormat();
-    // The file always holds the games the board shows as finished.
-    if (!saved)
-        SaveMatch();
+    m_session->run(Command::Reset);
 }
 
 void Tfrmmain::Action_undoExecute()
 {
-    MatchHistory::State state;
-    const MatchHistory::Step *step = m_history.undo(&state);
-    if (!step)
-        return; // nothing to undo: nothing changes, nothing is shown
-    restoreState(state);
-    // The countdown that command started goes with it.
-    if (step->countdown != 0 && frm_timer && frm_timer->isVisible() &&
-        frm_timer->kind() == step->countdown)
-        frm_timer->timerClick();
-    showNotice(QStringLiteral("撤销：") + commandText(Command(step->command)));
-    publishState();
+    run(Command::Undo);
 }
 
 void Tfrmmain::Action_redoExecute()
 {
-    MatchHistory::State state;
-    const MatchHistory::Step *step = m_history.redo(&state);
-    if (!step)
-        return;
-    restoreState(state); // shows no countdown again
-    showNotice(QStringLiteral("重做：") + commandText(Command(step->command)));
-    publishState();
+    run(Command::Redo);
 }
 
 void Tfrmmain::showNotice(const QString &text, int ms)
@@ -658,26 +587,24 @@ void Tfrmmain::showNotice(const QString &text, int ms)
 
 void Tfrmmain::SaveMatch()
 {
-    m_match.save(*m_ini);
-    flush();
+    m_session->SaveMatch();
 }
 
-void Tfrmmain::flush()
+void Tfrmmain::showSaveResult(bool ok)
 {
-    if (m_ini->UpdateFile()) {
+    if (ok) {
         lbl_SaveError->hide();
         return;
     }
     // Without a console nobody reads a warning: the operator must see that nothing is saved.
-    lbl_SaveError->setText(
-        QStringLiteral("未能保存：%1 %2")
-            .arg(QDir::toNativeSeparators(m_ini->fileName()), m_ini->errorString()));
+    const ConfigIni &ini = m_session->ini();
+    lbl_SaveError->setText(QStringLiteral("未能保存：%1 %2")
+                               .arg(QDir::toNativeSeparators(ini.fileName()), ini.errorString()));
     lbl_SaveError->show();
 }
 
 void Tfrmmain::LoadMatch()
 {
-    m_match.load(*m_ini);
     SetBottomVisible();
     Refresh_Scores_Game();
 }
@@ -686,10 +613,10 @@ void Tfrmmain::Refresh_Scores_Game()
 {
     P11->setText(p1->text());
     P22->setText(p2->text());
-    s1->setText(QString::number(m_match.S_A));
-    s2->setText(QString::number(m_match.S_B));
-    j1->setText(QString::number(m_match.BJ_A));
-    j2->setText(QString::number(m_match.BJ_B));
+    s1->setText(QString::number(match().S_A));
+    s2->setText(QString::number(match().S_B));
+    j1->setText(QString::number(match().BJ_A));
+    j2->setText(QString::number(match().BJ_B));
     J11->setText(j1->text());
     j22->setText(j2->text());
     for (int g = 1; g <= Match::kSlots; ++g) {
@@ -699,10 +626,13 @@ void Tfrmmain::Refresh_Scores_Game()
         cellsB[g]->setFill(m_background);
     }
     for (int g = 1; g <= Match::kSlots; ++g) {
-        if (m_match.cur_Game <= g)
+        if (match().cur_Game <= g) {
+            labelsA[g]->clear();
+            labelsB[g]->clear();
             continue;
-        const int a = m_match.scores[1][g];
-        const int b = m_match.scores[2][g];
+        }
+        const int a = match().scores[1][g];
+        const int b = match().scores[2][g];
         labelsA[g]->setText(QString::number(a));
         labelsB[g]->setText(QString::number(b));
         cellsA[g]->show();
@@ -825,12 +755,11 @@ void Tfrmmain::showPopupMenuAtCentre()
 
 void Tfrmmain::Action_SwapExecute()
 {
-    undoable(Command::ChangeEnds, [this] { SwapSides(); });
+    run(Command::ChangeEnds);
 }
 
 void Tfrmmain::SwapSides()
 {
-    m_swapped = !m_swapped;
     for (int k = 0; k < 5; ++k)
         SwapCells(2 * k, 2 * k + 1);
 }
@@ -882,14 +811,15 @@ void Tfrmmain::Action_setExecute()
 {
     if (!frm_set) {
         // The dialog offers its own defaults, but the countdown lengths the board holds.
-        BoardSettings values = BoardSettings::read(*m_ini, BoardSettings::Reader::Dialog);
-        values.PauseSeconds = PauseSeconds;
-        values.RestSeconds = RestSeconds;
+        BoardSettings values =
+            BoardSettings::read(m_session->ini(), BoardSettings::Reader::Dialog);
+        values.PauseSeconds = m_session->settings().PauseSeconds;
+        values.RestSeconds = m_session->settings().RestSeconds;
         frm_set = new Tfrm_set(values, this);
         connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
     }
-    frm_set->setMatchPoints(m_match.format.Game_Points);
+    frm_set->setMatchPoints(match().format.Game_Points);
     frm_set->show();
     frm_set->raise();
     frm_set->activateWindow();
@@ -897,18 +827,9 @@ void Tfrmmain::Action_setExecute()
 
 void Tfrmmain::applySettings(const BoardSettings &values)
 {
-    values.write(*m_ini);
-    flush();
     takeKeyboard();
     // The values confirmed, not the file read back: what the operator chose is what shows.
-    showSettings(values);
-    applyFormatRule();
-    SetBottomVisible();
-    Refresh_Scores_Game();
-    publishState();
-    // A format never changes under play: say so, rather than leave the choice looking ignored.
-    if (!m_match.takeFormat(m_points))
-        showNotice(QStringLiteral("分制将在重置后生效"));
+    m_session->applySettings(values);
 }
 
 void Tfrmmain::Action_aboutExecute()
@@ -922,43 +843,19 @@ void Tfrmmain::Action_aboutExecute()
 
 QJsonObject Tfrmmain::snapshot() const
 {
-    BoardState state;
-    state.setMatch(m_match);
-    state.matchName = m_matchName;
-    state.teamA = m_values.Term1;
-    state.teamB = m_values.Term2;
-    state.nameA = m_values.name1;
-    state.nameB = m_values.name2;
-    state.swapped = m_swapped;
-    if (frm_timer && frm_timer->isVisible()) {
-        state.countdown.showing = true;
-        state.countdown.kind = frm_timer->kind() == Tfrm_timer::Rest        ? QStringLiteral("R")
-                               : frm_timer->kind() == Tfrm_timer::TechPause ? QStringLiteral("T")
-                                                                            : QString();
-        state.countdown.seconds = frm_timer->secondsLeft();
-    }
-    return state.toJson();
+    return m_session->state().toJson();
 }
 
-void Tfrmmain::publishState()
-{
-    // After the board is painted, once for however many changes came together: the feed never
-    // stands on the key path.
-    // A timer, not a queued call: Qt paints on a low-priority posted event, and timers come
-    // after every posted event.
-    m_publish->start();
-}
-
-void Tfrmmain::publishNow()
+void Tfrmmain::publishNow(const BoardState &state)
 {
     const bool watched = isSignalConnected(QMetaMethod::fromSignal(&Tfrmmain::stateChanged));
     if (!m_remote && !watched)
         return;
-    const QJsonObject state = snapshot();
+    const QJsonObject json = state.toJson();
     if (m_remote)
-        m_remote->publish(state);
+        m_remote->publish(json);
     if (watched)
-        emit stateChanged(state);
+        emit stateChanged(json);
 }
 
 void Tfrmmain::applyRemotePort(int port)
@@ -1000,39 +897,11 @@ void Tfrmmain::runRemoteCommand(const QString &name)
 
 void Tfrmmain::run(Command command)
 {
-    // The same handlers as the keys: same rules, saves, undo history and countdowns.
-    switch (command) {
-    case Command::APoint:
-        Act_A_incExecute(Act_A_inc);
-        return;
-    case Command::ATakeBack:
-        Act_A_decExecute();
-        return;
-    case Command::BPoint:
-        Act_A_incExecute(Act_B_inc);
-        return;
-    case Command::BTakeBack:
-        Act_B_decExecute();
-        return;
-    case Command::Serve:
-        Action_fqqExecute();
-        return;
-    case Command::NextGame:
-        Action_NextJuExecute();
-        return;
-    case Command::ChangeEnds:
-        Action_SwapExecute();
-        return;
-    case Command::Reset:
+    // Keys, menu, clicks and phones alike: the session's rules, saves, undo and countdowns.
+    if (command == Command::Reset)
         Action_resetExecute(); // asks first
-        return;
-    case Command::Undo:
-        Action_undoExecute();
-        return;
-    case Command::Redo:
-        Action_redoExecute();
-        return;
-    }
+    else
+        m_session->run(command);
 }
 
 void Tfrmmain::Action_remoteExecute()

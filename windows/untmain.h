@@ -1,21 +1,19 @@
 #pragma once
 
-#include "windows/unttimer.h"
+#include "core/boardsettings.h"
+#include "core/boardstate.h"
 #include "core/commands.h"
 #include "core/match.h"
-#include "core/matchhistory.h"
-#include "core/boardsettings.h"
 
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <memory>
 
 class CircleShape;
 class FitGroup;
-class ConfigIni;
+class MatchSession;
 class GridPanel;
 class Label;
 class LineShape;
@@ -29,10 +27,12 @@ class RemoteLink;
 class Tfrm_info;
 class Tfrm_remote;
 class Tfrm_set;
+class Tfrm_timer;
 
-// The scoreboard window. It owns the match (Match) and the settings image (ConfigIni), builds the
-// board in code on percent grids, binds every command to an action with its shortcuts, and redraws
-// only what an operation changes: a point rewrites one label, a recorded game the whole board.
+// The scoreboard window. It owns the match session (MatchSession: the match, its undo history,
+// its countdown clock and the settings file), builds the board in code on percent grids, turns
+// every key, menu item and click into one of the session's commands, and draws the session's
+// state, redrawing only what changed: a point rewrites one label, a recorded game the whole board.
 // The about, settings and countdown windows are created here, on first use, and kept to the end.
 // They know nothing of the board: it hands them values and listens to their signals (the
 // dialog's confirmed settings, the countdown's and the about window's end), so every dependency
@@ -46,14 +46,15 @@ public:
 
     static QString defaultConfigPath();
 
-    const Match &match() const { return m_match; }
+    MatchSession *session() const { return m_session; }
+    const Match &match() const;
     // The board as the local-network feed shows it.
     QJsonObject snapshot() const;
     // The local-network server's process, while a port is set.
     RemoteLink *remoteLink() const { return m_remote; }
     // A command by its wire name in the command table, as a phone sends it.
     void runRemoteCommand(const QString &name);
-    // Any command of the table, as its key would run it.
+    // Any command of the table, as its key would run it: a reset asks first.
     void run(Command command);
     Tfrm_info *aboutWindow();
 
@@ -110,55 +111,39 @@ private:
     void terminate();
     void showScore(Match::Side side);
     void showServe();
-    void startCountdown(Tfrm_timer::Kind kind, bool changeEnds = false);
-    // The format the settings name, where the match may take it (Match::takeFormat).
-    void applyFormatRule();
-    // Runs one operator command and keeps it for undo when it changed the board.
-    template <class Change> void undoable(Command command, Change &&change);
-    MatchHistory::State historyState() const;
-    void restoreState(const MatchHistory::State &state);
+    // The session's state, drawn where it differs from what the board shows.
+    void draw();
+    void showCountdown();
+    void showSaveResult(bool ok);
     // Bottom left for a while: what was undone, a format that waits, a port that failed.
     void showNotice(const QString &text, int ms = 2000);
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
-    void publishState();
-    void publishNow();
+    void publishNow(const BoardState &state);
     void remoteStatusChanged();
     void showRemoteWindow();
     void closeRemoteWindowSoon();
     QString remoteError() const;
     void showFormat();
     void applySettings(const BoardSettings &values);
-    // Puts the image on disk; a failure stays on the board until a flush succeeds.
-    void flush();
     void takeKeyboard();
     void SwapSides();
     void SwapCells(int first, int second);
 
-    std::unique_ptr<ConfigIni> m_ini;
-    Match m_match;
-    // Values the settings give the board (p_set).
-    int PauseSeconds = 60;
-    int RestSeconds = 120;
+    MatchSession *m_session = nullptr;
+    BoardState m_drawn; // what the board shows
     QColor Color_Win;
-    bool FQQat1 = true;
-    int m_points = 21; // the format the settings name for the next match
-    MatchHistory m_history;
     BoardSettings m_values;          // the settings the board shows
-    int m_startedCountdown = 0;      // what the command in progress started
-    bool m_swapped = false;          // side A drawn on the right
     Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like
     FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
     QTimer *m_remoteClose = nullptr; // the remote window, once a phone has proved the PIN
-    QString m_matchName;
     QColor m_background;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
     RemoteLink *m_remote = nullptr; // created only when a port is set
-    QTimer *m_publish = nullptr; // the feed, once the board is painted
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;

@@ -5,12 +5,11 @@
 #include "windows/widgets/textfit.h"
 
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 
-Tfrm_timer::Tfrm_timer(const Look &look, QWidget *board)
-    : QWidget(board, Qt::Dialog | Qt::FramelessWindowHint)
+Tfrm_timer::Tfrm_timer(const Look &look, MatchSession *session, QWidget *board)
+    : QWidget(board, Qt::Dialog | Qt::FramelessWindowHint), m_session(session)
 {
     setObjectName(QStringLiteral("frm_timer"));
     setWindowTitle(QStringLiteral("计时"));
@@ -47,11 +46,12 @@ Tfrm_timer::Tfrm_timer(const Look &look, QWidget *board)
     G_Timer1->grid()->addWidget(lbl_ends, 1, 2);
     G_Timer1->grid()->addCentred(timer, 1, 1, timer->sizeHint());
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &Tfrm_timer::Timer1Timer);
     connect(timer, &Label::clicked, this, &Tfrm_timer::timerClick);
+    connect(session, &MatchSession::countdownTicked, this, &Tfrm_timer::showSeconds);
+    connect(session, &MatchSession::countdownEnded, this, [this] {
+        hide();
+        emit finished();
+    });
     FormCreate(look);
 }
 
@@ -74,22 +74,15 @@ void Tfrm_timer::FormCreate(const Look &look)
     showSeconds();
 }
 
-void Tfrm_timer::start(Kind kind, int seconds, bool changeEnds)
+void Tfrm_timer::start()
 {
-    if (kind == TimeOut) {
-        show(); // shows what it showed last, without counting; a running count carries on
-        raise();
-        return;
+    const MatchSession::Countdown &count = m_session->countdown();
+    if (m_session->countdown().secondsLeft > 0) {
+        lbl_rest->setText(count.kind == Kind::Rest ? QStringLiteral("R") : QStringLiteral("T"));
+        lbl_ends->setVisible(count.changeEnds);
+        fitNumber();
+        showSeconds();
     }
-    // A new count replaces a running one: the technical pause reached during the rest between
-    // games must show "T" with its full length, not the rest of the "R".
-    m_kind = kind;
-    lbl_rest->setText(kind == Rest ? QStringLiteral("R") : QStringLiteral("T"));
-    lbl_ends->setVisible(changeEnds);
-    m_secondsLeft = seconds;
-    fitNumber();
-    showSeconds();
-    Timer1->start();
     show();
     raise();
 }
@@ -99,7 +92,7 @@ void Tfrm_timer::fitNumber()
     if (!m_fitNumber)
         return;
     // The first number of a count is its longest; every digit as wide as an 8.
-    QString sample = QString::number(m_secondsLeft);
+    QString sample = QString::number(secondsLeft());
     sample.fill(u'8');
     const QSize cell(int(width() * 0.4991), int(height() * 0.6406));
     timer->applyPixelSize(fittedPixelSize(timer->font(), sample, cell));
@@ -116,26 +109,19 @@ void Tfrm_timer::resizeEvent(QResizeEvent *event)
 
 void Tfrm_timer::showSeconds()
 {
-    timer->setText(QString::number(m_secondsLeft));
+    // The number stays at its last second once the count has ended, under a later time-out.
+    if (secondsLeft() > 0)
+        timer->setText(QString::number(secondsLeft()));
     // The number is the click target, so it is only as large as its text.
     G_Timer1->grid()->setFixedSize(timer, timer->sizeHint());
 }
 
 void Tfrm_timer::Timer1Timer()
 {
-    --m_secondsLeft;
-    if (m_secondsLeft != 0) {
-        showSeconds();
-        emit ticked();
-        return;
-    }
-    Timer1->stop();
-    hide();
-    emit finished();
+    m_session->Timer1Timer();
 }
 
 void Tfrm_timer::timerClick()
 {
-    m_secondsLeft = 1;
-    Timer1Timer();
+    m_session->endCountdown();
 }

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "core/matchsession.h"
+
 #include <QColor>
 #include <QWidget>
 
 class GridPanel;
 class Label;
-class QTimer;
 
 // Full-screen countdown over the board: "T" for the technical pause, "R" for the rest between
-// games, and a time-out that opens without counting. Its look is fixed at creation; afterwards it
-// is only started and hidden. It says finished() when it hides itself, so the owner can take the
-// keyboard back.
+// games, and a time-out that opens without counting. It draws the session's countdown clock: its
+// look is fixed at creation; it shows when a count starts or the time-out opens, follows every
+// second and hides when the count ends. A click on the number ends it.
 class Tfrm_timer : public QWidget
 {
     Q_OBJECT
 public:
-    enum Kind { TimeOut = 1, Rest = 3, TechPause = 4 };
+    using Kind = MatchSession::CountdownKind;
 
     struct Look
     {
@@ -25,17 +26,17 @@ public:
         int letterSize; // "R" / "T"
     };
 
-    Tfrm_timer(const Look &look, QWidget *board);
+    Tfrm_timer(const Look &look, MatchSession *session, QWidget *board);
 
-    // A count replaces whatever count is running; a time-out leaves a running count alone and
-    // otherwise shows what the window showed last. changeEnds adds "交换场地" under the number
-    // (the interval of the deciding game, when the players change ends).
-    void start(Kind kind, int seconds, bool changeEnds = false);
+    // Shows the session's count: a new count with its letter and full length, and "交换场地"
+    // under the number at the deciding game's interval; the time-out shows what showed last.
+    void start();
 
     // The count showing or last shown.
-    Kind kind() const { return m_kind; }
-    int secondsLeft() const { return m_secondsLeft; }
+    Kind kind() const { return m_session->countdown().kind; }
+    int secondsLeft() const { return m_session->countdown().secondsLeft; }
 
+    // The clock's second and the click on the number, both the session's.
     void Timer1Timer();
     void timerClick();
 
@@ -44,7 +45,6 @@ protected:
 
 signals:
     void finished();
-    void ticked(); // a new number shows
 
 private:
     void FormCreate(const Look &look);
@@ -56,8 +56,6 @@ private:
     Label *lbl_rest = nullptr;
     Label *timer = nullptr;
     Label *lbl_ends = nullptr;
-    QTimer *Timer1 = nullptr;
-    Kind m_kind = Rest; // "R" at design
+    MatchSession *m_session;
     bool m_fitNumber = false;
-    int m_secondsLeft = 60; // the tag of the number label in the original design
 };

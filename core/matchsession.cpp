@@ -1,0 +1,268 @@
+#include "core/matchsession.h"
+
+#include "core/configini.h"
+
+#include <QTimer>
+
+MatchSession::MatchSession(const QString &configPath, QObject *parent)
+    : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath))
+{
+    setObjectName(QStringLiteral("session"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &MatchSession::Timer1Timer);
+
+    // After the board is painted, once for however many changes came together: the feeds never
+    // stand on the key path. A timer, not a queued call: Qt paints on a low-priority posted
+    // event, and timers come after every posted event.
+    m_publish = new QTimer(this);
+    m_publish->setSingleShot(true);
+    m_publish->setInterval(0);
+    connect(m_publish, &QTimer::timeout, this, [this] { emit published(state()); });
+
+    m_match.max_Game = 3;
+    m_match.loadCurrentGame(*m_ini);
+    adopt(BoardSettings::read(*m_ini));
+    m_match.load(*m_ini);
+    m_match.takeFormat(m_values.Points);
+}
+
+MatchSession::~MatchSession() = default;
+
+BoardState MatchSession::state() const
+{
+    BoardState s;
+    s.setMatch(m_match);
+    s.matchName = m_values.MatchName;
+    s.teamA = m_values.Term1;
+    s.teamB = m_values.Term2;
+    s.nameA = m_values.name1;
+    s.nameB = m_values.name2;
+    s.swapped = m_swapped;
+    if (m_countdown.showing) {
+        s.countdown.showing = true;
+        s.countdown.kind = m_countdown.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
+        s.countdown.seconds = m_countdown.secondsLeft;
+    }
+    return s;
+}
+
+void MatchSession::touch()
+{
+    emit changed();
+    m_publish->start();
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+bool MatchSession::canRun(Command command) const
+{
+    switch (command) {
+    case Command::APoint:
+    case Command::BPoint:
+    case Command::Serve:
+        return !m_match.PlayStopped();
+    case Command::ATakeBack:
+        return m_match.S_A > 0;
+    case Command::BTakeBack:
+        return m_match.S_B > 0;
+    case Command::NextGame:
+        return m_match.gameComplete() && m_match.cur_Game >= 1 &&
+               m_match.cur_Game <= Match::kSlots;
+    case Command::ChangeEnds:
+    case Command::Reset:
+        return true;
+    case Command::Undo:
+        return m_history.canUndo();
+    case Command::Redo:
+        return m_history.canRedo();
+    }
+    return false;
+}
+
+void MatchSession::run(Command command)
+{
+    switch (command) {
+    case Command::APoint:
+        return point(Match::Side::A);
+    case Command::BPoint:
+        return point(Match::Side::B);
+    case Command::ATakeBack:
+        return undoable(command, [this] { m_match.removePoint(Match::Side::A); });
+    case Command::BTakeBack:
+        return undoable(command, [this] { m_match.removePoint(Match::Side::B); });
+    case Command::Serve:
+        return undoable(command, [this] { m_match.toggleServe(); });
+    case Command::NextGame:
+        return nextGame();
+    case Command::ChangeEnds:
+        return undoable(command, [this] { m_swapped = !m_swapped; });
+    case Command::Reset:
+        return reset();
+    case Command::Undo:
+        return undo();
+    case Command::Redo:
+        return redo();
+    }
+}
+
+template <class Change> void MatchSession::undoable(Command command, Change &&change)
+{
+    const MatchHistory::State before = MatchHistory::State::of(m_match, m_swapped);
+    m_startedCountdown = 0;
+    change();
+    const MatchHistory::State after = MatchHistory::State::of(m_match, m_swapped);
+    if (after == before)
+        return; // refused: nothing to draw, keep or send
+    m_history.record(int(command), m_startedCountdown, before, after);
+    touch();
+}
+
+void MatchSession::point(Match::Side side)
+{
+    undoable(side == Match::Side::A ? Command::APoint : Command::BPoint, [this, side] {
+        if (m_match.addPoint(side) == Match::AddResult::TechPause)
+            startCountdown(TechPause, m_match.changeEndsAtInterval());
+    });
+}
+
+void MatchSession::nextGame()
+{
+    undoable(Command::NextGame, [this] {
+        if (!m_match.recordGame())
+            return;
+        SaveMatch();
+        if (m_match.restAfterRecord())
+            startCountdown(Rest);
+    });
+}
+
+void MatchSession::reset()
+{
+    undoable(Command::Reset, [this] {
+        m_match.reset();
+        m_match.takeFormat(m_values.Points);
+        m_match.placeServe(m_values.fqqat1); // game 1: the first server
+        m_match.save(*m_ini);
+        Match::clearPauseFlags(*m_ini);
+        flush();
+    });
+}
+
+void MatchSession::restore(const MatchHistory::State &state)
+{
+    const bool saved = MatchHistory::State::of(m_match, m_swapped).sameSaved(state);
+    state.applyTo(m_match);
+    m_swapped = state.swapped;
+    // The file always holds the games the board shows as finished.
+    if (!saved)
+        SaveMatch();
+}
+
+void MatchSession::undo()
+{
+    MatchHistory::State state;
+    const MatchHistory::Step *step = m_history.undo(&state);
+    if (!step)
+        return; // nothing to undo: nothing changes, nothing is shown
+    restore(state);
+    // The countdown that command started goes with it.
+    if (step->countdown != 0 && m_countdown.showing && m_countdown.kind == step->countdown)
+        endCountdown();
+    touch();
+    emit notice(QStringLiteral("撤销：") + commandText(Command(step->command)));
+}
+
+void MatchSession::redo()
+{
+    MatchHistory::State state;
+    const MatchHistory::Step *step = m_history.redo(&state);
+    if (!step)
+        return;
+    restore(state); // starts no countdown again
+    touch();
+    emit notice(QStringLiteral("重做：") + commandText(Command(step->command)));
+}
+
+// --- settings and the file -----------------------------------------------------------------
+
+void MatchSession::adopt(const BoardSettings &values)
+{
+    m_values = values;
+    m_match.placeServe(values.fqqat1);
+}
+
+void MatchSession::applySettings(const BoardSettings &values)
+{
+    values.write(*m_ini);
+    flush();
+    adopt(values);
+    // A format never changes under play: say so, rather than leave the choice looking ignored.
+    const bool formatTaken = m_match.takeFormat(values.Points);
+    emit settingsApplied(values);
+    touch();
+    if (!formatTaken)
+        emit notice(QStringLiteral("分制将在重置后生效"));
+}
+
+bool MatchSession::SaveMatch()
+{
+    m_match.save(*m_ini);
+    return flush();
+}
+
+bool MatchSession::flush()
+{
+    const bool ok = m_ini->UpdateFile();
+    emit saved(ok);
+    return ok;
+}
+
+// --- the countdown clock -------------------------------------------------------------------
+
+void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
+{
+    const int seconds = kind == Rest ? m_values.RestSeconds : m_values.PauseSeconds;
+    // A count of 0 or less would never reach 0 and cover the board until clicked away.
+    if (kind != TimeOut && seconds <= 0)
+        return;
+    if (kind != TimeOut) {
+        // A new count replaces a running one: the technical pause reached during the rest
+        // between games shows "T" with its full length, not the rest of the "R".
+        m_countdown.kind = kind;
+        m_countdown.secondsLeft = seconds;
+        m_countdown.changeEnds = changeEnds;
+        Timer1->start();
+        m_startedCountdown = kind;
+    }
+    // A time-out shows what the countdown showed last; a running count carries on under it.
+    m_countdown.showing = true;
+    emit countdownStarted();
+}
+
+void MatchSession::startTimeOut()
+{
+    startCountdown(TimeOut);
+    touch();
+}
+
+void MatchSession::Timer1Timer()
+{
+    --m_countdown.secondsLeft;
+    if (m_countdown.secondsLeft != 0) {
+        emit countdownTicked();
+        touch();
+        return;
+    }
+    Timer1->stop();
+    m_countdown.showing = false;
+    emit countdownEnded();
+    touch();
+}
+
+void MatchSession::endCountdown()
+{
+    m_countdown.secondsLeft = 1;
+    Timer1Timer();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/boardsettings.h"
+#include "core/boardstate.h"
+#include "core/commands.h"
+#include "core/match.h"
+#include "core/matchhistory.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ConfigIni;
+class QTimer;
+
+// The match in play, apart from every window: the rules, the undo history, the countdown clock,
+// the settings in force and the file they are kept in. Keys, menus, clicks and phones all come
+// in as run(); every window and feed draws state(), told by changed() (at once, for the board's
+// own paint) and published() (once the event loop turns, for the feeds).
+class MatchSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The countdowns: the time-out window opens without counting; the rest between games and the
+    // technical pause count down from the settings' lengths.
+    enum CountdownKind { TimeOut = 1, Rest = 3, TechPause = 4 };
+    struct Countdown
+    {
+        CountdownKind kind = Rest; // the count showing or shown last; never TimeOut
+        int secondsLeft = 60;
+        bool changeEnds = false; // the deciding game's interval
+        bool showing = false;
+    };
+
+    explicit MatchSession(const QString &configPath, QObject *parent = nullptr);
+    ~MatchSession() override;
+
+    const Match &match() const { return m_match; }
+    const BoardSettings &settings() const { return m_values; }
+    const ConfigIni &ini() const { return *m_ini; }
+    bool swapped() const { return m_swapped; }
+    const Countdown &countdown() const { return m_countdown; }
+    const MatchHistory &history() const { return m_history; }
+    // The whole board: the match, its names, the ends and the countdown.
+    BoardState state() const;
+
+    // Whether the command would change anything now.
+    bool canRun(Command command) const;
+    // Any command of the table; a reset runs at once (asking first is the window's part).
+    void run(Command command);
+    // The settings' OK: written to the file and in force at once, but for a format that has to
+    // wait for the next match (said by notice()).
+    void applySettings(const BoardSettings &values);
+    // Writes the match to the file; false when the file could not be written.
+    bool SaveMatch();
+
+    // The countdown clock.
+    void startTimeOut();
+    void Timer1Timer(); // a second has passed
+    void endCountdown(); // the operator ends the count or closes the time-out
+
+signals:
+    void changed();
+    void published(const BoardState &state);
+    void settingsApplied(const BoardSettings &values);
+    // A count started, or the time-out window opened: the countdown shows over the board.
+    void countdownStarted();
+    void countdownTicked();
+    void countdownEnded();
+    // Every write of the file: false until a write succeeds again.
+    void saved(bool ok);
+    // What the operator should read for a moment: an undo, a format that waits.
+    void notice(const QString &text);
+
+private:
+    void adopt(const BoardSettings &values);
+    template <class Change> void undoable(Command command, Change &&change);
+    void point(Match::Side side);
+    void nextGame();
+    void reset();
+    void undo();
+    void redo();
+    void restore(const MatchHistory::State &state);
+    void startCountdown(CountdownKind kind, bool changeEnds = false);
+    bool flush();
+    void touch();
+
+    std::unique_ptr<ConfigIni> m_ini;
+    Match m_match;
+    BoardSettings m_values;
+    MatchHistory m_history;
+    Countdown m_countdown;
+    QTimer *Timer1 = nullptr;
+    QTimer *m_publish = nullptr;
+    int m_startedCountdown = 0; // what the command in progress started
+    bool m_swapped = false;     // side A drawn on the right
+};

@@ -1,0 +1,313 @@
+#include "core/configini.h"
+#include "core/matchsession.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The board in one line: "points games G:G [finished] serve X format N left X countdown C".
+QString describe(const BoardState &s)
+{
+    QStringList finished;
+    for (const auto &[a, b] : s.finished)
+        finished << QStringLiteral("%1-%2").arg(a).arg(b);
+    QString clock = QStringLiteral("-");
+    if (s.countdown.showing)
+        clock = s.countdown.kind + QString::number(s.countdown.seconds);
+    return QStringLiteral("%1:%2 games %3:%4 [%5] serve %6 format %7 left %8 countdown %9")
+        .arg(s.pointsA)
+        .arg(s.pointsB)
+        .arg(s.gamesA)
+        .arg(s.gamesB)
+        .arg(finished.join(u' '))
+        .arg(QLatin1Char(s.serveA ? 'A' : 'B'))
+        .arg(s.format)
+        .arg(QLatin1Char(s.swapped ? 'B' : 'A'))
+        .arg(clock);
+}
+
+// One letter a step: a/b point, x/y take back, f serve, j next game, c change ends, r reset,
+// u undo, d redo, t a second of the countdown, e the countdown ended by a click, o a time-out;
+// settings' OK: 1/2 side 1/2 serves first, 5/0 the 15/21-point format.
+void play(MatchSession &session, const QString &steps)
+{
+    static const QHash<QChar, Command> commands{
+        {u'a', Command::APoint},     {u'b', Command::BPoint},   {u'x', Command::ATakeBack},
+        {u'y', Command::BTakeBack},  {u'f', Command::Serve},    {u'j', Command::NextGame},
+        {u'c', Command::ChangeEnds}, {u'r', Command::Reset},    {u'u', Command::Undo},
+        {u'd', Command::Redo},
+    };
+    for (const QChar step : steps) {
+        if (commands.contains(step)) {
+            session.run(commands.value(step));
+            continue;
+        }
+        BoardSettings values = session.settings();
+        switch (step.unicode()) {
+        case u't':
+            session.Timer1Timer();
+            break;
+        case u'e':
+            session.endCountdown();
+            break;
+        case u'o':
+            session.startTimeOut();
+            break;
+        case u'1':
+        case u'2':
+            values.fqqat1 = step == u'1';
+            session.applySettings(values);
+            break;
+        case u'5':
+        case u'0':
+            values.Points = step == u'5' ? 15 : 21;
+            session.applySettings(values);
+            break;
+        default:
+            QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(step)));
+        }
+    }
+}
+
+QString times(int n, char step)
+{
+    return QString(n, QLatin1Char(step));
+}
+
+} // namespace
+
+// The match session alone, with no window: command sequences in, the board's state out.
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void commandSequences_data();
+    void commandSequences();
+    void canRun_followsTheRules();
+    void recordedGames_survive_aNewSession_data();
+    void recordedGames_survive_aNewSession();
+    void signals_onlyWhenSomethingChanged();
+    void saveFailure_saidUntilAWriteSucceeds();
+
+private:
+    QString writeConfig(const QStringList &lines = {});
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSession::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestSession::writeConfig(const QStringList &lines)
+{
+    const QString path = m_dir->filePath(QStringLiteral("config.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringList({QStringLiteral("[SYS]"), QStringLiteral("PauseSeconds=60"),
+                            QStringLiteral("RestSeconds=120")})
+                   .join(QStringLiteral("\r\n"))
+                   .toUtf8());
+    for (const QString &line : lines)
+        file.write("\r\n" + line.toUtf8());
+    file.write("\r\n");
+    return path;
+}
+
+void TestSession::commandSequences_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("notice"); // the last notice said, if any
+
+    const QString a21 = times(21, 'a');
+    const QString b21 = times(21, 'b');
+    const QString none;
+    QTest::newRow("the rally winner serves")
+        << "ab" << "1:1 games 0:0 [] serve B format 21 left A countdown -" << none;
+    QTest::newRow("no serve change once play stopped")
+        << a21 + "f" << "21:0 games 0:0 [] serve A format 21 left A countdown T60" << none;
+    QTest::newRow("alternation at the start: side 2 first")
+        << "2" << "0:0 games 0:0 [] serve B format 21 left A countdown -" << none;
+    QTest::newRow("alternation does not follow a new game: the winner serves")
+        << a21 + "j" << "0:0 games 1:0 [21-0] serve A format 21 left A countdown R120" << none;
+    QTest::newRow("alternation at the settings' OK in game 2")
+        << a21 + "je1" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -" << none;
+    QTest::newRow("format: at 0 : 0 at once")
+        << "5" << "0:0 games 0:0 [] serve A format 15 left A countdown -" << none;
+    QTest::newRow("format: waits under play")
+        << "ab5" << "1:1 games 0:0 [] serve A format 21 left A countdown -"
+        << "分制将在重置后生效";
+    QTest::newRow("format: taken at the reset")
+        << "ab5r" << "0:0 games 0:0 [] serve A format 15 left A countdown -"
+        << "分制将在重置后生效";
+    QTest::newRow("the interval pauses, ends stay")
+        << times(11, 'a') << "11:0 games 0:0 [] serve A format 21 left A countdown T60" << none;
+    QTest::newRow("the deciding game's interval")
+        << a21 + "j" + b21 + "j" + times(11, 'a')
+        << "11:0 games 1:1 [21-0 0-21] serve A format 21 left A countdown T60" << none;
+    QTest::newRow("no rest after the deciding game")
+        << a21 + "je" + a21 + "ej" << "0:0 games 2:0 [21-0 21-0] serve A format 21 left A countdown -"
+        << none;
+    QTest::newRow("the countdown ticks and ends")
+        << times(11, 'a') + "tt" << "11:0 games 0:0 [] serve A format 21 left A countdown T58"
+        << none;
+    QTest::newRow("a click ends it")
+        << times(11, 'a') + "e" << "11:0 games 0:0 [] serve A format 21 left A countdown -" << none;
+    QTest::newRow("a time-out over a running count")
+        << times(11, 'a') + "ttto" << "11:0 games 0:0 [] serve A format 21 left A countdown T57"
+        << none;
+    QTest::newRow("a click on the time-out ends the count under it")
+        << times(11, 'a') + "tttoe" << "11:0 games 0:0 [] serve A format 21 left A countdown -"
+        << none;
+    QTest::newRow("the pause replaces the rest")
+        << a21 + "j" + times(11, 'b')
+        << "0:11 games 1:0 [21-0] serve B format 21 left A countdown T60" << none;
+
+    // Undo and redo of each command.
+    QTest::newRow("undo a point")
+        << "aab" + QString("u") << "2:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：B+1分";
+    QTest::newRow("redo it") << "aabud" << "2:1 games 0:0 [] serve B format 21 left A countdown -"
+                             << "重做：B+1分";
+    QTest::newRow("undo a take-back") << "aaxu" << "2:0 games 0:0 [] serve A format 21 left A countdown -"
+                                      << "撤销：A-1分";
+    QTest::newRow("undo the serve") << "afu" << "1:0 games 0:0 [] serve A format 21 left A countdown -"
+                                    << "撤销：交换发球权";
+    QTest::newRow("undo the change of ends")
+        << "acu" << "1:0 games 0:0 [] serve A format 21 left A countdown -" << "撤销：交换场地";
+    QTest::newRow("the change of ends") << "c" << "0:0 games 0:0 [] serve A format 21 left B countdown -"
+                                        << none;
+    QTest::newRow("undo the next game takes its rest along")
+        << a21 + "ju" << "21:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：下一局";
+    QTest::newRow("undo the point that paused takes the pause along")
+        << times(11, 'a') + "u" << "10:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：A+1分";
+    QTest::newRow("redo starts no countdown again")
+        << times(11, 'a') + "ud" << "11:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "重做：A+1分";
+    QTest::newRow("undo the reset")
+        << "abcru" << "1:1 games 0:0 [] serve B format 21 left B countdown -" << "撤销：重置";
+    QTest::newRow("the settings' OK between two commands")
+        << "a2buu" << "0:0 games 0:0 [] serve A format 21 left A countdown -" << "撤销：A+1分";
+    QTest::newRow("undo stops at the settings' OK")
+        << "a2bu" << "1:0 games 0:0 [] serve B format 21 left A countdown -" << "撤销：B+1分";
+    QTest::newRow("nothing to undo") << "u" << "0:0 games 0:0 [] serve A format 21 left A countdown -"
+                                     << none;
+    QTest::newRow("a refused command is no step")
+        << a21 + "eau" << "20:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：A+1分";
+}
+
+void TestSession::commandSequences()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    QFETCH(QString, notice);
+    MatchSession session(writeConfig());
+    QString said;
+    connect(&session, &MatchSession::notice, this, [&said](const QString &t) { said = t; });
+    play(session, steps);
+    QCOMPARE(describe(session.state()), expected);
+    QCOMPARE(said, notice);
+}
+
+void TestSession::canRun_followsTheRules()
+{
+    MatchSession session(writeConfig());
+    const auto runnable = [&session] {
+        QString out;
+        for (const CommandInfo &c : commandTable())
+            out += session.canRun(c.command) ? QLatin1Char('1') : QLatin1Char('0');
+        return out;
+    };
+    // Order of the table: A+1, A-1, B+1, B-1, serve, next game, ends, reset, undo, redo.
+    QCOMPARE(runnable(), QStringLiteral("1010101100"));
+    play(session, QStringLiteral("ab"));
+    QCOMPARE(runnable(), QStringLiteral("1111101110"));
+    play(session, times(20, 'a'));
+    QCOMPARE(runnable(), QStringLiteral("0101011110"));
+    play(session, QStringLiteral("u"));
+    QCOMPARE(runnable(), QStringLiteral("1111101111"));
+    // Every command the session says it can run changes the board; every other changes nothing.
+    for (const CommandInfo &c : commandTable()) {
+        MatchSession fresh(writeConfig());
+        play(fresh, QStringLiteral("ab") + times(20, 'a') + QStringLiteral("u"));
+        QSignalSpy changed(&fresh, &MatchSession::changed);
+        fresh.run(c.command);
+        QCOMPARE(changed.count() > 0, session.canRun(c.command));
+    }
+}
+
+void TestSession::recordedGames_survive_aNewSession_data()
+{
+    QTest::addColumn<QString>("steps");
+    // What a session on the same file starts with: game 2 starts with the alternation's server.
+    QTest::addColumn<QString>("expected");
+    const QString a21 = times(21, 'a');
+    QTest::newRow("a recorded game")
+        << a21 + "jaa" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("an undone game")
+        << a21 + "juaa" << "0:0 games 0:0 [] serve A format 21 left A countdown -";
+    QTest::newRow("a redone game")
+        << a21 + "jud" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("a reset") << a21 + "jr" << "0:0 games 0:0 [] serve A format 21 left A countdown -";
+    QTest::newRow("an undone reset")
+        << a21 + "jru" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("a 15-point match")
+        << "5" + times(15, 'b') + "j" << "0:0 games 0:1 [0-15] serve B format 15 left A countdown -";
+}
+
+void TestSession::recordedGames_survive_aNewSession()
+{
+    QFETCH(QString, steps);
+    const QString path = writeConfig();
+    {
+        MatchSession session(path);
+        play(session, steps);
+    }
+    MatchSession again(path);
+    QTEST(describe(again.state()), "expected");
+}
+
+void TestSession::signals_onlyWhenSomethingChanged()
+{
+    MatchSession session(writeConfig());
+    QSignalSpy changed(&session, &MatchSession::changed);
+    QSignalSpy published(&session, &MatchSession::published);
+    play(session, QStringLiteral("xyu")); // nothing to take back, nothing to undo
+    QCOMPARE(changed.count(), 0);
+    play(session, QStringLiteral("aab"));
+    QCOMPARE(changed.count(), 3);
+    // The feeds get the state once for however many changes came together, after they came.
+    QCOMPARE(published.count(), 0);
+    QTRY_COMPARE(published.count(), 1);
+    QCOMPARE(describe(published.at(0).at(0).value<BoardState>()), describe(session.state()));
+}
+
+void TestSession::saveFailure_saidUntilAWriteSucceeds()
+{
+    const QString path = writeConfig();
+    MatchSession session(path);
+    QSignalSpy saved(&session, &MatchSession::saved);
+    // A directory where the file should be: no write can succeed.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    play(session, times(21, 'a') + "j");
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.last().at(0).toBool(), false);
+    QCOMPARE(describe(session.state()).left(20), QStringLiteral("0:0 games 1:0 [21-0]"));
+    QVERIFY(QDir().rmdir(path));
+    play(session, QStringLiteral("u"));
+    QCOMPARE(saved.last().at(0).toBool(), true);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
