@@ -1,5 +1,7 @@
 #include "network/remotelink.h"
 
+#include "core/commands.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
@@ -131,8 +133,9 @@ void RemoteLink::newPin()
     emit clientsChanged();
 }
 
-void RemoteLink::publish(const QJsonObject &state)
+void RemoteLink::publish(const BoardState &board)
 {
+    const QJsonObject state = board.toJson();
     if (state == m_state)
         return;
     m_state = state;
@@ -167,7 +170,9 @@ void RemoteLink::readLines()
 void RemoteLink::handle(const QJsonObject &m)
 {
     if (m.contains(QLatin1String("cmd"))) {
-        emit command(m.value(QLatin1String("cmd")).toString());
+        // Through the same table as the keys: a name it does not hold runs nothing.
+        if (const std::optional<Command> c = commandFromWire(m.value(QLatin1String("cmd")).toString()))
+            emit command(*c);
         // After what the command changed has gone out: the board publishes on a zero timer once
         // painted, and this one, started after it, fires after it.
         m_done->start();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/boardstate.h"
+#include "core/commands.h"
+
 #include <QJsonObject>
 #include <QObject>
 
@@ -51,10 +54,10 @@ public:
     bool pinLocked() const { return m_locked; }
 
     // The board as it stands, for every viewer.
-    void publish(const QJsonObject &state);
+    void publish(const BoardState &state);
 
 signals:
-    void command(const QString &name);
+    void command(Command command);
     void clientsChanged();
     void controllerJoined();
     // Listening, or not, and why.

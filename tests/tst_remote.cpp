@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "core/matchsession.h"
 #include "network/remoteprotocol.h"
 #include "network/remotelink.h"
 #include "network/remoteserver.h"
@@ -139,7 +140,8 @@ private:
         done->setInterval(0);
         connect(done, &QTimer::timeout, server, &RemoteServer::commandDone);
         connect(server, &RemoteServer::command, done, qOverload<>(&QTimer::start));
-        connect(fixture.window.get(), &Tfrmmain::stateChanged, server, &RemoteServer::publish);
+        connect(fixture.window->session(), &MatchSession::published, server,
+                [server = server](const BoardState &state) { server->publish(state.toJson()); });
         server->publish(fixture.window->snapshot());
         server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6,
                                                  10, QLatin1Char('0')));

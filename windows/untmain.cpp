@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -67,7 +66,6 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     FormCreate();
     new IdlePointer(kPointerIdleMs, this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
-    connect(m_session, &MatchSession::published, this, &Tfrmmain::publishNow);
     connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
         showSettings(v);
         SetBottomVisible();
@@ -846,18 +844,6 @@ QJsonObject Tfrmmain::snapshot() const
     return m_session->state().toJson();
 }
 
-void Tfrmmain::publishNow(const BoardState &state)
-{
-    const bool watched = isSignalConnected(QMetaMethod::fromSignal(&Tfrmmain::stateChanged));
-    if (!m_remote && !watched)
-        return;
-    const QJsonObject json = state.toJson();
-    if (m_remote)
-        m_remote->publish(json);
-    if (watched)
-        emit stateChanged(json);
-}
-
 void Tfrmmain::applyRemotePort(int port)
 {
     if (port == m_remotePort && (port == 0 || (m_remote && m_remote->isListening())))
@@ -870,13 +856,14 @@ void Tfrmmain::applyRemotePort(int port)
     } else {
         if (!m_remote) {
             m_remote = new RemoteLink(this);
-            connect(m_remote, &RemoteLink::command, this, &Tfrmmain::runRemoteCommand);
+            connect(m_remote, &RemoteLink::command, this, &Tfrmmain::run);
+            connect(m_session, &MatchSession::published, m_remote, &RemoteLink::publish);
             connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showRemoteWindow);
             connect(m_remote, &RemoteLink::statusChanged, this, &Tfrmmain::remoteStatusChanged);
             connect(m_remote, &RemoteLink::controllerJoined, this,
                     &Tfrmmain::closeRemoteWindowSoon);
         }
-        m_remote->publish(snapshot());
+        m_remote->publish(m_session->state());
         m_remote->start(port);
     }
     showRemoteWindow();

@@ -84,10 +84,6 @@ public:
     void showSettings(const BoardSettings &values);
     void SetBottomVisible();
 
-signals:
-    // The board as the feed shows it, after every change (only computed while connected).
-    void stateChanged(const QJsonObject &state);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -119,7 +115,6 @@ private:
     void showNotice(const QString &text, int ms = 2000);
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
-    void publishNow(const BoardState &state);
     void remoteStatusChanged();
     void showRemoteWindow();
     void closeRemoteWindowSoon();
