@@ -62,6 +62,7 @@ const Key kKeys[] = {
     // Added after every older key, so a file confirmed before keeps its order.
     {"Points", &S::Points, 21},
     {"RemotePort", &S::RemotePort, 0},
+    {"BoardScreen", &S::BoardScreen, 0},
 };
 
 Default defaultFor(const Key &key, BoardSettings::Reader reader)

@@ -26,6 +26,7 @@ struct BoardSettings
     int percent1{}, percent2{}, percent3{}, percent4{}; // height shares of the four board rows
     int Points{};     // points that win a game in the next match: 15, or anything else for 21
     int RemotePort{}; // the local-network feed and remote: 0 off, else a TCP port
+    int BoardScreen{}; // the board's screen: 0 chosen by the program, else 1, 2, … in Qt's order
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.

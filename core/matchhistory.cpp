@@ -41,13 +41,14 @@ bool MatchHistory::State::operator==(const State &other) const
            swapped == other.swapped;
 }
 
-void MatchHistory::record(int command, int countdown, const State &before, const State &after)
+void MatchHistory::record(int command, int countdown, const State &before, const State &after,
+                          qint64 at)
 {
     m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
     m_befores.erase(m_befores.lower_bound(m_done), m_befores.end());
     if (m_done == 0 || m_steps[m_done - 1].after != before)
         m_befores[m_done] = before;
-    m_steps.push_back({command, countdown, after});
+    m_steps.push_back({command, countdown, after, at});
     ++m_done;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/match.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <cstddef>
 #include <deque>
@@ -40,10 +42,17 @@ public:
         int command;   // the caller's number for the command, e.g. its action
         int countdown; // what the command started (0: nothing)
         State after;
+        qint64 at; // when, in milliseconds since the epoch
     };
 
     // A command that changed the board; drops whatever could have been redone.
-    void record(int command, int countdown, const State &before, const State &after);
+    void record(int command, int countdown, const State &before, const State &after,
+                qint64 at = 0);
+
+    // Steps 0 … done() - 1 are done, the rest can be redone.
+    size_t size() const { return m_steps.size(); }
+    size_t done() const { return m_done; }
+    const Step &step(size_t index) const { return m_steps[index]; }
 
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < m_steps.size(); }

@@ -2,6 +2,7 @@
 
 #include "core/configini.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
@@ -115,7 +116,8 @@ template <class Change> void MatchSession::undoable(Command command, Change &&ch
     const MatchHistory::State after = MatchHistory::State::of(m_match, m_swapped);
     if (after == before)
         return; // refused: nothing to draw, keep or send
-    m_history.record(int(command), m_startedCountdown, before, after);
+    m_history.record(int(command), m_startedCountdown, before, after,
+                     QDateTime::currentMSecsSinceEpoch());
     touch();
 }
 
@@ -172,6 +174,12 @@ void MatchSession::undo()
         endCountdown();
     touch();
     emit notice(QStringLiteral("撤销：") + commandText(Command(step->command)));
+}
+
+void MatchSession::undoTo(size_t step)
+{
+    while (m_history.done() > step)
+        undo();
 }
 
 void MatchSession::redo()

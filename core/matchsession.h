@@ -48,6 +48,8 @@ public:
     bool canRun(Command command) const;
     // Any command of the table; a reset runs at once (asking first is the window's part).
     void run(Command command);
+    // Undoes every step from the last done back to this one, this one included.
+    void undoTo(size_t step);
     // The settings' OK: written to the file and in force at once, but for a format that has to
     // wait for the next match (said by notice()).
     void applySettings(const BoardSettings &values);

@@ -1,11 +1,13 @@
 #include "windows/untmain.h"
 
+#include "windows/untconsole.h"
 #include "windows/untinfo.h"
 #include "network/remotelink.h"
 #include "windows/untremote.h"
 #include "windows/application.h"
 #include "core/configini.h"
 #include "core/matchsession.h"
+#include "core/screenplacement.h"
 #include "windows/untset.h"
 #include "windows/unttimer.h"
 #include "windows/widgets/idlepointer.h"
@@ -25,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -67,10 +70,23 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     new IdlePointer(kPointerIdleMs, this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
     connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
+        const int screenBefore = m_values.BoardScreen;
         showSettings(v);
         SetBottomVisible();
         Refresh_Scores_Game();
+        if (frm_console)
+            frm_console->showSettings(v);
+        if (v.BoardScreen != screenBefore)
+            placeWindows();
     });
+    m_placement = new QTimer(this);
+    m_placement->setObjectName(QStringLiteral("placement"));
+    m_placement->setSingleShot(true);
+    m_placement->setInterval(200);
+    connect(m_placement, &QTimer::timeout, this, &Tfrmmain::placeWindows);
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
+                        &QGuiApplication::primaryScreenChanged})
+        connect(qApp, signal, m_placement, qOverload<>(&QTimer::start));
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
     connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
     connect(m_session, &MatchSession::notice, this, [this](const QString &text) {
@@ -364,6 +380,8 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 void Tfrmmain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_placed)
+        placeWindows();
     if (!(windowState() & Qt::WindowFullScreen))
         setWindowState(windowState() | Qt::WindowFullScreen);
     // The operator scores from the keyboard at once; a frameless window is not always focused.
@@ -521,7 +539,102 @@ void Tfrmmain::showCountdown()
 void Tfrmmain::takeKeyboard()
 {
     // A click on another window may have taken the keyboard; the operator scores from it.
-    activateWindow();
+    operatorWindow()->activateWindow();
+}
+
+Tfrm_console *Tfrmmain::console() const
+{
+    return frm_console;
+}
+
+QWidget *Tfrmmain::operatorWindow() const
+{
+    if (frm_console && frm_console->isVisible())
+        return frm_console;
+    return const_cast<Tfrmmain *>(this);
+}
+
+void Tfrmmain::showToOperator(QWidget *window)
+{
+    QWidget *op = operatorWindow();
+    // Transient for the window in front of the operator, so it opens on that screen and stays
+    // in front of it; the board's screen shows only the board.
+    if (window->parentWidget() != op) {
+        window->setParent(op, window->windowFlags());
+        window->move(op->screen()->geometry().center() - window->rect().center());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Tfrmmain::placeWindows()
+{
+    m_placed = true;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    QList<QSize> sizes;
+    for (const QScreen *s : screens)
+        sizes.append(s->size());
+    const ScreenPlacement place =
+        placeScreens(sizes, int(screens.indexOf(QGuiApplication::primaryScreen())),
+                     m_values.BoardScreen);
+    QScreen *boardScreen = screens.value(place.board);
+    if (geometry() != boardScreen->geometry()) {
+        // Out of full screen, onto the other screen, and back: a window manager keeps a
+        // full-screen window where it is.
+        const bool full = windowState() & Qt::WindowFullScreen;
+        if (full)
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setGeometry(boardScreen->geometry());
+        if (windowHandle())
+            windowHandle()->setScreen(boardScreen);
+        if (full)
+            setWindowState(windowState() | Qt::WindowFullScreen);
+    }
+    if (frm_timer)
+        frm_timer->followBoard();
+    if (place.console >= 0) {
+        showConsole(screens.at(place.console));
+    } else if (frm_console && frm_console->isVisible()) {
+        frm_console->hide();
+        takeKeyboard();
+    }
+}
+
+void Tfrmmain::showConsole(QScreen *screen)
+{
+    if (!frm_console) {
+        const QList<Tfrm_console::Button> buttons{
+            {Act_A_inc, QStringLiteral("A+1分"), Command::APoint},
+            {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint},
+            {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack},
+            {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack},
+            {Action_fqq, QStringLiteral("交换发球权"), Command::Serve},
+            {Action_NextJu, QStringLiteral("下一局"), Command::NextGame},
+            {Action_Swap, QStringLiteral("交换场地"), Command::ChangeEnds},
+            {Action_reset, QStringLiteral("重置"), Command::Reset},
+            {Action_undo, QStringLiteral("撤销"), Command::Undo},
+            {Action_redo, QStringLiteral("重做"), Command::Redo},
+            {Action_pause1, QStringLiteral("暂停"), std::nullopt},
+            {Action_set, QStringLiteral("设置"), std::nullopt},
+            {Action_remote, QStringLiteral("远程控制"), std::nullopt},
+        };
+        frm_console = new Tfrm_console(m_session, buttons, this);
+        // The board's shortcuts, whichever of the two windows has the keyboard.
+        frm_console->addActions(actions());
+        connect(frm_console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
+    }
+    if (frm_console->isVisible() && frm_console->screen() == screen)
+        return;
+    frm_console->setWindowState(frm_console->windowState() & ~Qt::WindowMaximized);
+    frm_console->setGeometry(screen->availableGeometry());
+    if (frm_console->windowHandle())
+        frm_console->windowHandle()->setScreen(screen);
+    frm_console->showMaximized();
+    frm_console->raise();
+    frm_console->activateWindow();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
@@ -748,7 +861,8 @@ void Tfrmmain::showPopupMenu(QWidget *owner, const QPoint &pos)
 
 void Tfrmmain::showPopupMenuAtCentre()
 {
-    PopupMenu1->popup(mapToGlobal(rect().center()));
+    QWidget *op = operatorWindow();
+    PopupMenu1->popup(op->mapToGlobal(op->rect().center()));
 }
 
 void Tfrmmain::Action_SwapExecute()
@@ -775,7 +889,7 @@ void Tfrmmain::askThen(const QString &question, void (Tfrmmain::*onOk)())
         return;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, AppTitle, question,
-                                QMessageBox::Ok | QMessageBox::Cancel, this);
+                                QMessageBox::Ok | QMessageBox::Cancel, operatorWindow());
     box->setDefaultButton(QMessageBox::Ok);
     // Chinese whatever the system's language: Qt would translate the standard buttons from it.
     box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -818,9 +932,7 @@ void Tfrmmain::Action_setExecute()
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
     }
     frm_set->setMatchPoints(match().format.Game_Points);
-    frm_set->show();
-    frm_set->raise();
-    frm_set->activateWindow();
+    showToOperator(frm_set);
 }
 
 void Tfrmmain::applySettings(const BoardSettings &values)
@@ -832,9 +944,7 @@ void Tfrmmain::applySettings(const BoardSettings &values)
 
 void Tfrmmain::Action_aboutExecute()
 {
-    aboutWindow()->show();
-    frm_info->raise();
-    frm_info->activateWindow();
+    showToOperator(aboutWindow());
 }
 
 // --- the match on the local network --------------------------------------------------------
@@ -905,10 +1015,8 @@ void Tfrmmain::Action_remoteExecute()
         // The board's shortcuts go on working while the window has the keyboard.
         frm_remote->addActions(actions());
     }
-    frm_remote->show();
+    showToOperator(frm_remote);
     showRemoteWindow();
-    frm_remote->raise();
-    frm_remote->activateWindow();
 }
 
 QString Tfrmmain::remoteError() const

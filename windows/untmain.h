@@ -20,10 +20,12 @@ class LineShape;
 class QAction;
 class QMenu;
 class QMessageBox;
+class QScreen;
 class QTimer;
 class QToolButton;
 class RectShape;
 class RemoteLink;
+class Tfrm_console;
 class Tfrm_info;
 class Tfrm_remote;
 class Tfrm_set;
@@ -57,6 +59,12 @@ public:
     // Any command of the table, as its key would run it: a reset asks first.
     void run(Command command);
     Tfrm_info *aboutWindow();
+    // The operator's console, while the board has a screen of its own.
+    Tfrm_console *console() const;
+    // Where the operator looks: the console when it shows, else the board.
+    QWidget *operatorWindow() const;
+    // Board and console on their screens, as the screens and BoardScreen say.
+    void placeWindows();
 
     // Match operations, bound to the actions below.
     void Act_A_incExecute(QAction *sender);
@@ -122,6 +130,9 @@ private:
     void showFormat();
     void applySettings(const BoardSettings &values);
     void takeKeyboard();
+    // A dialog or panel of the operator's, in front of the operator, centred on their screen.
+    void showToOperator(QWidget *window);
+    void showConsole(QScreen *screen);
     void SwapSides();
     void SwapCells(int first, int second);
 
@@ -138,6 +149,9 @@ private:
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
+    QPointer<Tfrm_console> frm_console;
+    QTimer *m_placement = nullptr; // screens come and go in bursts: placed once they settle
+    bool m_placed = false;
     RemoteLink *m_remote = nullptr; // created only when a port is set
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once

@@ -74,8 +74,22 @@ void Tfrm_timer::FormCreate(const Look &look)
     showSeconds();
 }
 
+void Tfrm_timer::followBoard()
+{
+    const QScreen *screen = parentWidget()->screen();
+    if (!screen || geometry() == screen->geometry())
+        return;
+    const bool full = windowState() & Qt::WindowFullScreen;
+    if (full)
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setGeometry(screen->geometry());
+    if (full)
+        setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
 void Tfrm_timer::start()
 {
+    followBoard();
     const MatchSession::Countdown &count = m_session->countdown();
     if (m_session->countdown().secondsLeft > 0) {
         lbl_rest->setText(count.kind == Kind::Rest ? QStringLiteral("R") : QStringLiteral("T"));

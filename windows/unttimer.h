@@ -31,6 +31,8 @@ public:
     // Shows the session's count: a new count with its letter and full length, and "交换场地"
     // under the number at the deciding game's interval; the time-out shows what showed last.
     void start();
+    // Over the board on the board's screen, wherever that has moved.
+    void followBoard();
 
     // The count showing or last shown.
     Kind kind() const { return m_session->countdown().kind; }
