@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QAbstractItemView>
+#include <QGuiApplication>
 
 namespace {
 
@@ -168,6 +170,12 @@ void Tfrm_set::buildGrid()
     g_btns->grid()->addWidget(lbl_matchPoints, 0, 0);
     g_btns->grid()->addWidget(btn_ok, 1, 0);
     g_btns->grid()->addWidget(btn_back, 3, 0);
+    // The board's screen, in the button row's last free cell: each choice says what it is.
+    cbb_screen = new QComboBox;
+    cbb_screen->setObjectName(QStringLiteral("cbb_screen"));
+    cbb_screen->setToolTip(QStringLiteral("比分板所在的屏幕；控制台在另一个屏幕上"));
+    cbb_screen->view()->setMinimumWidth(320);
+    g_btns->grid()->addCentred(cbb_screen, 4, 0, QSizeF(150, 32));
     grid->addWidget(g_btns, 0, 11, 6);
 
     btn_ok->setDefault(true); // Enter is OK
@@ -238,6 +246,7 @@ void Tfrm_set::FormCreate(const BoardSettings &values)
     rbg_fqqGroup->button(values.fqqat1 ? 0 : 1)->setChecked(true);
     cbb_mode->setCurrentIndex(values.mode);
     cbb_points->setCurrentIndex(values.Points == 15 ? 1 : 0);
+    listScreens(std::max(0, values.BoardScreen));
     for (const auto &b : kTexts)
         (this->*b.input)->setText(values.*b.value);
     for (const auto &b : kNumbers)
@@ -257,6 +266,7 @@ BoardSettings Tfrm_set::settings() const
     v.fqqat1 = rbg_fqqGroup->checkedId() == 0;
     v.mode = cbb_mode->currentIndex();
     v.Points = cbb_points->currentIndex() == 1 ? 15 : 21;
+    v.BoardScreen = cbb_screen->currentIndex();
     for (const auto &b : kTexts)
         v.*b.value = (this->*b.input)->text();
     for (const auto &b : kNumbers)
@@ -264,6 +274,33 @@ BoardSettings Tfrm_set::settings() const
     for (const auto &b : kColours)
         v.*b.value = (this->*b.input)->value();
     return v;
+}
+
+void Tfrm_set::listScreens(int chosen)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    cbb_screen->clear();
+    cbb_screen->addItem(QStringLiteral("大屏：自动"));
+    for (int i = 0; i < screens.size(); ++i) {
+        const QScreen *s = screens.at(i);
+        QString text = QStringLiteral("大屏：%1 %2 %3×%4")
+                           .arg(i + 1)
+                           .arg(s->name())
+                           .arg(s->size().width())
+                           .arg(s->size().height());
+        if (s == QGuiApplication::primaryScreen())
+            text += QStringLiteral("（主屏幕）");
+        cbb_screen->addItem(text);
+    }
+    for (int i = int(screens.size()) + 1; i <= chosen; ++i)
+        cbb_screen->addItem(QStringLiteral("大屏：%1（未连接）").arg(i));
+    cbb_screen->setCurrentIndex(chosen);
+}
+
+void Tfrm_set::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    listScreens(cbb_screen->currentIndex());
 }
 
 bool Tfrm_set::portAcceptable()

@@ -37,7 +37,12 @@ public:
 signals:
     void confirmed(const BoardSettings &values);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The screens as they are now, the choice kept; a screen asked for but gone stays listed.
+    void listScreens(int chosen);
     static const Binding<QLineEdit, QString> kTexts[];
     static const Binding<QSpinBox, int> kNumbers[];
     static const Binding<ColorPicker, int> kColours[];
@@ -63,6 +68,7 @@ private:
 
     QComboBox *cbb_mode = nullptr;
     QComboBox *cbb_points = nullptr;
+    QComboBox *cbb_screen = nullptr; // the board's screen
     QLabel *lbl_matchPoints = nullptr;
     int m_matchPoints = 21;
     QWidget *rbg_fqq = nullptr;

@@ -1,0 +1,232 @@
+#include "boardfixture.h"
+#include "core/matchsession.h"
+#include "windows/untconsole.h"
+#include "windows/untinfo.h"
+#include "windows/untremote.h"
+#include "windows/untset.h"
+#include "windows/widgets/boardpreview.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QScreen>
+
+// The board and the operator's console on a laptop (primary, 1366 × 768) with a TV beside it
+// (1920 × 1080), from the offscreen platform's screen file.
+class TestConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placement_data();
+    void placement();
+    void buttons_runTheBoardsCommands();
+    void buttons_greyedWhenTheCommandCannotRun();
+    void history_clickUndoesBackToTheStep();
+    void countdown_shownAndEnded();
+    void dialogs_openOnTheConsolesScreen();
+    void shortcuts_workFromTheConsole();
+    void boardScreenChanged_movesTheWindows();
+
+private:
+    QScreen *laptop() const { return QGuiApplication::screens().at(0); }
+    QScreen *tv() const { return QGuiApplication::screens().at(1); }
+    static QPushButton *button(const BoardFixture &b, const char *action)
+    {
+        return b.get<QPushButton>(QStringLiteral("btn_") + QLatin1String(action));
+    }
+};
+
+void TestConsole::initTestCase()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen(), laptop());
+}
+
+void TestConsole::placement_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<int>("boardScreen");
+    QTest::addColumn<int>("consoleScreen");
+    QTest::newRow("automatic: board on the TV") << QByteArray() << 1 << 0;
+    QTest::newRow("0: the same") << QByteArray("BoardScreen=0\n") << 1 << 0;
+    QTest::newRow("1: board on the laptop") << QByteArray("BoardScreen=1\n") << 0 << 1;
+    QTest::newRow("2: board on the TV") << QByteArray("BoardScreen=2\n") << 1 << 0;
+    QTest::newRow("9: no such screen, automatic") << QByteArray("BoardScreen=9\n") << 1 << 0;
+}
+
+void TestConsole::placement()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, boardScreen);
+    QFETCH(int, consoleScreen);
+    BoardFixture b;
+    b.openShown("[SYS]\n" + setting);
+    QScreen *board = QGuiApplication::screens().at(boardScreen);
+    QScreen *console = QGuiApplication::screens().at(consoleScreen);
+    QCOMPARE(b.window->geometry(), board->geometry());
+    QVERIFY(b.window->isFullScreen());
+    QVERIFY(b.window->console());
+    QTRY_VERIFY(b.window->console()->isVisible());
+    QCOMPARE(b.window->console()->screen(), console);
+    QVERIFY(console->geometry().contains(b.window->console()->geometry().center()));
+}
+
+void TestConsole::buttons_runTheBoardsCommands()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=林丹\n");
+    auto *preview = b.get<BoardPreview>(QStringLiteral("preview"));
+    for (const char *name : {"Act_A_inc", "Act_A_inc", "Act_B_inc", "Action_fqq", "Action_Swap"})
+        button(b, name)->click();
+    QCOMPARE(b.text("s1"), QStringLiteral("2"));
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QVERIFY(b.shown("Light1")); // B won the rally, then the serve went to A
+    // The copy on the console follows the board.
+    QCOMPARE(preview->state().pointsA, 2);
+    QCOMPARE(preview->state().pointsB, 1);
+    QVERIFY(preview->state().swapped);
+    QCOMPARE(preview->state().nameA, QStringLiteral("林丹"));
+    // The reset asks first, on the console, as the board's key does.
+    button(b, "Action_reset")->click();
+    QVERIFY(b.question());
+    QCOMPARE(b.question()->parentWidget(), b.window->console());
+    QVERIFY(b.answer(false));
+    QCOMPARE(b.text("s1"), QStringLiteral("2"));
+    button(b, "Action_reset")->click();
+    QVERIFY(b.answer(true));
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    QCOMPARE(preview->state().pointsA, 0);
+}
+
+void TestConsole::buttons_greyedWhenTheCommandCannotRun()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    const auto enabled = [&b] {
+        QString out;
+        for (const char *name : {"Act_A_inc", "Act_B_inc", "Act_A_dec", "Act_B_dec", "Action_fqq",
+                                 "Action_NextJu", "Action_Swap", "Action_reset", "Action_undo",
+                                 "Action_redo", "Action_pause1", "Action_set", "Action_remote"})
+            out += button(b, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return out;
+    };
+    QCOMPARE(enabled(), QStringLiteral("1100101100111"));
+    b.trigger("Act_A_inc", 21);
+    b.endCountdown();
+    // Game over: no point, no serve change; the next game, the take-back and undo can run.
+    QCOMPARE(enabled(), QStringLiteral("0010011110111"));
+    b.trigger("Action_undo");
+    QCOMPARE(enabled(), QStringLiteral("1110101111111"));
+}
+
+void TestConsole::history_clickUndoesBackToTheStep()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    auto *list = b.get<QListWidget>(QStringLiteral("lst_history"));
+    b.trigger("Act_A_inc");
+    b.trigger("Act_B_inc");
+    b.trigger("Action_Swap");
+    b.trigger("Act_A_inc");
+    QCOMPARE(list->count(), 4);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("A+1分 ")));
+    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("交换场地 ")));
+    QVERIFY(list->item(3)->text().contains(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d$"))));
+    // A click on the second step undoes it and everything after it.
+    emit list->itemClicked(list->item(2));
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QCOMPARE(list->count(), 1);
+    b.trigger("Action_redo");
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QCOMPARE(list->count(), 2);
+}
+
+void TestConsole::countdown_shownAndEnded()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nPauseSeconds=60\n");
+    auto *label = b.get<QLabel>(QStringLiteral("lbl_countdown"));
+    auto *end = b.get<QPushButton>(QStringLiteral("btn_endCountdown"));
+    QVERIFY(!end->isEnabled());
+    b.trigger("Act_A_inc", 11);
+    QVERIFY(b.countdownShown());
+    // Over the board, on the board's screen: never over the console.
+    QCOMPARE(b.countdown()->geometry(), tv()->geometry());
+    QCOMPARE(label->text(), QStringLiteral("技术暂停 T：剩余 60 秒"));
+    b.countdown()->Timer1Timer();
+    QCOMPARE(label->text(), QStringLiteral("技术暂停 T：剩余 59 秒"));
+    QCOMPARE(b.get<BoardPreview>(QStringLiteral("preview"))->state().countdown.seconds, 59);
+    end->click();
+    QVERIFY(!b.countdownShown());
+    QCOMPARE(label->text(), QStringLiteral("无"));
+}
+
+void TestConsole::dialogs_openOnTheConsolesScreen()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    QWidget *console = b.window->console();
+    b.trigger("Action_set");
+    auto *dialog = b.window->findChild<Tfrm_set *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), console);
+    QVERIFY(laptop()->geometry().contains(dialog->geometry()));
+    dialog->reject();
+
+    b.trigger("Action_remote");
+    auto *remote = b.window->findChild<Tfrm_remote *>();
+    QVERIFY(remote && remote->isVisible());
+    QVERIFY(laptop()->geometry().contains(remote->geometry().center()));
+    remote->close_();
+
+    b.trigger("Action_about");
+    QVERIFY(laptop()->geometry().contains(b.window->aboutWindow()->geometry().center()));
+
+    b.window->close(); // the quit question, too
+    QVERIFY(b.question());
+    QVERIFY(laptop()->geometry().contains(b.question()->geometry().center()));
+    QVERIFY(b.answer(false));
+}
+
+void TestConsole::shortcuts_workFromTheConsole()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    QWidget *console = b.window->console();
+    console->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(console));
+    QTest::keyClick(console, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(console, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(console, Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+    QCOMPARE(b.text("s2"), QStringLiteral("2"));
+    QTest::keyClick(console, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+}
+
+void TestConsole::boardScreenChanged_movesTheWindows()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    b.trigger("Act_A_inc", 3);
+    b.trigger("Action_set");
+    auto *dialog = b.window->findChild<Tfrm_set *>();
+    auto *screenChoice = dialog->findChild<QComboBox *>(QStringLiteral("cbb_screen"));
+    QVERIFY(screenChoice);
+    QCOMPARE(screenChoice->count(), 3);
+    QCOMPARE(screenChoice->itemText(1), QStringLiteral("大屏：1 LAPTOP 1366×768（主屏幕）"));
+    QCOMPARE(screenChoice->itemText(2), QStringLiteral("大屏：2 TV 1920×1080"));
+    screenChoice->setCurrentIndex(1);
+    dialog->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+    QCOMPARE(b.reread().readInteger(QStringLiteral("SYS"), QStringLiteral("BoardScreen"), -1), 1);
+    QCOMPARE(b.window->geometry(), laptop()->geometry());
+    QCOMPARE(b.window->console()->screen(), tv());
+    // Nothing of the match moved with it.
+    QCOMPARE(b.text("s1"), QStringLiteral("3"));
+    QCOMPARE(b.window->session()->history().done(), size_t(3));
+}
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"
