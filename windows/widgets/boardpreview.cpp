@@ -61,12 +61,13 @@ void BoardPreview::paintEvent(QPaintEvent *)
         drawText(p, board, text, h * 0.4, Qt::AlignCenter, true);
         return;
     }
-    const QRectF top(board.left(), board.top(), board.width(), h * 0.4);
-    const QRectF bottom(board.left(), board.top() + h * 0.4, board.width(), h * 0.4);
-    // Side A is on top unless the ends changed.
-    drawSide(p, top, !m_state.swapped);
-    drawSide(p, bottom, m_state.swapped);
-    p.drawLine(QPointF(board.left(), top.bottom()), QPointF(board.right(), top.bottom()));
+    const double half = board.width() / 2;
+    const QRectF left(board.left(), board.top(), half, h * 0.8);
+    const QRectF right(board.left() + half, board.top(), half, h * 0.8);
+    // Side A on the left unless the ends changed, as on the board.
+    drawSide(p, left, !m_state.swapped, true);
+    drawSide(p, right, m_state.swapped, false);
+    p.drawLine(QPointF(board.left() + half, board.top()), QPointF(board.left() + half, left.bottom()));
 
     QStringList games;
     for (const auto &[a, b] : m_state.finished)
@@ -80,25 +81,28 @@ void BoardPreview::paintEvent(QPaintEvent *)
              h * 0.08);
 }
 
-void BoardPreview::drawSide(QPainter &p, const QRectF &row, bool sideA) const
+void BoardPreview::drawSide(QPainter &p, const QRectF &column, bool sideA, bool onLeft) const
 {
-    const double w = row.width();
-    const double h = row.height();
+    const double w = column.width();
+    const double h = column.height();
     const QString team = sideA ? m_state.teamA : m_state.teamB;
     const QString name = sideA ? m_state.nameA : m_state.nameB;
     const int games = sideA ? m_state.gamesA : m_state.gamesB;
     const int points = sideA ? m_state.pointsA : m_state.pointsB;
-    drawText(p, QRectF(row.left(), row.top(), w * 0.3, h / 2), team, h * 0.18);
-    drawText(p, QRectF(row.left(), row.top() + h / 2, w * 0.3, h / 2), name, h * 0.2);
-    drawText(p, QRectF(row.left() + w * 0.3, row.top(), w * 0.12, h), QString::number(games),
-             h * 0.4);
-    drawText(p, QRectF(row.left() + w * 0.42, row.top(), w * 0.4, h), QString::number(points),
-             h * 0.8, Qt::AlignCenter, true);
+    drawText(p, QRectF(column.left(), column.top(), w, h * 0.18), team, h * 0.1);
+    drawText(p, QRectF(column.left(), column.top() + h * 0.18, w, h * 0.2), name, h * 0.11);
+    const QRectF pointsRow(column.left(), column.top() + h * 0.38, w, h * 0.62);
+    drawText(p, pointsRow, QString::number(points), h * 0.45, Qt::AlignCenter, true);
+    // Games won beside the points, towards the middle; the serve at the outer edge.
+    const QRectF inner(onLeft ? pointsRow.right() - w * 0.14 : pointsRow.left(), pointsRow.top(),
+                       w * 0.14, pointsRow.height());
+    drawText(p, inner, QString::number(games), h * 0.14);
     if (m_state.serveA == sideA) {
-        const double d = h * 0.3;
+        const double d = h * 0.1;
+        const double x = onLeft ? column.left() + w * 0.06 : column.right() - w * 0.06 - d;
         p.setBrush(m_serve);
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(row.left() + w * 0.88, row.center().y() - d / 2, d, d));
+        p.drawEllipse(QRectF(x, pointsRow.center().y() - d / 2, d, d));
         p.setPen(m_text);
         p.setBrush(Qt::NoBrush);
     }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 // The board as the hall sees it, scaled into any size, drawn from the board's state alone: the two
-// sides in the order the hall sees them (team, player, games, points, the serve), the finished
+// sides as the hall sees them, left and right (team, player, points, games, the serve), the finished
 // games and the match's name under them, and a countdown over everything while it shows.
 class BoardPreview : public QWidget
 {
@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void drawSide(QPainter &p, const QRectF &row, bool sideA) const;
+    void drawSide(QPainter &p, const QRectF &column, bool sideA, bool onLeft) const;
 
     BoardState m_state;
     QColor m_background = Qt::white;

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The board and the operator's console on two real monitors: Xorg with the dummy video driver,
+# a 1366 × 768 laptop panel (primary) and a 1920 × 1080 TV beside it, under openbox, driven by
+# real X key events and judged by window geometry, pixels and config.ini. The TV is switched off
+# and on again during a match.
+#
+#   two_screens_test.sh SCOREBOARD
+#
+# Xorg needs root here; elsewhere the test is skipped (exit 77).
+set -euo pipefail
+
+app=$1
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: Xorg with the dummy driver needs root"; exit 77; }
+command -v Xorg >/dev/null || { echo "SKIP: no Xorg"; exit 77; }
+
+AppTitle='Zorvik羽毛球比赛记分工具 Ver 1.0'
+work=$(mktemp -d)
+xorg='' wmpid='' apppid=''
+cleanup() {
+    kill $apppid $wmpid $xorg 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL $*" >&2
+    if [ -n "${DESKTOP_SHOTS:-}" ]; then
+        mkdir -p "$DESKTOP_SHOTS"
+        import -display "$DISPLAY" -window root "$DESKTOP_SHOTS/fail-two-screens.png" || true
+    fi
+    exit 1
+}
+until_true() { # seconds command...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+cat >"$work/xorg.conf" <<'CONF'
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 3840 2160
+    EndSubSection
+EndSection
+CONF
+
+# A free display number.
+n=70
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+export DISPLAY=:$n
+Xorg "$DISPLAY" -config "$work/xorg.conf" -noreset -nolisten tcp -logfile "$work/xorg.log" \
+    >/dev/null 2>&1 &
+xorg=$!
+until_true 20 xrandr >/dev/null 2>&1 || fail "Xorg did not start"
+xrandr --newmode laptop 85.25 1366 1440 1576 1784 768 771 781 798 -hsync +vsync
+xrandr --newmode tv 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
+xrandr --addmode DUMMY0 laptop
+xrandr --addmode DUMMY1 tv
+tv_on() { xrandr --output DUMMY1 --mode tv --pos 1366x0; }
+xrandr --output DUMMY0 --mode laptop --pos 0x0 --primary
+tv_on
+openbox >/dev/null 2>&1 &
+wmpid=$!
+sleep 1
+
+mkdir -p "$work/home/Documents" "$work/run"
+chmod 700 "$work/run"
+# A green background, so the board is found by its pixels.
+printf '%s\r\n' '[SYS]' 'Color=-16744448' 'PauseSeconds=60' 'RestSeconds=120' \
+    >"$work/home/Documents/config.ini"
+HOME=$work/home XDG_RUNTIME_DIR=$work/run "$app" >"$work/app.log" 2>&1 &
+apppid=$!
+
+# "x y w h" of the visible window with this title.
+geometry() {
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+is_at() { [ "$(geometry "$1" || true)" = "$2" ]; }
+hidden() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# The colour of one pixel of the screen.
+pixel() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}' | head -1
+}
+green_at() { [ "$(pixel "$1" "$2")" = "#008000" ]; }
+
+# Two screens, automatic: the board fills the TV, the console the laptop (maximised under the
+# window manager's title bar).
+until_true 15 is_at "$AppTitle" "1366 0 1920 1080" ||
+    fail "board not full-screen on the TV: $(geometry "$AppTitle" || echo none)"
+until_true 10 geometry 控制台 >/dev/null || fail "no console"
+read -r cx cy cw ch <<<"$(geometry 控制台)"
+[ "$cx" -eq 0 ] && [ "$cw" -eq 1366 ] && [ $((cy + ch)) -eq 768 ] ||
+    fail "console not maximised on the laptop: $cx $cy $cw $ch"
+until_true 5 green_at 2000 500 || fail "the TV does not show the board: $(pixel 2000 500)"
+green_at 20 700 && fail "the board shows on the laptop"
+
+# Ten points from the keyboard, wherever the focus is.
+for _ in $(seq 10); do xdotool key ctrl+a; done
+
+# The TV switched off: the board takes the laptop at once, the console goes.
+xrandr --output DUMMY1 --off
+until_true 2 is_at "$AppTitle" "0 0 1366 768" ||
+    fail "board not on the laptop after the TV went: $(geometry "$AppTitle" || echo none)"
+until_true 2 hidden 控制台 || fail "console still shown with one screen"
+until_true 3 green_at 20 700 || fail "the laptop does not show the board"
+
+# The ten points are still there: eleven more win the game (the technical pause at 11 shows and
+# is ended by a click on its number's cell… or simply left: the keys still score).
+for _ in $(seq 11); do xdotool key ctrl+a; done
+xdotool key ctrl+j
+cfg=$work/home/Documents/config.ini
+until_true 5 grep -q 'Score_Game1A=21' "$cfg" ||
+    fail "game not recorded at 21 : 0 (points lost in the move?): $(tr -d '\r' <"$cfg" | tr '\n' ' ')"
+
+# The TV back: the board returns to it and the console to the laptop.
+tv_on
+until_true 3 is_at "$AppTitle" "1366 0 1920 1080" ||
+    fail "board not back on the TV: $(geometry "$AppTitle" || echo none)"
+until_true 3 geometry 控制台 >/dev/null || fail "console not back"
+until_true 5 green_at 2000 500 || fail "the TV does not show the board again"
+kill -0 "$apppid" || fail "the program ended"
+echo "two screens: ok"
