@@ -63,6 +63,10 @@ const Key kKeys[] = {
     {"Points", &S::Points, 21},
     {"RemotePort", &S::RemotePort, 0},
     {"BoardScreen", &S::BoardScreen, 0},
+    {"Court", &S::Court, QString()},
+    {"BrokerHost", &S::BrokerHost, QString()},
+    {"BrokerPort", &S::BrokerPort, 1883},
+    {"BrokerUser", &S::BrokerUser, QString()},
 };
 
 Default defaultFor(const Key &key, BoardSettings::Reader reader)

@@ -27,6 +27,10 @@ struct BoardSettings
     int Points{};     // points that win a game in the next match: 15, or anything else for 21
     int RemotePort{}; // the local-network feed and remote: 0 off, else a TCP port
     int BoardScreen{}; // the board's screen: 0 chosen by the program, else 1, 2, … in Qt's order
+    // The hall's message broker: this court's name on it, and where it is (no host: off). The
+    // password lives in a file of its own beside config.ini, never in it.
+    QString Court, BrokerHost, BrokerUser;
+    int BrokerPort{};
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.

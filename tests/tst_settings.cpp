@@ -144,7 +144,8 @@ void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
                      "Color_Score", "Color_BJ",    "Color_Person", "Color_Term", "PauseSeconds",
                      "RestSeconds", "Size_person", "Size_BJ",      "Size_Score", "Size_Bottom",
                      "Size_Term",   "Size_T",      "Size_Timer",   "percent1",   "percent2",
-                     "percent3",    "percent4",    "Points",       "RemotePort", "BoardScreen"}));
+                     "percent3",    "percent4",    "Points",       "RemotePort", "BoardScreen",
+                     "Court",       "BrokerHost",  "BrokerPort",   "BrokerUser"}));
     QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
     QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);

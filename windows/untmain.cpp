@@ -2,6 +2,7 @@
 
 #include "windows/untconsole.h"
 #include "windows/untinfo.h"
+#include "network/brokerlink.h"
 #include "network/remotelink.h"
 #include "windows/untremote.h"
 #include "windows/application.h"
@@ -103,6 +104,7 @@ Tfrmmain::~Tfrmmain()
 {
     // Before the widgets go: the server's last signals must not reach a board half destroyed.
     delete m_remote;
+    delete m_broker;
 }
 
 QString Tfrmmain::defaultConfigPath()
@@ -460,6 +462,7 @@ void Tfrmmain::showSettings(const BoardSettings &v)
 
     showServe();
     applyRemotePort(v.RemotePort);
+    applyBroker(v);
 }
 
 void Tfrmmain::SetBottomVisible()
@@ -977,6 +980,40 @@ void Tfrmmain::applyRemotePort(int port)
         m_remote->start(port);
     }
     showRemoteWindow();
+}
+
+void Tfrmmain::applyBroker(const BoardSettings &v)
+{
+    const QString host = v.BrokerHost.trimmed();
+    BrokerLink::Broker broker{host, v.BrokerPort, v.Court.trimmed(), v.BrokerUser.trimmed(), {}};
+    QString error;
+    if (!host.isEmpty() && !broker.user.isEmpty() &&
+        !BrokerLink::readPassword(m_session->ini().fileName(), &broker.password, &error)) {
+        m_brokerError.clear();
+        showNotice(QStringLiteral("大厅发布未开启：") + error, kPortNoticeMs);
+    }
+    if (host.isEmpty() || !error.isEmpty()) {
+        // Off: no client process, and nothing of it in this one.
+        delete m_broker;
+        m_broker = nullptr;
+        return;
+    }
+    if (!m_broker) {
+        m_broker = new BrokerLink(this);
+        connect(m_session, &MatchSession::published, m_broker, &BrokerLink::publish);
+        connect(m_broker, &BrokerLink::statusChanged, this, &Tfrmmain::brokerStatusChanged);
+        m_broker->publish(m_session->state());
+    }
+    m_broker->start(broker);
+}
+
+void Tfrmmain::brokerStatusChanged()
+{
+    // A broker that is down is retried quietly; the operator hears of each new reason once.
+    const QString error = m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
+    if (!error.isEmpty() && error != m_brokerError)
+        showNotice(QStringLiteral("大厅发布：") + error, kPortNoticeMs);
+    m_brokerError = error;
 }
 
 void Tfrmmain::remoteStatusChanged()

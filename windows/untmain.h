@@ -11,6 +11,7 @@
 
 #include <array>
 
+class BrokerLink;
 class CircleShape;
 class FitGroup;
 class MatchSession;
@@ -54,6 +55,8 @@ public:
     QJsonObject snapshot() const;
     // The local-network server's process, while a port is set.
     RemoteLink *remoteLink() const { return m_remote; }
+    // The hall's broker, while one is set.
+    BrokerLink *brokerLink() const { return m_broker; }
     // A command by its wire name in the command table, as a phone sends it.
     void runRemoteCommand(const QString &name);
     // Any command of the table, as its key would run it: a reset asks first.
@@ -124,6 +127,9 @@ private:
     // The feed: started, moved or stopped as RemotePort says.
     void applyRemotePort(int port);
     void remoteStatusChanged();
+    // The hall's broker: started, changed or stopped as BrokerHost says.
+    void applyBroker(const BoardSettings &values);
+    void brokerStatusChanged();
     void showRemoteWindow();
     void closeRemoteWindowSoon();
     QString remoteError() const;
@@ -153,6 +159,8 @@ private:
     QTimer *m_placement = nullptr; // screens come and go in bursts: placed once they settle
     bool m_placed = false;
     RemoteLink *m_remote = nullptr; // created only when a port is set
+    BrokerLink *m_broker = nullptr; // created only when a broker is set
+    QString m_brokerError;          // said once, not at every retry
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;

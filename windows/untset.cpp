@@ -4,6 +4,7 @@
 #include "windows/widgets/percentgrid.h"
 
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +177,11 @@ void Tfrm_set::buildGrid()
     cbb_screen->setToolTip(QStringLiteral("比分板所在的屏幕；控制台在另一个屏幕上"));
     cbb_screen->view()->setMinimumWidth(320);
     g_btns->grid()->addCentred(cbb_screen, 4, 0, QSizeF(150, 32));
+    btn_hall = new QPushButton(QStringLiteral("大厅发布…"));
+    btn_hall->setObjectName(QStringLiteral("btn_hall"));
+    btn_hall->setToolTip(QStringLiteral("场地与消息服务器：全场各块比分板汇总到大厅页面"));
+    g_btns->grid()->addCentred(btn_hall, 2, 0, QSizeF(100, 32));
+    buildHall();
     grid->addWidget(g_btns, 0, 11, 6);
 
     btn_ok->setDefault(true); // Enter is OK
@@ -208,10 +214,14 @@ const Binding<QLineEdit, QString> Tfrm_set::kTexts[] = {
     {&Tfrm_set::name1, &BoardSettings::name1}, {&Tfrm_set::name2, &BoardSettings::name2},
     {&Tfrm_set::term1, &BoardSettings::Term1}, {&Tfrm_set::term2, &BoardSettings::Term2},
     {&Tfrm_set::MatchName, &BoardSettings::MatchName},
+    {&Tfrm_set::ed_court, &BoardSettings::Court},
+    {&Tfrm_set::ed_brokerHost, &BoardSettings::BrokerHost},
+    {&Tfrm_set::ed_brokerUser, &BoardSettings::BrokerUser},
 };
 
 const Binding<QSpinBox, int> Tfrm_set::kNumbers[] = {
     {&Tfrm_set::nb_port, &BoardSettings::RemotePort},
+    {&Tfrm_set::nb_brokerPort, &BoardSettings::BrokerPort},
     {&Tfrm_set::nb_pause, &BoardSettings::PauseSeconds},
     {&Tfrm_set::nb_rest, &BoardSettings::RestSeconds},
     {&Tfrm_set::Size_Term, &BoardSettings::Size_Term},
@@ -274,6 +284,42 @@ BoardSettings Tfrm_set::settings() const
     for (const auto &b : kColours)
         v.*b.value = (this->*b.input)->value();
     return v;
+}
+
+void Tfrm_set::buildHall()
+{
+    frm_hall = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frm_hall->setObjectName(QStringLiteral("frm_hall"));
+    frm_hall->setWindowTitle(QStringLiteral("大厅发布"));
+    auto *form = new QFormLayout(frm_hall);
+    const auto line = [](const char *name, int maxLength) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(QLatin1String(name));
+        edit->setMaxLength(maxLength);
+        edit->setMinimumWidth(220);
+        return edit;
+    };
+    ed_court = line("ed_court", 32);
+    ed_court->setPlaceholderText(QStringLiteral("例如 3"));
+    ed_brokerHost = line("ed_brokerHost", 253);
+    ed_brokerHost->setPlaceholderText(QStringLiteral("空 = 不发布"));
+    ed_brokerUser = line("ed_brokerUser", 64);
+    nb_brokerPort = new QSpinBox;
+    nb_brokerPort->setObjectName(QStringLiteral("nb_brokerPort"));
+    nb_brokerPort->setRange(1, 65535);
+    form->addRow(QStringLiteral("场地"), ed_court);
+    form->addRow(QStringLiteral("消息服务器"), ed_brokerHost);
+    form->addRow(QStringLiteral("端口"), nb_brokerPort);
+    form->addRow(QStringLiteral("用户名"), ed_brokerUser);
+    auto *note = new QLabel(QStringLiteral("密码不存入 config.ini：写在它旁边的 broker-password.txt "
+                                           "中（仅本人可读）。\n设置在按“确定”后生效。"));
+    note->setWordWrap(true);
+    form->addRow(note);
+    auto *close = new QPushButton(QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("btn_hallClose"));
+    form->addRow(close);
+    connect(close, &QPushButton::clicked, frm_hall, &QDialog::accept);
+    connect(btn_hall, &QPushButton::clicked, frm_hall, &QDialog::open);
 }
 
 void Tfrm_set::listScreens(int chosen)

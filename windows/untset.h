@@ -48,6 +48,9 @@ private:
     static const Binding<ColorPicker, int> kColours[];
 
     void buildGrid();
+    // The hall's broker: a small window of its own, opened from the button row, its inputs
+    // confirmed with the rest by OK.
+    void buildHall();
     void showMatchPoints();
     // A port the board cannot open is refused here, with the reason.
     bool portAcceptable();
@@ -84,6 +87,9 @@ private:
              *Size_Score = nullptr, *Size_Bottom = nullptr, *percent1 = nullptr,
              *percent2 = nullptr, *percent3 = nullptr, *percent4 = nullptr, *Size_T = nullptr;
     QSpinBox *nb_port = nullptr;
+    QDialog *frm_hall = nullptr;
+    QLineEdit *ed_court = nullptr, *ed_brokerHost = nullptr, *ed_brokerUser = nullptr;
+    QSpinBox *nb_brokerPort = nullptr;
     GridPanel *g_btns = nullptr;
-    QPushButton *btn_ok = nullptr, *btn_back = nullptr;
+    QPushButton *btn_ok = nullptr, *btn_back = nullptr, *btn_hall = nullptr;
 };

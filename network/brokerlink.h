@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/boardstate.h"
+
+#include <QJsonObject>
+#include <QObject>
+
+class QProcess;
+class QTimer;
+
+// The board's side of the hall's message broker. The MQTT client runs as a process of its own
+// (scoreboard-mqtt), started only while a broker is set, so the board loads no MQTT library and
+// no broker, however slow or silent, stands on its key path. Over the child's standard input and
+// output, one JSON object a line:
+//   board -> child   {"broker":{"host":…,"port":…,"court":…,"user":…,"password":…}} (first)
+//                    {"state":{...}} on every change
+//   child -> board   {"connected":true}  {"connected":false,"error":"..."}
+// The password goes over that channel only. The end of the child's input is the end of the
+// board: the child says the court is offline and leaves. A child that dies is started again.
+class BrokerLink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxLine = 256 * 1024;
+    static constexpr int kMaxCourt = 32;
+    static constexpr int kFirstRestartMs = 500;
+    static constexpr int kLastRestartMs = 30000;
+
+    struct Broker
+    {
+        QString host;
+        int port = 1883;
+        QString court;
+        QString user;
+        QString password;
+        bool operator==(const Broker &o) const
+        {
+            return host == o.host && port == o.port && court == o.court && user == o.user &&
+                   password == o.password;
+        }
+    };
+
+    explicit BrokerLink(QObject *parent = nullptr);
+    ~BrokerLink() override;
+
+    static void setProgram(const QString &path);
+    // A court's name as one level of a topic: no '/', no wildcard, no control character.
+    static bool validCourt(const QString &court);
+    static QByteArray topic(const QString &court, const QString &leaf);
+    // The password beside config.ini, if there is one; false with the reason (in Chinese) when it
+    // is there but others may read it, or cannot be read.
+    static bool readPassword(const QString &configPath, QString *password, QString *error);
+    static QString passwordFile(const QString &configPath);
+
+    void start(const Broker &broker);
+    void stop();
+    const Broker &broker() const { return m_broker; }
+    bool isConnected() const { return m_connected; }
+    QString errorString() const { return m_error; }
+    qint64 processId() const;
+
+    void publish(const BoardState &state);
+
+signals:
+    void statusChanged();
+
+private:
+    void launch();
+    void readLines();
+    void finished();
+    void send(const QJsonObject &message);
+
+    Broker m_broker;
+    bool m_on = false;
+    QProcess *m_process = nullptr;
+    QTimer *m_restart = nullptr;
+    int m_backoff = kFirstRestartMs;
+    bool m_connected = false;
+    QString m_error;
+    QJsonObject m_state;
+};
