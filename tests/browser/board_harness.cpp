@@ -1,14 +1,22 @@
-// The real board, offscreen, with its local-network feed on, for the browser tests: prints
-// "port <n> pin <pin>" once listening, then takes one command a line on stdin and answers "ok":
+// The real board, offscreen, for the browser and hall tests:
+//   board_harness [PORT|off] [KEY=VALUE ...]
+// With a port, its local-network feed on: prints "port <n> pin <pin>" once listening; with "off",
+// no feed: prints "ready". The further arguments are config.ini lines (Court=7, BrokerHost=…).
+// Then it takes one command a line on stdin and answers "ok":
 //   key A | key B     Ctrl+A or Ctrl+B as key events on the board
 //   points            prints "points <a> <b>"
+//   undo              Ctrl+Z
+//   state             prints "state <the board's state as JSON>"
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
 //   kill              kills the server's process (SIGKILL) and waits until it is back
 //   quit
+#include "core/matchsession.h"
+#include "network/brokerlink.h"
 #include "network/remotelink.h"
 #include "windows/untmain.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,23 +38,32 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
+    BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
     const QByteArray port = argc > 1 ? QByteArray(argv[1]) : QByteArray("18766");
+    const bool feed = port != "off";
+    QByteArray extra;
+    for (int i = 2; i < argc; ++i)
+        extra += QByteArray(argv[i]) + '\n';
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
     {
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly))
             return 2;
-        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + port + "\n");
+        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + (feed ? port : "0") +
+                "\n" + extra);
     }
     Tfrmmain board(config);
     board.show();
     RemoteLink *server = board.remoteLink();
-    if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
+    if (!feed) {
+        std::printf("ready\n");
+    } else if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
         std::printf("error %s\n", server ? qPrintable(server->errorString()) : "no server");
         return 1;
+    } else {
+        std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
     }
-    std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
     std::fflush(stdout);
 
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -61,6 +78,13 @@ int main(int argc, char *argv[])
         if (line == "key A" || line == "key B") {
             board.activateWindow();
             QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+        } else if (line == "undo") {
+            board.activateWindow();
+            QTest::keyClick(&board, Qt::Key_Z, Qt::ControlModifier);
+        } else if (line == "state") {
+            std::printf("state %s\n", QJsonDocument(board.session()->state().toJson())
+                                          .toJson(QJsonDocument::Compact)
+                                          .constData());
         } else if (line == "points") {
             std::printf("points %d %d\n", board.match().S_A, board.match().S_B);
         } else if (line == "kill") {

@@ -1,0 +1,214 @@
+// The whole hall: twelve real boards (offscreen, each its own config.ini and court) publishing
+// to Debian's Mosquitto, started here on free loopback ports, a subscriber and the hall page in
+// headless Chromium.
+//   node hall.mjs BOARD_HARNESS CHROMIUM PAGES_DIR [--bench N]
+// With --bench it prints the time from a point on a board to the hall page's tile updated,
+// median and 99th percentile, instead of checking.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { isDeepStrictEqual } from 'node:util';
+import mqtt from 'mqtt';
+import puppeteer from 'puppeteer-core';
+
+const [harnessPath, chromium, pagesDir] = process.argv.slice(2, 5);
+const benchAt = process.argv.indexOf('--bench');
+const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 200) : 0;
+const kCourts = 12;
+
+function fail(message) {
+  console.error(`FAIL ${message}`);
+  process.exitCode = 1;
+  throw new Error(message);
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const freePort = () => new Promise((resolve) => {
+  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+});
+async function until(what, seconds, test) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const result = await test();
+    if (result) return result;
+    if (Date.now() > deadline) fail(`${what} (within ${seconds} s)`);
+    await sleep(100);
+  }
+}
+
+// The broker, on free ports: MQTT over TCP for the boards, over WebSocket for the page.
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hall-'));
+const tcpPort = await freePort();
+const wsPort = await freePort();
+fs.writeFileSync(path.join(work, 'mosquitto.conf'), [
+  `listener ${tcpPort} 127.0.0.1`, `listener ${wsPort} 127.0.0.1`, 'protocol websockets',
+  'allow_anonymous true', 'persistence false', ''].join('\n'));
+let broker = null;
+async function startBroker() {
+  broker = spawn(process.env.MOSQUITTO || 'mosquitto', ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
+  await until('the broker listens', 10, () => new Promise((r) => {
+    const s = net.connect(tcpPort, '127.0.0.1', () => { s.destroy(); r(true); });
+    s.on('error', () => r(false));
+  }));
+}
+function stopBroker() {
+  return new Promise((r) => { broker.once('exit', r); broker.kill('SIGTERM'); });
+}
+
+// A board, driven a line at a time.
+class Board {
+  constructor(court) {
+    this.court = String(court);
+    this.child = spawn(harnessPath, ['off', `Court=${court}`, 'BrokerHost=127.0.0.1',
+      `BrokerPort=${tcpPort}`, `name1=选手${court}A`, `name2=选手${court}B`],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.lines = [];
+    this.waiting = [];
+    readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
+      const w = this.waiting.shift();
+      if (w) w(line); else this.lines.push(line);
+    });
+  }
+  next() { return this.lines.length ? Promise.resolve(this.lines.shift()) : new Promise((r) => this.waiting.push(r)); }
+  async send(command) {
+    this.child.stdin.write(`${command}\n`);
+    const answers = [];
+    for (;;) { const line = await this.next(); if (line === 'ok') return answers; answers.push(line); }
+  }
+  async state() { const [line] = await this.send('state'); return JSON.parse(line.slice('state '.length)); }
+}
+
+// Everything retained on the broker now, by topic, as a subscriber that connects now gets it.
+async function retained() {
+  const client = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
+  const seen = new Map();
+  client.on('message', (topic, payload, packet) => { if (packet.retain) seen.set(topic, payload.toString()); });
+  await client.subscribeAsync('badminton/courts/#', { qos: 1 });
+  await sleep(500);
+  await client.endAsync();
+  return seen;
+}
+
+// Each live board's retained state equals what the board holds.
+async function statesMatch(boards) {
+  const seen = await retained();
+  for (const b of boards) {
+    const payload = seen.get(`badminton/courts/${b.court}/state`);
+    if (!payload || !isDeepStrictEqual(JSON.parse(payload), await b.state())) return false;
+    if (seen.get(`badminton/courts/${b.court}/online`) !== '1') return false;
+  }
+  return true;
+}
+
+await startBroker();
+const boards = [];
+for (let c = 1; c <= kCourts; ++c) boards.push(new Board(c));
+process.on('exit', () => {
+  boards.forEach((b) => b.child.kill('SIGKILL'));
+  if (broker) broker.kill('SIGKILL');
+  fs.rmSync(work, { recursive: true, force: true });
+});
+for (const b of boards) {
+  const hello = await b.next();
+  if (hello !== 'ready') fail(`board ${b.court} did not start: ${hello}`);
+}
+
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--window-size=1920,1080'],
+  defaultViewport: { width: 1920, height: 1080 },
+});
+const pageUrl = `file://${path.resolve(pagesDir, 'hall.html')}#ws://127.0.0.1:${wsPort}`;
+const tilePoints = (page, court) => page.evaluate((c) => {
+  const t = document.querySelector(`.tile[data-court="${c}"]`);
+  return t ? [t.querySelector('.side-A .points').textContent, t.querySelector('.side-B .points').textContent].join(':') : null;
+}, court);
+
+try {
+  if (benchRuns > 0) {
+    const page = await browser.newPage();
+    await page.goto(pageUrl);
+    await until('12 tiles', 10, () => page.evaluate(() => document.querySelectorAll('.tile').length === 12));
+    const court7 = boards[6];
+    const times = [];
+    for (let i = 0; i < benchRuns; ++i) {
+      const key = i % 2 === 0 ? 'key A' : 'undo'; // 0 : 0 and 1 : 0 in turn, never a game's end
+      const before = await tilePoints(page, '7');
+      const t0 = performance.now();
+      await court7.send(key);
+      await page.waitForFunction((c, b) => {
+        const t = document.querySelector(`.tile[data-court="${c}"]`);
+        return [t.querySelector('.side-A .points').textContent, t.querySelector('.side-B .points').textContent].join(':') !== b;
+      }, { polling: 'mutation', timeout: 5000 }, '7', before);
+      times.push(performance.now() - t0);
+    }
+    times.sort((a, b) => a - b);
+    const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+    console.log(`hall_tile n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+  } else {
+    // Commands on every board: court c at c : c % 3.
+    for (const b of boards) {
+      for (let i = 0; i < Number(b.court); ++i) await b.send('key A');
+      for (let i = 0; i < Number(b.court) % 3; ++i) await b.send('key B');
+    }
+    // A subscriber that connects later gets all twelve at once, each the board's own state.
+    await until('every court retained as its board holds it', 10, () => statesMatch(boards));
+    console.log('broker: 12 courts retained, each equal to its board');
+
+    // The hall page: twelve tiles with the right points.
+    const page = await browser.newPage();
+    await page.goto(pageUrl);
+    await until('12 tiles', 10, () => page.evaluate(() => document.querySelectorAll('.tile').length === 12));
+    for (const b of boards) {
+      const s = await b.state();
+      const want = `${s.points.A}:${s.points.B}`;
+      await until(`court ${b.court} tile at ${want}`, 5, async () => (await tilePoints(page, b.court)) === want);
+    }
+    const order = await page.evaluate(() => [...document.querySelectorAll('.tile')].map((t) => t.dataset.court).join(','));
+    if (order !== '1,2,3,4,5,6,7,8,9,10,11,12') fail(`tiles out of court order: ${order}`);
+    // All twenty courts would fit: 12 tiles on 1920 × 1080 leave the page unscrolled.
+    const fits = await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight);
+    if (!fits) fail('the tiles do not fit the screen');
+    console.log('hall page: 12 tiles, in court order, right points');
+
+    // A point on court 7 shows on its tile within a second.
+    const before = await tilePoints(page, '7');
+    await boards[6].send('key B');
+    const t0 = Date.now();
+    const after = (await boards[6].state()).points;
+    await until('court 7 tile updated', 1, async () => (await tilePoints(page, '7')) === `${after.A}:${after.B}`);
+    console.log(`hall page: court 7 ${before} -> ${after.A}:${after.B} in ${Date.now() - t0} ms`);
+
+    // A board killed: its court offline within 10 s, greyed on the page; the others untouched.
+    const dead = boards[2];
+    dead.child.kill('SIGKILL');
+    await until('court 3 offline', 10, async () => (await retained()).get('badminton/courts/3/online') === '0');
+    await until('court 3 greyed', 3, () => page.evaluate(() => document.querySelector('.tile[data-court="3"]').classList.contains('offline')));
+    const live = boards.filter((b) => b !== dead);
+    if (!(await statesMatch(live))) fail('another court changed when court 3 died');
+    const greyed = await page.evaluate(() => document.querySelectorAll('.tile.offline').length);
+    if (greyed !== 1) fail(`${greyed} tiles greyed, not 1`);
+    console.log('kill -9: court 3 offline and greyed, the other 11 untouched');
+    if (process.env.HALL_SHOT) await page.screenshot({ path: process.env.HALL_SHOT });
+
+    // The broker stopped and started again: it has lost everything; every board republishes.
+    await stopBroker();
+    await boards[0].send('key A'); // a change while the broker is down
+    await sleep(500);
+    await startBroker();
+    await until('every live court republished', 10, () => statesMatch(live));
+    await until('the page back at court 1', 10, async () => {
+      const s = (await boards[0].state()).points;
+      return (await tilePoints(page, '1')) === `${s.A}:${s.B}`;
+    });
+    console.log('broker restarted: 11 courts republished, equal to their boards');
+  }
+} finally {
+  await browser.close();
+}
+// The boards' pipes would keep Node running; the exit handler ends them.
+process.exit();
