@@ -11,6 +11,7 @@
 //                             the changed label painted, N commands (a key press beside it)
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
+#include "network/brokerlink.h"
 #include "network/remotelink.h"
 #include "windows/application.h"
 #include "windows/untmain.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,29 +120,26 @@ std::unique_ptr<Tfrmmain> shownBoard(const QString &config)
     return w;
 }
 
-int benchKeys(const QString &config, int n)
+// A point and its removal, alternately, each from the key to the score label painted: the label
+// always changes, no game ends.
+std::vector<double> keyLoop(QWidget *w, int n, PaintCounter &counter, bool tell)
 {
-    auto w = shownBoard(config);
-    PaintCounter counter;
-    qApp->installEventFilter(&counter);
-
     std::vector<double> samples;
     for (int i = 0; i < n; ++i) {
-        // Alternate a point and its removal: the label always changes, no game ends.
         const Qt::KeyboardModifiers mods =
             i % 2 == 0 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
         counter.painted.clear();
         counter.relayouts.clear();
         counter.counting = true;
         const auto t0 = Clock::now();
-        press(w.get(), Qt::Key_A, mods);
+        press(w, Qt::Key_A, mods);
         while (!counter.painted.contains(QStringLiteral("s1")))
             QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         counter.counting = false;
-        release(w.get(), Qt::Key_A, mods);
+        release(w, Qt::Key_A, mods);
         samples.push_back(micros(t0, t1));
-        if (i == 0) {
+        if (i == 0 && tell) {
             counter.painted.removeDuplicates();
             std::printf("painted on one point: %s\n", qPrintable(counter.painted.join(u' ')));
             std::printf("relaid out on one point: %s\n",
@@ -148,8 +147,58 @@ int benchKeys(const QString &config, int n)
                                                                : counter.relayouts.join(u' ')));
         }
     }
+    return samples;
+}
+
+int benchKeys(const QString &config, int n)
+{
+    auto w = shownBoard(config);
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    const std::vector<double> samples = keyLoop(w.get(), n, counter, true);
     std::printf("screen\t%dx%d\n", w->width(), w->height());
     report("key_to_paint", samples);
+    return 0;
+}
+
+// Keys with the hall's broker up (BROKER_PORT, a real one), down (nothing listens) and
+// black-holed (takes the connection, never answers), in one run.
+int benchBroker(const QString &config, int n)
+{
+    BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
+    QTcpServer hole;
+    hole.listen(QHostAddress::LocalHost, 0);
+    QList<QTcpSocket *> held;
+    QObject::connect(&hole, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = hole.nextPendingConnection())
+            held.append(s);
+    });
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 down = probe.serverPort();
+    probe.close();
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    const std::pair<const char *, int> brokers[] = {
+        {"key_to_paint_broker_up", qEnvironmentVariableIntValue("BROKER_PORT")},
+        {"key_to_paint_broker_down", down},
+        {"key_to_paint_broker_blackholed", hole.serverPort()},
+    };
+    for (const auto &[name, port] : brokers) {
+        if (port == 0)
+            continue;
+        {
+            QFile f(config);
+            if (!f.open(QIODevice::WriteOnly))
+                return 2;
+            f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nCourt=1\nBrokerHost=127.0.0.1\n"
+                    "BrokerPort=" + QByteArray::number(port) + "\n");
+        }
+        auto w = shownBoard(config);
+        QTest::qWait(1000); // connected, refused or held by now
+        report(name, keyLoop(w.get(), n, counter, false));
+    }
+    qDeleteAll(held);
     return 0;
 }
 
@@ -370,6 +419,8 @@ int main(int argc, char *argv[])
         return benchRemote(config, n);
     if (mode == QLatin1String("keys"))
         return benchKeys(config, n);
+    if (mode == QLatin1String("broker"))
+        return benchBroker(config, n);
     if (mode == QLatin1String("record"))
         return benchRecord(config, n);
     if (mode == QLatin1String("settings"))

@@ -32,6 +32,19 @@ remote_run=$(run "$hd" remote 100) # both figures from one run
 remote=$(grep remote_to_paint <<<"$remote_run")
 remote_keys=$(grep key_to_paint_same_run <<<"$remote_run")
 settings=$(run "$hd" settings 100)
+
+# The hall's broker: keys with it up, down and black-holed (one run), and a point on a board to
+# the hall page's tile with twelve boards publishing.
+scripts/deps.sh mosquitto chromium >/dev/null
+broker_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$broker_port" >"$tmp/mosquitto.conf"
+/usr/sbin/mosquitto -c "$tmp/mosquitto.conf" >/dev/null 2>&1 &
+mosq=$!
+sleep 0.5
+broker_keys=$(BROKER_PORT=$broker_port QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" broker 2000 2>/dev/null)
+kill $mosq
+hall=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages --bench 200 2>/dev/null | grep hall_tile)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare
@@ -72,6 +85,11 @@ echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_u
 echo "| … floor: a lone QLabel's setText painted, 3840 × 2160 | $(ms "$(field median_us <<<"$label_uhd")") (board $(ratio "$(field median_us <<<"$keys_uhd")" "$(field median_us <<<"$label_uhd")")) | $(ms "$(field p99_us <<<"$label_uhd")") | |"
 echo "| Remote \"+1\" (WebSocket, local) to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$remote")") | $(ms "$(field p99_us <<<"$remote")") | |"
 echo "| … a key press in the same run | $(ms "$(field median_us <<<"$remote_keys")") | $(ms "$(field p99_us <<<"$remote_keys")") | |"
+for b in up down blackholed; do
+    line=$(grep "key_to_paint_broker_$b" <<<"$broker_keys")
+    echo "| Key to painted board, hall's broker $b | $(ms "$(field median_us <<<"$line")") | $(ms "$(field p99_us <<<"$line")") | as without a broker |"
+done
+echo "| A point on a board to its hall page tile, 12 boards publishing | $(field median_ms <<<"$hall") ms | $(field p99_ms <<<"$hall") ms | ≤ 1 s |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"

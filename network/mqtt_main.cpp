@@ -85,7 +85,9 @@ public:
                     m_looping = true;
                     return;
                 }
-                const QString error = QString::fromUtf8(mosquitto_strerror(rc));
+                const QString error = QStringLiteral("无法连接消息服务器 %1:%2")
+                                          .arg(QString::fromUtf8(m_host))
+                                          .arg(m_port);
                 if (error != said)
                     tell({{QStringLiteral("connected"), false}, {QStringLiteral("error"), error}});
                 said = error;
@@ -137,8 +139,11 @@ private:
     void connected(int rc)
     {
         if (rc != 0) {
-            tell({{QStringLiteral("connected"), false},
-                  {QStringLiteral("error"), QString::fromUtf8(mosquitto_connack_string(rc))}});
+            // The operator reads this on the board: in Chinese.
+            const QString error = rc == 4 || rc == 5
+                                      ? QStringLiteral("消息服务器拒绝连接：用户名或密码不对")
+                                      : QStringLiteral("消息服务器拒绝连接（代码 %1）").arg(rc);
+            tell({{QStringLiteral("connected"), false}, {QStringLiteral("error"), error}});
             return;
         }
         {

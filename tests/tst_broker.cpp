@@ -1,0 +1,208 @@
+#include "boardfixture.h"
+#include "core/matchsession.h"
+#include "network/brokerlink.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+// The board with the hall's broker set: what the operator sees when it is refused, and that
+// nothing a broker or the client process does can hold up the board.
+class TestBroker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void off_noClientProcess_noMqttLibrary();
+    void refused_saidOnTheBoard_data();
+    void refused_saidOnTheBoard();
+    void password_ownerOnly_data();
+    void password_ownerOnly();
+    void blackHoledBroker_boardGoesOn();
+    void hostileClient_endedAndStartedAgain_data();
+    void hostileClient_endedAndStartedAgain();
+
+private:
+    static QString notice(const BoardFixture &b)
+    {
+        return b.shown(QStringLiteral("lbl_Undo")) ? b.text(QStringLiteral("lbl_Undo")) : QString();
+    }
+    static bool mapped(const QByteArray &library)
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    }
+    QTemporaryDir m_scripts;
+};
+
+void TestBroker::initTestCase()
+{
+    QVERIFY(m_scripts.isValid());
+}
+
+void TestBroker::init()
+{
+    BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
+}
+
+void TestBroker::off_noClientProcess_noMqttLibrary()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nCourt=3\n"); // a court but no broker: off
+    QVERIFY(!b.window->brokerLink());
+    b.trigger("Act_A_inc");
+    QVERIFY(!b.window->brokerLink());
+#ifdef Q_OS_LINUX
+    QVERIFY(!mapped("libmosquitto"));
+#endif
+}
+
+void TestBroker::refused_saidOnTheBoard_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no court") << QByteArray("BrokerHost=127.0.0.1\n") << "场地名称须为1–32个字符";
+    QTest::newRow("a slash would add a topic level")
+        << QByteArray("Court=3/state\nBrokerHost=127.0.0.1\n") << "场地名称须为1–32个字符";
+    QTest::newRow("a wildcard") << QByteArray("Court=#\nBrokerHost=127.0.0.1\n")
+                                << "场地名称须为1–32个字符";
+    QTest::newRow("33 characters")
+        << QByteArray("Court=" + QByteArray(33, '7') + "\nBrokerHost=127.0.0.1\n")
+        << "场地名称须为1–32个字符";
+    QTest::newRow("port 0") << QByteArray("Court=3\nBrokerHost=127.0.0.1\nBrokerPort=0\n")
+                            << "消息服务器端口须在1–65535之间";
+    QTest::newRow("port 70000") << QByteArray("Court=3\nBrokerHost=127.0.0.1\nBrokerPort=70000\n")
+                                << "消息服务器端口须在1–65535之间";
+}
+
+void TestBroker::refused_saidOnTheBoard()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, said);
+    BoardFixture b;
+    b.openShown("[SYS]\n" + keys);
+    QVERIFY2(notice(b).contains(said), qPrintable(notice(b)));
+    QVERIFY(!b.window->brokerLink() || b.window->brokerLink()->processId() == 0);
+    b.trigger("Act_A_inc");
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+}
+
+void TestBroker::password_ownerOnly_data()
+{
+    QTest::addColumn<int>("permissions"); // -1: no file
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no file: a user without a password") << -1 << true;
+    QTest::newRow("owner only (600)") << int(QFile::ReadOwner | QFile::WriteOwner) << true;
+    QTest::newRow("group may read (640)")
+        << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) << false;
+    QTest::newRow("anyone may read (644)")
+        << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) << false;
+    QTest::newRow("others may write (602)")
+        << int(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther) << false;
+}
+
+void TestBroker::password_ownerOnly()
+{
+    QFETCH(int, permissions);
+    QFETCH(bool, accepted);
+    BoardFixture b;
+    const QString file = BrokerLink::passwordFile(b.path());
+    if (permissions >= 0) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("s3cret\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::Permissions(permissions)));
+    }
+    b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=1\nBrokerUser=court\n");
+    QCOMPARE(b.window->brokerLink() != nullptr, accepted);
+    if (accepted) {
+        QCOMPARE(b.window->brokerLink()->broker().password,
+                 permissions >= 0 ? QStringLiteral("s3cret") : QString());
+    } else {
+        QVERIFY2(notice(b).contains(QStringLiteral("其他用户可读")), qPrintable(notice(b)));
+    }
+    // Never in config.ini.
+    QVERIFY(!QFile::exists(b.path()) || !b.reread().readString(QStringLiteral("SYS"),
+                                                               QStringLiteral("BrokerUser"), {})
+                                             .contains(QStringLiteral("s3cret")));
+}
+
+void TestBroker::blackHoledBroker_boardGoesOn()
+{
+    // Takes the connection and never says a word.
+    QTcpServer hole;
+    QVERIFY(hole.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&hole, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = hole.nextPendingConnection())
+            held.append(s);
+    });
+    BoardFixture b;
+    b.openShown("[SYS]\nPauseSeconds=60\nRestSeconds=120\nCourt=3\nBrokerHost=127.0.0.1\n"
+                "BrokerPort=" + QByteArray::number(hole.serverPort()) + "\n");
+    QVERIFY(b.window->brokerLink());
+    QTRY_VERIFY(!held.isEmpty()); // the client process is connected, and waits
+    QVERIFY(!b.window->brokerLink()->isConnected());
+    // Keys, the countdown and the file, as without a broker.
+    b.trigger("Act_A_inc", 11);
+    QCOMPARE(b.text("s1"), QStringLiteral("11"));
+    QVERIFY(b.countdownShown());
+    b.countdown()->Timer1Timer();
+    QCOMPARE(b.countdownNumber(), QStringLiteral("59"));
+    b.endCountdown();
+    b.trigger("Act_A_inc", 10);
+    b.trigger("Action_NextJu");
+    QCOMPARE(b.reread().readInteger(QStringLiteral("SYS"), QStringLiteral("Score_Game1A"), -1), 21);
+    QCOMPARE(b.text("s1"), QStringLiteral("0"));
+    qDeleteAll(held);
+}
+
+void TestBroker::hostileClient_endedAndStartedAgain_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("states"); // states the board publishes meanwhile
+    // A line longer than the board reads from it.
+    QTest::newRow("floods its output")
+        << QByteArray("yes x | tr -d '\\n' | head -c 400000; sleep 30") << 0;
+    // Never reads: what waits for it passes the bound.
+    QTest::newRow("never reads") << QByteArray("sleep 30") << 6000;
+}
+
+void TestBroker::hostileClient_endedAndStartedAgain()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, states);
+    const QString path = m_scripts.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(
+        u' ', u'_'));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script + "\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    BrokerLink::setProgram(path);
+    BoardFixture b;
+    b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\n");
+    BrokerLink *link = b.window->brokerLink();
+    QVERIFY(link);
+    QTRY_VERIFY(link->processId() != 0);
+    const qint64 first = link->processId();
+    BoardState state = b.window->session()->state();
+    for (int i = 0; i < states; ++i) {
+        state.matchName = QString(300, QLatin1Char('x')) + QString::number(i);
+        link->publish(state);
+    }
+    // Ended, and a fresh one started after the pause.
+    QTRY_VERIFY_WITH_TIMEOUT(link->processId() != first && link->processId() != 0, 10000);
+    b.trigger("Act_A_inc");
+    QCOMPARE(b.text("s1"), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestBroker)
+#include "tst_broker.moc"
