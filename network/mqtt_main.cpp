@@ -20,6 +20,7 @@
 
 namespace {
 
+// The shortest libmosquitto takes; the broker gives up on a silent client after 1.5 of them.
 constexpr int kKeepAliveSeconds = 5;
 constexpr int kQos = 1;
 

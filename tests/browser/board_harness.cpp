@@ -5,6 +5,7 @@
 // Then it takes one command a line on stdin and answers "ok":
 //   key A | key B     Ctrl+A or Ctrl+B as key events on the board
 //   points            prints "points <a> <b>"
+//   brokerpid         prints "brokerpid <pid>" of the broker's client process
 //   undo              Ctrl+Z
 //   state             prints "state <the board's state as JSON>"
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
@@ -78,6 +79,9 @@ int main(int argc, char *argv[])
         if (line == "key A" || line == "key B") {
             board.activateWindow();
             QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+        } else if (line == "brokerpid") {
+            BrokerLink *b = board.brokerLink();
+            std::printf("brokerpid %lld\n", b ? (long long)b->processId() : 0LL);
         } else if (line == "undo") {
             board.activateWindow();
             QTest::keyClick(&board, Qt::Key_Z, Qt::ControlModifier);

@@ -195,6 +195,22 @@ try {
     console.log('kill -9: court 3 offline and greyed, the other 11 untouched');
     if (process.env.HALL_SHOT) await page.screenshot({ path: process.env.HALL_SHOT });
 
+    // The client process killed, as a lost network looks to the broker: its last will says
+    // offline; the board starts it again and the court is back, with its state.
+    const [pidLine] = await boards[4].send('brokerpid');
+    const pid = Number(pidLine.split(' ')[1]);
+    if (!pid) fail(`no client process for court 5: ${pidLine}`);
+    const watcher = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
+    const onlines = [];
+    watcher.on('message', (topic, payload) => { if (topic.endsWith('/5/online')) onlines.push(payload.toString()); });
+    await watcher.subscribeAsync('badminton/courts/5/online', { qos: 1 });
+    process.kill(pid, 'SIGKILL');
+    await until('court 5 offline by its last will', 5, () => onlines.includes('0'));
+    await until('court 5 back online', 10, () => onlines.lastIndexOf('1') > onlines.indexOf('0'));
+    await watcher.endAsync();
+    if (!(await statesMatch(live))) fail('a court differs from its board after court 5 came back');
+    console.log('client process killed: last will 0, started again, back online');
+
     // The broker stopped and started again: it has lost everything; every board republishes.
     await stopBroker();
     await boards[0].send('key A'); // a change while the broker is down
