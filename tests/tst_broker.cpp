@@ -3,6 +3,7 @@
 #include "network/brokerlink.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,6 +23,8 @@ private slots:
     void refused_saidOnTheBoard();
     void password_ownerOnly_data();
     void password_ownerOnly();
+    void realBroker_userAndPassword_data();
+    void realBroker_userAndPassword();
     void blackHoledBroker_boardGoesOn();
     void hostileClient_endedAndStartedAgain_data();
     void hostileClient_endedAndStartedAgain();
@@ -130,6 +133,76 @@ void TestBroker::password_ownerOnly()
     QVERIFY(!QFile::exists(b.path()) || !b.reread().readString(QStringLiteral("SYS"),
                                                                QStringLiteral("BrokerUser"), {})
                                              .contains(QStringLiteral("s3cret")));
+}
+
+void TestBroker::realBroker_userAndPassword_data()
+{
+    QTest::addColumn<QByteArray>("password"); // in broker-password.txt, owner only
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("the right password") << QByteArray("s3cret\n") << true;
+    QTest::newRow("a wrong one") << QByteArray("guess\n") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestBroker::realBroker_userAndPassword()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, connects);
+    const QString mosquitto = QStringLiteral(MOSQUITTO);
+    if (mosquitto.isEmpty())
+        QSKIP("no mosquitto");
+    // Debian's Mosquitto on a free loopback port, taking only the user "court".
+    QTemporaryDir dir;
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString users = dir.filePath(QStringLiteral("users"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_passwd"),
+                               {QStringLiteral("-c"), QStringLiteral("-b"), users,
+                                QStringLiteral("court"), QStringLiteral("s3cret")}),
+             0);
+    // Run as root, Mosquitto reads its files as its own user.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(users, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous false\n"
+               "password_file " + users.toUtf8() + "\n");
+    conf.close();
+    QProcess broker;
+    broker.setStandardOutputFile(QProcess::nullDevice());
+    broker.setStandardErrorFile(QProcess::nullDevice());
+    broker.start(mosquitto, {QStringLiteral("-c"), conf.fileName()});
+    QVERIFY(broker.waitForStarted());
+    QTRY_VERIFY([port] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return s.waitForConnected(100);
+    }());
+
+    BoardFixture b;
+    if (!password.isEmpty()) {
+        QFile f(BrokerLink::passwordFile(b.path()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(password);
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerUser=court\nBrokerPort=" +
+                QByteArray::number(port) + "\n");
+    BrokerLink *link = b.window->brokerLink();
+    QVERIFY(link);
+    if (connects) {
+        QTRY_VERIFY(link->isConnected());
+    } else {
+        QTRY_VERIFY(notice(b).contains(QStringLiteral("用户名或密码不对")));
+        QVERIFY(!link->isConnected());
+    }
+    broker.kill();
+    broker.waitForFinished();
 }
 
 void TestBroker::blackHoledBroker_boardGoesOn()
