@@ -9,10 +9,10 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { isDeepStrictEqual } from 'node:util';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
+import { Board } from './board.mjs';
 
 const [harnessPath, chromium, pagesDir] = process.argv.slice(2, 5);
 const benchAt = process.argv.indexOf('--bench');
@@ -57,28 +57,10 @@ function stopBroker() {
   return new Promise((r) => { broker.once('exit', r); broker.kill('SIGTERM'); });
 }
 
-// A board, driven a line at a time.
-class Board {
-  constructor(court) {
-    this.court = String(court);
-    this.child = spawn(harnessPath, ['off', `Court=${court}`, 'BrokerHost=127.0.0.1',
-      `BrokerPort=${tcpPort}`, `name1=选手${court}A`, `name2=选手${court}B`],
-    { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.lines = [];
-    this.waiting = [];
-    readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
-      const w = this.waiting.shift();
-      if (w) w(line); else this.lines.push(line);
-    });
-  }
-  next() { return this.lines.length ? Promise.resolve(this.lines.shift()) : new Promise((r) => this.waiting.push(r)); }
-  async send(command) {
-    this.child.stdin.write(`${command}\n`);
-    const answers = [];
-    for (;;) { const line = await this.next(); if (line === 'ok') return answers; answers.push(line); }
-  }
-  async state() { const [line] = await this.send('state'); return JSON.parse(line.slice('state '.length)); }
-}
+// A board of the hall: its own config.ini and court, publishing to the broker.
+const courtBoard = (court) => Object.assign(new Board(harnessPath, ['off', `Court=${court}`,
+  'BrokerHost=127.0.0.1', `BrokerPort=${tcpPort}`, `name1=选手${court}A`, `name2=选手${court}B`]),
+{ court: String(court) });
 
 // Everything retained on the broker now, by topic, as a subscriber that connects now gets it.
 async function retained() {
@@ -104,7 +86,7 @@ async function statesMatch(boards) {
 
 await startBroker();
 const boards = [];
-for (let c = 1; c <= kCourts; ++c) boards.push(new Board(c));
+for (let c = 1; c <= kCourts; ++c) boards.push(courtBoard(c));
 process.on('exit', () => {
   boards.forEach((b) => b.child.kill('SIGKILL'));
   if (broker) broker.kill('SIGKILL');

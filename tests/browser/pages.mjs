@@ -1,9 +1,8 @@
 // The overlay and the remote page in a real browser (the system's Chromium, headless) against
 // the real board: node pages.mjs BOARD_HARNESS [CHROMIUM]
-import { spawn } from 'node:child_process';
 import net from 'node:net';
-import readline from 'node:readline';
 import puppeteer from 'puppeteer-core';
+import { Board } from './board.mjs';
 
 const harnessPath = process.argv[2];
 const chromium = process.argv[3] || '/usr/bin/chromium';
@@ -17,26 +16,6 @@ function fail(message) {
 const freePort = () => new Promise((resolve) => {
   const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
 });
-
-// The board, driven a line at a time.
-class Board {
-  constructor(port) {
-    this.child = spawn(harnessPath, [String(port)], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.lines = [];
-    this.waiting = [];
-    readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
-      const w = this.waiting.shift();
-      if (w) w(line); else this.lines.push(line);
-    });
-  }
-  next() { return this.lines.length ? Promise.resolve(this.lines.shift()) : new Promise((r) => this.waiting.push(r)); }
-  async send(command) {
-    this.child.stdin.write(`${command}\n`);
-    const answers = [];
-    for (;;) { const line = await this.next(); if (line === 'ok') return answers; answers.push(line); }
-  }
-  async points() { const [line] = await this.send('points'); const [, a, b] = line.split(' '); return [Number(a), Number(b)]; }
-}
 
 // A loopback proxy between the browser and the board that can hold the traffic (as a stalled
 // Wi-Fi does: nothing passes, and what was held arrives later), drop it, or pass it.
@@ -68,7 +47,7 @@ class Proxy {
 }
 
 const port = await freePort();
-const board = new Board(port);
+const board = new Board(harnessPath, [String(port)]);
 const hello = await board.next();
 const match = /^port (\d+) pin (\d{6})$/.exec(hello);
 if (!match) fail(`the board did not start: ${hello}`);

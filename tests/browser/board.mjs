@@ -1,0 +1,24 @@
+// A real board (board_harness) driven a line at a time: send() writes a command and returns the
+// lines printed before its "ok".
+import { spawn } from 'node:child_process';
+import readline from 'node:readline';
+
+export class Board {
+  constructor(harnessPath, args) {
+    this.child = spawn(harnessPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.lines = [];
+    this.waiting = [];
+    readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
+      const w = this.waiting.shift();
+      if (w) w(line); else this.lines.push(line);
+    });
+  }
+  next() { return this.lines.length ? Promise.resolve(this.lines.shift()) : new Promise((r) => this.waiting.push(r)); }
+  async send(command) {
+    this.child.stdin.write(`${command}\n`);
+    const answers = [];
+    for (;;) { const line = await this.next(); if (line === 'ok') return answers; answers.push(line); }
+  }
+  async points() { const [line] = await this.send('points'); const [, a, b] = line.split(' '); return [Number(a), Number(b)]; }
+  async state() { const [line] = await this.send('state'); return JSON.parse(line.slice('state '.length)); }
+}
