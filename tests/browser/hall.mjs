@@ -204,6 +204,28 @@ try {
       return (await tilePoints(page, '1')) === `${s.A}:${s.B}`;
     });
     console.log('broker restarted: 11 courts republished, equal to their boards');
+
+    // Twenty courts fit one 1920 × 1080 screen, readable from across a lobby: eight more
+    // courts published by hand, with the state of court 1.
+    const extra = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
+    const sample = JSON.stringify(await boards[0].state());
+    for (let c = 13; c <= 20; ++c) {
+      await extra.publishAsync(`badminton/courts/${c}/online`, '1', { qos: 1, retain: true });
+      await extra.publishAsync(`badminton/courts/${c}/state`, sample, { qos: 1, retain: true });
+    }
+    await extra.endAsync();
+    await until('20 tiles', 5, () => page.evaluate(() => document.querySelectorAll('.tile').length === 20));
+    const fit = await page.evaluate(() => {
+      const tiles = [...document.querySelectorAll('.tile')];
+      const inside = tiles.every((t) => { const r = t.getBoundingClientRect(); return r.bottom <= innerHeight && r.right <= innerWidth; });
+      const digits = Math.min(...tiles.map((t) => parseFloat(getComputedStyle(t.querySelector('.points')).fontSize)));
+      const clipped = tiles.some((t) => t.querySelector('.points').scrollWidth > t.querySelector('.points').clientWidth);
+      return { inside, digits, clipped, scroll: document.documentElement.scrollHeight > innerHeight };
+    });
+    if (!fit.inside || fit.scroll || fit.clipped) fail(`20 courts do not fit: ${JSON.stringify(fit)}`);
+    if (fit.digits < 60) fail(`points too small to read across a lobby: ${fit.digits}px`);
+    console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px`);
+    if (process.env.HALL_SHOT20) await page.screenshot({ path: process.env.HALL_SHOT20 });
   }
 } finally {
   await browser.close();
