@@ -91,8 +91,9 @@ void Tfrm_timer::start()
 {
     followBoard();
     const MatchSession::Countdown &count = m_session->countdown();
-    if (m_session->countdown().secondsLeft > 0) {
-        lbl_rest->setText(count.kind == Kind::Rest ? QStringLiteral("R") : QStringLiteral("T"));
+    if (count.secondsLeft > 0) {
+        lbl_rest->setText(count.kind == MatchSession::Rest ? QStringLiteral("R")
+                                                           : QStringLiteral("T"));
         lbl_ends->setVisible(count.changeEnds);
         fitNumber();
         showSeconds();

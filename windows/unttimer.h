@@ -16,8 +16,6 @@ class Tfrm_timer : public QWidget
 {
     Q_OBJECT
 public:
-    using Kind = MatchSession::CountdownKind;
-
     struct Look
     {
         QColor background;
@@ -35,7 +33,6 @@ public:
     void followBoard();
 
     // The count showing or last shown.
-    Kind kind() const { return m_session->countdown().kind; }
     int secondsLeft() const { return m_session->countdown().secondsLeft; }
 
     // The clock's second and the click on the number, both the session's.

@@ -226,6 +226,44 @@ try {
     if (fit.digits < 60) fail(`points too small to read across a lobby: ${fit.digits}px`);
     console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px`);
     if (process.env.HALL_SHOT20) await page.screenshot({ path: process.env.HALL_SHOT20 });
+
+    // Anyone on the hall's network may publish. A hostile publisher: 200 made-up courts, a court
+    // name past 32 characters, a payload past 64 KiB, broken JSON, markup in a name. The page
+    // stays bounded and keeps following the real boards; the boards read nothing of it.
+    const hostile = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
+    const marked = JSON.parse(sample);
+    marked.names.A = '<img src=x onerror="document.title=1">';
+    const rows = [
+      ...Array.from({ length: 200 }, (_, i) => [`badminton/courts/x${i}/online`, '1']),
+      [`badminton/courts/${'9'.repeat(33)}/state`, sample],
+      ['badminton/courts/8/state', 'x'.repeat(100 * 1024)],
+      ['badminton/courts/9/state', '{"points":'],
+      ['badminton/courts/13/state', JSON.stringify(marked)],
+    ];
+    for (const [topic, payload] of rows) await hostile.publishAsync(topic, payload, { qos: 1 });
+    await hostile.endAsync();
+    await sleep(1000);
+    const seen = await page.evaluate(() => ({
+      tiles: document.querySelectorAll('.tile').length,
+      images: document.querySelectorAll('img').length,
+      title: document.title,
+      name13: document.querySelector('.tile[data-court="13"] .side-A .name').textContent,
+      long: !!document.querySelector(`.tile[data-court="${'9'.repeat(33)}"]`),
+    }));
+    if (seen.tiles !== 64) fail(`tiles not bounded at 64: ${seen.tiles}`);
+    if (seen.images !== 0 || seen.title !== '全场比分') fail('markup in a name ran on the page');
+    if (!seen.name13.startsWith('<img')) fail(`markup not shown as text: ${seen.name13}`);
+    if (seen.long) fail('a court name past 32 characters got a tile');
+    for (const b of [boards[7], boards[8]]) {
+      const s = (await b.state()).points;
+      if ((await tilePoints(page, b.court)) !== `${s.A}:${s.B}`) fail(`court ${b.court} taken over by a hostile message`);
+    }
+    await boards[6].send('key A');
+    const now = (await boards[6].state()).points;
+    await until('court 7 still followed', 1, async () => (await tilePoints(page, '7')) === `${now.A}:${now.B}`);
+    const [line] = await boards[6].send('points');
+    if (line !== `points ${now.A} ${now.B}`) fail(`court 7's board changed: ${line}`);
+    console.log('hostile publisher: 64 tiles at most, no markup run, real courts followed');
   }
 } finally {
   await browser.close();
