@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 void BoardState::setMatch(const Match &match)
 {
     pointsA = match.S_A;
@@ -13,6 +15,10 @@ void BoardState::setMatch(const Match &match)
     game = match.cur_Game;
     format = match.format.Game_Points;
     serveA = match.serveA;
+    static const char *const phases[] = {"playing", "gameOver", "matchOver"};
+    phase = QLatin1String(phases[int(match.phase())]);
+    const std::optional<Match::Side> side = match.winner();
+    winner = !side ? QString() : *side == Match::Side::A ? QStringLiteral("A") : QStringLiteral("B");
     finished.clear();
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
         finished.append({match.scores[1][g], match.scores[2][g]});
@@ -41,5 +47,18 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("left"), swapped ? QStringLiteral("B") : QStringLiteral("A")},
             {QStringLiteral("game"), game},
             {QStringLiteral("format"), format},
+            {QStringLiteral("phase"), phase},
+            {QStringLiteral("winner"), winner},
+            {QStringLiteral("can"), QJsonArray::fromStringList(can)},
             {QStringLiteral("countdown"), clock}};
+}
+
+QString BoardState::clockText() const
+{
+    if (!countdown.showing)
+        return {};
+    const int s = std::max(0, countdown.seconds);
+    const QString time =
+        QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return (countdown.kind.isEmpty() ? QStringLiteral("暂停") : countdown.kind) + u' ' + time;
 }

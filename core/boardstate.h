@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -22,14 +23,19 @@ struct BoardState
     bool swapped = false; // side A drawn on the right
     int game = 1;
     int format = 21;
+    QString phase = QStringLiteral("playing"); // "playing", "gameOver" or "matchOver"
+    QString winner;                            // "A" or "B" once the match is decided
+    QStringList can; // the phone's commands (wire names) that would change the match now
     struct Countdown
     {
         bool showing = false;
         QString kind; // "R", "T", or empty for a time-out
-        int seconds = 0;
+        int seconds = 0; // left of a count; since a time-out began
     } countdown;
 
     // The match's part of it, from the rules' own record.
     void setMatch(const Match &match);
     QJsonObject toJson() const;
+    // The countdown as the operator's and the hall's views say it: "T 42", "R 1:20", "暂停 0:42".
+    QString clockText() const;
 };

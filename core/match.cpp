@@ -40,6 +40,20 @@ bool Match::PlayStopped() const
     return gameComplete() || matchDecided();
 }
 
+Match::Phase Match::phase() const
+{
+    if (matchDecided())
+        return Phase::MatchOver;
+    return gameComplete() ? Phase::GameOver : Phase::Playing;
+}
+
+std::optional<Match::Side> Match::winner() const
+{
+    if (!matchDecided())
+        return std::nullopt;
+    return BJ_A > BJ_B ? Side::A : Side::B;
+}
+
 void Match::CountGames()
 {
     BJ_A = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 class ConfigIni;
 
@@ -11,6 +12,8 @@ class Match
 public:
     enum class Side { A = 1, B = 2 };
     enum class AddResult { Refused, Added, TechPause };
+    // Where the match stands: a game in play, a game won and waiting for 下一局, or decided.
+    enum class Phase { Playing, GameOver, MatchOver };
 
     // The points that can win a game, the cap at which the next point wins whatever the lead,
     // and the point at which the technical pause (interval) comes and the ends change in the
@@ -57,6 +60,9 @@ public:
     bool gameComplete() const;
     bool matchDecided() const;
     bool PlayStopped() const;
+    Phase phase() const;
+    // The side that has won the match; nullopt while it is undecided.
+    std::optional<Side> winner() const;
     // Games won, from the recorded games; every operation that changes them runs it itself.
     void CountGames();
 

@@ -3,7 +3,10 @@
 #include "core/configini.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
     : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath))
@@ -13,6 +16,10 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &MatchSession::Timer1Timer);
+    m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    m_timeOutTick = new QTimer(this);
+    m_timeOutTick->setInterval(1000);
+    connect(m_timeOutTick, &QTimer::timeout, this, &MatchSession::touch);
 
     // After the board is painted, once for however many changes came together: the feeds never
     // stand on the key path. A timer, not a queued call: Qt paints on a low-priority posted
@@ -41,7 +48,15 @@ BoardState MatchSession::state() const
     s.nameA = m_values.name1;
     s.nameB = m_values.name2;
     s.swapped = m_swapped;
-    if (m_countdown.showing) {
+    for (const CommandInfo &i : commandTable()) {
+        if (i.wire[0] != '\0' && canRun(i.command))
+            s.can.append(QLatin1String(i.wire));
+    }
+    if (m_countdown.timeOutSince >= 0) {
+        // The countdown window shows what it showed last; every other view says what it is.
+        s.countdown.showing = true;
+        s.countdown.seconds = int(std::max<qint64>(0, now() - m_countdown.timeOutSince) / 1000);
+    } else if (m_countdown.showing) {
         s.countdown.showing = true;
         s.countdown.kind = m_countdown.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
         s.countdown.seconds = m_countdown.secondsLeft;
@@ -116,8 +131,7 @@ template <class Change> void MatchSession::undoable(Command command, Change &&ch
     const MatchHistory::State after = MatchHistory::State::of(m_match, m_swapped);
     if (after == before)
         return; // refused: nothing to draw, keep or send
-    m_history.record(int(command), m_startedCountdown, before, after,
-                     QDateTime::currentMSecsSinceEpoch());
+    m_history.record(int(command), m_startedCountdown, before, after, now());
     touch();
 }
 
@@ -243,6 +257,7 @@ void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
         m_countdown.changeEnds = changeEnds;
         Timer1->start();
         m_startedCountdown = kind;
+        stopTimeOut();
     }
     // A time-out shows what the countdown showed last; a running count carries on under it.
     m_countdown.showing = true;
@@ -251,8 +266,18 @@ void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
 
 void MatchSession::startTimeOut()
 {
+    if (!Timer1->isActive() && m_countdown.timeOutSince < 0) {
+        m_countdown.timeOutSince = now();
+        m_timeOutTick->start();
+    }
     startCountdown(TimeOut);
     touch();
+}
+
+void MatchSession::stopTimeOut()
+{
+    m_countdown.timeOutSince = -1;
+    m_timeOutTick->stop();
 }
 
 void MatchSession::Timer1Timer()
@@ -264,6 +289,7 @@ void MatchSession::Timer1Timer()
         return;
     }
     Timer1->stop();
+    stopTimeOut();
     m_countdown.showing = false;
     emit countdownEnded();
     touch();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class ConfigIni;
@@ -30,9 +31,14 @@ public:
         int secondsLeft = 60;
         bool changeEnds = false; // the deciding game's interval
         bool showing = false;
+        qint64 timeOutSince = -1; // a time-out with no count under it: when it began (ms)
     };
+    // Milliseconds since the epoch; tests give their own.
+    using Clock = std::function<qint64()>;
 
     explicit MatchSession(const QString &configPath, QObject *parent = nullptr);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    qint64 now() const { return m_clock(); }
     ~MatchSession() override;
 
     const Match &match() const { return m_match; }
@@ -84,6 +90,7 @@ private:
     void redo();
     void restore(const MatchHistory::State &state);
     void startCountdown(CountdownKind kind, bool changeEnds = false);
+    void stopTimeOut();
     bool flush();
     void touch();
 
@@ -93,6 +100,8 @@ private:
     MatchHistory m_history;
     Countdown m_countdown;
     QTimer *Timer1 = nullptr;
+    QTimer *m_timeOutTick = nullptr; // a time-out's seconds, counted up for the views
+    Clock m_clock;
     QTimer *m_publish = nullptr;
     int m_startedCountdown = 0; // what the command in progress started
     bool m_swapped = false;     // side A drawn on the right

@@ -5,6 +5,7 @@
 #include "network/remoteprotocol.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebSocket>
@@ -356,11 +357,29 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
         refuse(QStringLiteral("stale"));
         return;
     }
+    // What the board would refuse, refused here with its reason, from the board's own facts.
+    if (!m_last.value(QStringLiteral("can")).toArray().contains(name)) {
+        refuse(refusal(name));
+        return;
+    }
     client.lastCommand = name;
     client.lastAccepted = now;
     client.awaiting = true;
     client.awaitedVersion = version;
     emit command(name); // the board runs it, publishes what changed, then says it is done
+}
+
+QString RemoteServer::refusal(const QString &command) const
+{
+    const QString phase = m_last.value(QStringLiteral("phase")).toString();
+    if (phase == QLatin1String("matchOver"))
+        return QStringLiteral("matchOver");
+    if (command == QLatin1String("next"))
+        return QStringLiteral("gameNotOver");
+    if (phase == QLatin1String("gameOver") &&
+        (command.endsWith(QLatin1String("+1")) || command == QLatin1String("serve")))
+        return QStringLiteral("gameOver");
+    return QStringLiteral("nothing");
 }
 
 void RemoteServer::commandDone()

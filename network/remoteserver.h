@@ -128,6 +128,8 @@ private:
     void receive(QWebSocket *socket, const QString &message);
     void authenticate(Client &client, const QString &pin);
     void runCommand(Client &client, const RemoteMessage &message);
+    // Why the board would refuse the command now, as the page names it.
+    QString refusal(const QString &command) const;
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QJsonObject &message);
     QJsonObject stateMessage() const;

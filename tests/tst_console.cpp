@@ -7,6 +7,9 @@
 #include "windows/widgets/boardpreview.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QTimer>
 #include <QListWidget>
 #include <QScreen>
 
@@ -27,6 +30,13 @@ private slots:
     void dialogs_openOnTheConsolesScreen();
     void shortcuts_workFromTheConsole();
     void boardScreenChanged_movesTheWindows();
+    void quit_closesTheConsoleWithoutAskingAgain();
+    void notices_andErrors_onTheConsoleNotTheBoard();
+    void pointButtons_onTheHalfTheirSideIsDrawn();
+    void matchLine_saysWhereTheMatchStands_data();
+    void matchLine_saysWhereTheMatchStands();
+    void shortcuts_workFromTheCountdownWindow();
+    void idlePointer_hidesOnlyOverTheBoardsScreen();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -123,14 +133,16 @@ void TestConsole::buttons_greyedWhenTheCommandCannotRun()
 void TestConsole::history_clickUndoesBackToTheStep()
 {
     BoardFixture b;
-    b.openShown("[SYS]\n");
+    b.openShown("[SYS]\nname1=林丹\nname2=\n");
     auto *list = b.get<QListWidget>(QStringLiteral("lst_history"));
     b.trigger("Act_A_inc");
     b.trigger("Act_B_inc");
     b.trigger("Action_Swap");
     b.trigger("Act_A_inc");
     QCOMPARE(list->count(), 4);
-    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("A+1分 ")));
+    // Who, and the score after the step.
+    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("林丹 +1 → 2:1 ")), qPrintable(list->item(0)->text()));
+    QVERIFY(list->item(2)->text().startsWith(QStringLiteral("B+1分 → 1:1 ")));
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("交换场地 ")));
     QVERIFY(list->item(3)->text().contains(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d$"))));
     // A click on the second step undoes it and everything after it.
@@ -226,6 +238,149 @@ void TestConsole::boardScreenChanged_movesTheWindows()
     // Nothing of the match moved with it.
     QCOMPARE(b.text("s1"), QStringLiteral("3"));
     QCOMPARE(b.window->session()->history().done(), size_t(3));
+}
+
+void TestConsole::quit_closesTheConsoleWithoutAskingAgain()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    Tfrm_console *console = b.window->console();
+    // Alt+F4 on the console: the quit question; 取消 keeps both windows.
+    QVERIFY(!console->close());
+    QVERIFY(b.question());
+    QVERIFY(b.answer(false));
+    QVERIFY(console->isVisible() && b.window->isVisible());
+    // 确定: Qt ends the program by closing every window, and none may ask again.
+    QVERIFY(!console->close());
+    QVERIFY(b.answer(true));
+    QVERIFY(console->close());
+    QVERIFY(b.window->close());
+    QVERIFY(!b.question());
+}
+
+void TestConsole::notices_andErrors_onTheConsoleNotTheBoard()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    auto *notices = b.get<QListWidget>(QStringLiteral("lst_notices"));
+    b.trigger("Act_A_inc");
+    b.trigger("Action_undo");
+    QVERIFY(!b.shown("lbl_Undo"));
+    QCOMPARE(notices->count(), 1);
+    QVERIFY(notices->item(0)->text().endsWith(QStringLiteral("撤销：A+1分")));
+    b.trigger("Act_A_inc");
+    b.trigger("Action_set");
+    auto *dialog = b.window->findChild<Tfrm_set *>();
+    dialog->findChild<QComboBox *>(QStringLiteral("cbb_points"))->setCurrentIndex(1);
+    dialog->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+    QVERIFY(!b.shown("lbl_Undo"));
+    QVERIFY(notices->item(0)->text().endsWith(QStringLiteral("分制将在重置后生效")));
+    QCOMPARE(notices->count(), 2); // newest first, the older kept
+    // A failed save: on the console, not on the hall's screen.
+    QFile::remove(b.path());
+    QVERIFY(QDir().mkdir(b.path()));
+    b.trigger("Act_A_inc", 20);
+    b.endCountdown();
+    b.trigger("Action_NextJu");
+    QVERIFY(!b.shown("lbl_SaveError"));
+    QVERIFY(b.shown("lbl_saveError"));
+    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_saveError"))->text().startsWith(QStringLiteral("未能保存")));
+}
+
+void TestConsole::pointButtons_onTheHalfTheirSideIsDrawn()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\n");
+    auto *grid = b.window->console()->findChild<QGridLayout *>();
+    const auto at = [grid](int column) {
+        return qobject_cast<QPushButton *>(grid->itemAtPosition(0, column)->widget());
+    };
+    QCOMPARE(at(0), button(b, "Act_A_inc"));
+    QCOMPARE(at(4), button(b, "Act_B_inc"));
+    QVERIFY(at(0)->text().startsWith(QStringLiteral("石宇奇 +1")));
+    QVERIFY(at(1)->text().startsWith(QStringLiteral("石宇奇 -1")));
+    b.trigger("Action_Swap");
+    // Side B drawn on the left: its buttons stand there, and the left +1 scores for B.
+    QCOMPARE(at(0), button(b, "Act_B_inc"));
+    QCOMPARE(at(1), button(b, "Act_B_dec"));
+    QCOMPARE(at(4), button(b, "Act_A_inc"));
+    QVERIFY(at(0)->text().startsWith(QStringLiteral("安赛龙 +1")));
+    at(0)->click();
+    QCOMPARE(b.window->session()->state().pointsB, 1);
+}
+
+void TestConsole::matchLine_saysWhereTheMatchStands_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("countdown");
+    const QString a21 = QStringLiteral("Act_A_inc*21");
+    QTest::newRow("in play") << QStringList{QStringLiteral("Act_A_inc*3")} << QStringLiteral("第1局 · 21分制")
+                             << QStringLiteral("无");
+    QTest::newRow("game over") << QStringList{QStringLiteral("Act_A_inc*21"), QStringLiteral("Act_B_inc*18")}
+                               << QStringLiteral("本局结束 21:0，按 下一局") << QStringLiteral("无");
+    QTest::newRow("the match decided")
+        << QStringList{a21, QStringLiteral("Action_NextJu"), a21, QStringLiteral("Action_NextJu")}
+        << QStringLiteral("比赛结束 石宇奇 2:0") << QStringLiteral("无");
+    QTest::newRow("the deciding game's interval")
+        << QStringList{a21, QStringLiteral("Action_NextJu"), QStringLiteral("Act_B_inc*21"),
+                       QStringLiteral("Action_NextJu"), QStringLiteral("Act_A_inc*11")}
+        << QStringLiteral("第3局 · 21分制") << QStringLiteral("技术暂停 T：剩余 60 秒\n交换场地");
+    QTest::newRow("a time-out after an interval ended early")
+        << QStringList{QStringLiteral("Act_A_inc*11"), QStringLiteral("end"), QStringLiteral("Action_pause1")}
+        << QStringLiteral("第1局 · 21分制") << QStringLiteral("暂停：已 0:00");
+}
+
+void TestConsole::matchLine_saysWhereTheMatchStands()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, line);
+    QFETCH(QString, countdown);
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\nPauseSeconds=60\nRestSeconds=120\n");
+    for (const QString &step : steps) {
+        b.endCountdown();
+        if (step == QLatin1String("end"))
+            continue;
+        const QStringList parts = step.split(u'*');
+        b.trigger(parts.at(0), parts.size() > 1 ? parts.at(1).toInt() : 1);
+    }
+    const QString text = b.get<QLabel>(QStringLiteral("lbl_match"))->text();
+    QVERIFY2(text.endsWith(u'\n' + line), qPrintable(text));
+    QCOMPARE(b.get<QLabel>(QStringLiteral("lbl_countdown"))->text(), countdown);
+}
+
+void TestConsole::shortcuts_workFromTheCountdownWindow()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nPauseSeconds=60\n");
+    b.trigger("Act_A_inc", 11);
+    QVERIFY(b.countdownShown());
+    // A screen gone, a window manager's whim: the countdown has the keyboard.
+    b.countdown()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(b.countdown()));
+    QTest::keyClick(b.countdown(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(b.countdown(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(b.text("s2"), QStringLiteral("2"));
+}
+
+void TestConsole::idlePointer_hidesOnlyOverTheBoardsScreen()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\n");
+    auto *idle = b.window->findChild<QTimer *>(QStringLiteral("pointerIdle"));
+    QVERIFY(idle);
+    idle->setInterval(10);
+    // Resting over the console: the operator's pointer stays.
+    QCursor::setPos(laptop()->geometry().center());
+    idle->start();
+    QTest::qWait(100);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // Resting over the board: hidden from the hall.
+    QCursor::setPos(tv()->geometry().center());
+    idle->start();
+    QTRY_VERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 }
 
 QTEST_MAIN(TestConsole)

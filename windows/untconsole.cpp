@@ -17,6 +17,8 @@ namespace {
 
 // Steps the history list shows, newest first.
 constexpr int kHistoryShown = 50;
+// The operator's notices the console keeps.
+constexpr int kNoticesKept = 20;
 
 QColor argb(int value)
 {
@@ -59,33 +61,57 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
         m_session->undoTo(size_t(item->data(Qt::UserRole).toULongLong()));
     });
 
-    auto *commands = new QGridLayout;
+    auto *notices = new QGroupBox(QStringLiteral("提示"));
+    lbl_saveError = new QLabel;
+    lbl_saveError->setObjectName(QStringLiteral("lbl_saveError"));
+    lbl_saveError->setWordWrap(true);
+    lbl_saveError->setStyleSheet(QStringLiteral("color: white; background: #d00000; padding: 4px;"));
+    lbl_saveError->hide();
+    lbl_links = new QLabel;
+    lbl_links->setObjectName(QStringLiteral("lbl_links"));
+    lbl_links->setWordWrap(true);
+    lst_notices = new QListWidget;
+    lst_notices->setObjectName(QStringLiteral("lst_notices"));
+    lst_notices->setFocusPolicy(Qt::NoFocus);
+    auto *noticeLayout = new QVBoxLayout(notices);
+    noticeLayout->addWidget(lbl_saveError);
+    noticeLayout->addWidget(lbl_links);
+    noticeLayout->addWidget(lst_notices);
+
+    m_commands = new QGridLayout;
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
-    int i = 0;
+    // The point buttons stand on the halves their sides are drawn on (see drawButtons); the
+    // rest fill the cell between them, then the rows below.
+    int placed = 0;
     for (const Button &b : buttons) {
-        const QString keys = b.action->shortcut().toString(QKeySequence::NativeText);
-        auto *button = new QPushButton(keys.isEmpty() ? b.text : b.text + u'\n' + keys);
+        auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("btn_") + b.action->objectName());
         button->setFont(buttonFont);
         button->setMinimumHeight(64);
         button->setFocusPolicy(Qt::NoFocus); // the keyboard stays with the shortcuts
         connect(button, &QPushButton::clicked, b.action, &QAction::trigger);
-        commands->addWidget(button, i / 5, i % 5);
         m_buttons.append({button, b});
-        ++i;
+        if (b.side != 0)
+            continue;
+        if (placed == 0)
+            m_commands->addWidget(button, 0, 2);
+        else
+            m_commands->addWidget(button, 1 + (placed - 1) / 5, (placed - 1) % 5);
+        ++placed;
     }
 
     auto *side = new QVBoxLayout;
     side->addWidget(lbl_match);
     side->addWidget(clock);
-    side->addWidget(history, 1);
+    side->addWidget(history, 2);
+    side->addWidget(notices, 1);
     auto *top = new QHBoxLayout;
     top->addWidget(preview, 3);
     top->addLayout(side, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
-    layout->addLayout(commands);
+    layout->addLayout(m_commands);
 
     connect(session, &MatchSession::changed, this, &Tfrm_console::draw);
     showSettings(session->settings());
@@ -97,26 +123,102 @@ void Tfrm_console::showSettings(const BoardSettings &v)
     draw();
 }
 
+void Tfrm_console::showNotice(const QString &text)
+{
+    lst_notices->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) +
+                                   text);
+    while (lst_notices->count() > kNoticesKept)
+        delete lst_notices->takeItem(lst_notices->count() - 1);
+}
+
+void Tfrm_console::showSaveError(const QString &text)
+{
+    lbl_saveError->setText(text);
+    lbl_saveError->setVisible(!text.isEmpty());
+}
+
+void Tfrm_console::showLinks(const QString &text)
+{
+    lbl_links->setText(text);
+    lbl_links->setVisible(!text.isEmpty());
+}
+
 void Tfrm_console::draw()
 {
     const BoardState s = m_session->state();
     preview->setState(s);
-    lbl_match->setText(QStringLiteral("%1\n%2 %3 : %4 %5\n第%6局 · %7分制")
-                           .arg(s.matchName, s.teamA, s.nameA, s.nameB, s.teamB)
-                           .arg(s.game)
-                           .arg(s.format));
-    const MatchSession::Countdown &c = m_session->countdown();
-    if (c.showing) {
-        const QString kind = c.kind == MatchSession::Rest ? QStringLiteral("局间休息 R")
-                                                          : QStringLiteral("技术暂停 T");
-        lbl_countdown->setText(QStringLiteral("%1：剩余 %2 秒").arg(kind).arg(c.secondsLeft));
-    } else {
-        lbl_countdown->setText(QStringLiteral("无"));
+    QString where = QStringLiteral("第%1局 · %2分制").arg(s.game).arg(s.format);
+    if (s.phase == QLatin1String("matchOver")) {
+        const bool a = s.winner == QLatin1String("A");
+        where = QStringLiteral("比赛结束 %1 %2:%3")
+                    .arg(a ? s.nameA : s.nameB)
+                    .arg(a ? s.gamesA : s.gamesB)
+                    .arg(a ? s.gamesB : s.gamesA);
+    } else if (s.phase == QLatin1String("gameOver")) {
+        where = QStringLiteral("本局结束 %1:%2，按 下一局").arg(s.pointsA).arg(s.pointsB);
     }
-    btn_endCountdown->setEnabled(c.showing);
-    for (const auto &[button, b] : std::as_const(m_buttons))
+    lbl_match->setText(QStringLiteral("%1\n%2 %3 : %4 %5\n%6")
+                           .arg(s.matchName, s.teamA, s.nameA, s.nameB, s.teamB, where));
+    const MatchSession::Countdown &c = m_session->countdown();
+    if (!s.countdown.showing) {
+        lbl_countdown->setText(QStringLiteral("无"));
+    } else if (s.countdown.kind.isEmpty()) {
+        lbl_countdown->setText(QStringLiteral("暂停：已 %1").arg(s.clockText().mid(3)));
+    } else {
+        const QString kind = s.countdown.kind == QLatin1String("R") ? QStringLiteral("局间休息 R")
+                                                                    : QStringLiteral("技术暂停 T");
+        QString text = QStringLiteral("%1：剩余 %2 秒").arg(kind).arg(s.countdown.seconds);
+        if (c.changeEnds)
+            text += QStringLiteral("\n交换场地");
+        lbl_countdown->setText(text);
+    }
+    btn_endCountdown->setEnabled(s.countdown.showing);
+    drawButtons(s.swapped);
+    for (const auto &[button, b] : std::as_const(m_buttons)) {
         button->setEnabled(!b.command || m_session->canRun(*b.command));
+        QString text = b.text;
+        if (b.side != 0) {
+            const QString &name = b.side == 1 ? s.nameA : s.nameB;
+            if (!name.isEmpty())
+                text = name + u' ' + b.text.mid(1, 2);
+        }
+        const QString keys = b.action->shortcut().toString(QKeySequence::NativeText);
+        button->setText(keys.isEmpty() ? text : text + u'\n' + keys);
+    }
     drawHistory();
+}
+
+void Tfrm_console::drawButtons(bool swapped)
+{
+    if (m_buttonsSwapped == swapped)
+        return;
+    m_buttonsSwapped = swapped;
+    // Side A's pair on the left unless the ends changed; each side's +1 at the outer edge.
+    for (const auto &[button, b] : std::as_const(m_buttons)) {
+        if (b.side == 0)
+            continue;
+        const bool left = (b.side == 1) != swapped;
+        const bool plus = b.command == Command::APoint || b.command == Command::BPoint;
+        m_commands->removeWidget(button);
+        m_commands->addWidget(button, 0, left ? (plus ? 0 : 1) : (plus ? 4 : 3));
+    }
+}
+
+QString Tfrm_console::stepText(size_t index) const
+{
+    const MatchHistory::Step &step = m_session->history().step(index);
+    const BoardSettings &v = m_session->settings();
+    const auto command = Command(step.command);
+    QString who = commandText(command);
+    if (command == Command::APoint || command == Command::ATakeBack)
+        who = v.name1.isEmpty() ? who : v.name1 + u' ' + who.mid(1, 2);
+    else if (command == Command::BPoint || command == Command::BTakeBack)
+        who = v.name2.isEmpty() ? who : v.name2 + u' ' + who.mid(1, 2);
+    return QStringLiteral("%1 → %2:%3 %4")
+        .arg(who)
+        .arg(step.after.S_A)
+        .arg(step.after.S_B)
+        .arg(QDateTime::fromMSecsSinceEpoch(step.at).toString(QStringLiteral("HH:mm")));
 }
 
 void Tfrm_console::drawHistory()
@@ -124,21 +226,16 @@ void Tfrm_console::drawHistory()
     const MatchHistory &h = m_session->history();
     const size_t done = h.done();
     const size_t shown = std::min<size_t>(done, kHistoryShown);
-    const auto text = [&h](size_t index) {
-        const MatchHistory::Step &step = h.step(index);
-        return commandText(Command(step.command)) + u' ' +
-               QDateTime::fromMSecsSinceEpoch(step.at).toString(QStringLiteral("HH:mm"));
-    };
     // Rebuilt only when the steps differ: the countdown's seconds change nothing here.
     if (lst_history->count() == int(shown) &&
         (shown == 0 ||
          (lst_history->item(0)->data(Qt::UserRole).toULongLong() == done - 1 &&
-          lst_history->item(0)->text() == text(done - 1))))
+          lst_history->item(0)->text() == stepText(done - 1))))
         return;
     lst_history->clear();
     for (size_t k = 0; k < shown; ++k) {
         const size_t index = done - 1 - k;
-        auto *item = new QListWidgetItem(text(index));
+        auto *item = new QListWidgetItem(stepText(index));
         item->setData(Qt::UserRole, qulonglong(index));
         lst_history->addItem(item);
     }
@@ -146,6 +243,10 @@ void Tfrm_console::drawHistory()
 
 void Tfrm_console::closeEvent(QCloseEvent *event)
 {
+    if (m_closable) {
+        event->accept();
+        return;
+    }
     event->ignore();
     emit closeRequested();
 }

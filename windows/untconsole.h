@@ -11,15 +11,16 @@
 class BoardPreview;
 class MatchSession;
 class QAction;
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 // The operator's console (控制台) on the laptop's screen while the board fills the hall's: a
 // scaled copy of the board, a button for every command (the board's own actions, so the same
-// confirmations and shortcuts), the undo history, the countdown, and the way to the settings and
-// the remote panel. It draws the session's state and changes nothing itself but through the
-// board's actions and the session's undo.
+// confirmations and shortcuts), the undo history, the countdown, the operator's notices and the
+// links' state, and the way to the settings and the remote panel. It draws the session's state
+// and changes nothing itself but through the board's actions and the session's undo.
 class Tfrm_console : public QWidget
 {
     Q_OBJECT
@@ -29,11 +30,20 @@ public:
         QAction *action;
         QString text;
         std::optional<Command> command; // greyed while the session cannot run it
+        int side = 0; // 1 or 2: a point button of side A or B, on the half that side is drawn
     };
 
     Tfrm_console(MatchSession *session, const QList<Button> &buttons, QWidget *parent = nullptr);
 
     void showSettings(const BoardSettings &values);
+    // What the board would have said bottom left: kept, newest first, for the operator alone.
+    void showNotice(const QString &text);
+    // A failed save, until a save succeeds (empty).
+    void showSaveError(const QString &text);
+    // The phone remote's and the hall broker's links, as the operator should know them.
+    void showLinks(const QString &text);
+    // Quitting: the window closes with the program instead of asking again.
+    void allowClose() { m_closable = true; }
 
 signals:
     // The window's close button: the board asks whether to quit.
@@ -44,13 +54,21 @@ protected:
 
 private:
     void draw();
+    void drawButtons(bool swapped);
     void drawHistory();
+    QString stepText(size_t index) const;
 
     MatchSession *m_session;
     QList<std::pair<QPushButton *, Button>> m_buttons;
+    QGridLayout *m_commands = nullptr;
+    std::optional<bool> m_buttonsSwapped; // the halves the point buttons stand on
     BoardPreview *preview = nullptr;
     QLabel *lbl_match = nullptr;
     QLabel *lbl_countdown = nullptr;
+    QLabel *lbl_saveError = nullptr;
+    QLabel *lbl_links = nullptr;
     QPushButton *btn_endCountdown = nullptr;
     QListWidget *lst_history = nullptr;
+    QListWidget *lst_notices = nullptr;
+    bool m_closable = false;
 };

@@ -68,7 +68,9 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     buildActions();
     buildMenu();
     FormCreate();
-    new IdlePointer(kPointerIdleMs, this);
+    // Only where the spectators look: the board's screen (with the countdown over it).
+    new IdlePointer(kPointerIdleMs, [this](const QPoint &at) { return geometry().contains(at); },
+                    this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
     connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
         const int screenBefore = m_values.BoardScreen;
@@ -532,6 +534,8 @@ void Tfrmmain::showCountdown()
         frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
                                    m_session, this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
+        // A window manager may give it the keyboard (a screen gone, a click): the keys still score.
+        frm_timer->addActions(actions());
     }
     frm_timer->start();
     // The operator's remote window stays over the countdown, as it was over the board.
@@ -602,6 +606,7 @@ void Tfrmmain::placeWindows()
         showConsole(screens.at(place.console));
     } else if (frm_console && frm_console->isVisible()) {
         frm_console->hide();
+        showSaveError();
         takeKeyboard();
     }
 }
@@ -610,10 +615,10 @@ void Tfrmmain::showConsole(QScreen *screen)
 {
     if (!frm_console) {
         const QList<Tfrm_console::Button> buttons{
-            {Act_A_inc, QStringLiteral("A+1分"), Command::APoint},
-            {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint},
-            {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack},
-            {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack},
+            {Act_A_inc, QStringLiteral("A+1分"), Command::APoint, 1},
+            {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint, 2},
+            {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack, 1},
+            {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack, 2},
             {Action_fqq, QStringLiteral("交换发球权"), Command::Serve},
             {Action_NextJu, QStringLiteral("下一局"), Command::NextGame},
             {Action_Swap, QStringLiteral("交换场地"), Command::ChangeEnds},
@@ -628,6 +633,7 @@ void Tfrmmain::showConsole(QScreen *screen)
         // The board's shortcuts, whichever of the two windows has the keyboard.
         frm_console->addActions(actions());
         connect(frm_console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
+        showLinks();
     }
     if (frm_console->isVisible() && frm_console->screen() == screen)
         return;
@@ -638,6 +644,7 @@ void Tfrmmain::showConsole(QScreen *screen)
     frm_console->showMaximized();
     frm_console->raise();
     frm_console->activateWindow();
+    showSaveError();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
@@ -687,6 +694,11 @@ void Tfrmmain::Action_redoExecute()
 
 void Tfrmmain::showNotice(const QString &text, int ms)
 {
+    // With a console the operator reads it there; the hall's screen shows only the match.
+    if (frm_console && frm_console->isVisible()) {
+        frm_console->showNotice(text);
+        return;
+    }
     // Bottom left, over the bottom strip's empty margin: never over a score or a name.
     lbl_Undo->setText(text);
     lbl_Undo->adjustSize();
@@ -706,15 +718,23 @@ void Tfrmmain::SaveMatch()
 
 void Tfrmmain::showSaveResult(bool ok)
 {
-    if (ok) {
-        lbl_SaveError->hide();
-        return;
-    }
     // Without a console nobody reads a warning: the operator must see that nothing is saved.
-    const ConfigIni &ini = m_session->ini();
-    lbl_SaveError->setText(QStringLiteral("未能保存：%1 %2")
-                               .arg(QDir::toNativeSeparators(ini.fileName()), ini.errorString()));
-    lbl_SaveError->show();
+    m_saveError.clear();
+    if (!ok) {
+        const ConfigIni &ini = m_session->ini();
+        m_saveError = QStringLiteral("未能保存：%1 %2")
+                          .arg(QDir::toNativeSeparators(ini.fileName()), ini.errorString());
+    }
+    showSaveError();
+}
+
+void Tfrmmain::showSaveError()
+{
+    const bool console = frm_console && frm_console->isVisible();
+    if (frm_console)
+        frm_console->showSaveError(m_saveError);
+    lbl_SaveError->setText(m_saveError);
+    lbl_SaveError->setVisible(!console && !m_saveError.isEmpty());
 }
 
 void Tfrmmain::LoadMatch()
@@ -914,6 +934,9 @@ void Tfrmmain::Action_quitExecute()
 void Tfrmmain::terminate()
 {
     m_quitting = true;
+    // Qt ends the program by closing every window; the console must not ask again.
+    if (frm_console)
+        frm_console->allowClose();
     QCoreApplication::quit();
 }
 
@@ -966,12 +989,14 @@ void Tfrmmain::applyRemotePort(int port)
         // Off: no server process, and nothing of it in this one.
         delete m_remote;
         m_remote = nullptr;
+        showLinks();
     } else {
         if (!m_remote) {
             m_remote = new RemoteLink(this);
             connect(m_remote, &RemoteLink::command, this, &Tfrmmain::run);
             connect(m_session, &MatchSession::published, m_remote, &RemoteLink::publish);
             connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showRemoteWindow);
+            connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showLinks);
             connect(m_remote, &RemoteLink::statusChanged, this, &Tfrmmain::remoteStatusChanged);
             connect(m_remote, &RemoteLink::controllerJoined, this,
                     &Tfrmmain::closeRemoteWindowSoon);
@@ -996,6 +1021,7 @@ void Tfrmmain::applyBroker(const BoardSettings &v)
         // Off: no client process, and nothing of it in this one.
         delete m_broker;
         m_broker = nullptr;
+        showLinks();
         return;
     }
     if (!m_broker) {
@@ -1014,12 +1040,35 @@ void Tfrmmain::brokerStatusChanged()
     if (!error.isEmpty() && error != m_brokerError)
         showNotice(QStringLiteral("大厅发布：") + error, kPortNoticeMs);
     m_brokerError = error;
+    showLinks();
+}
+
+void Tfrmmain::showLinks()
+{
+    if (!frm_console)
+        return;
+    QStringList lines;
+    if (m_remote) {
+        lines << (m_remote->isListening()
+                      ? QStringLiteral("远程控制：已开启，端口 %1，观看 %2，控制 %3")
+                            .arg(m_remote->port())
+                            .arg(m_remote->viewerCount())
+                            .arg(m_remote->controllerCount())
+                      : remoteError());
+    }
+    if (m_broker) {
+        lines << (m_broker->isConnected()
+                      ? QStringLiteral("大厅发布：已连接")
+                      : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
+    }
+    frm_console->showLinks(lines.join(u'\n'));
 }
 
 void Tfrmmain::remoteStatusChanged()
 {
     if (m_remote && !m_remote->isListening() && !m_remote->errorString().isEmpty())
         showNotice(remoteError(), kPortNoticeMs);
+    showLinks();
     showRemoteWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "core/configini.h"
 #include "core/matchsession.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,10 @@ private slots:
     void recordedGames_survive_aNewSession();
     void signals_onlyWhenSomethingChanged();
     void saveFailure_saidUntilAWriteSucceeds();
+    void timeOut_countsUpFromItsStart_data();
+    void timeOut_countsUpFromItsStart();
+    void phase_andWinner_data();
+    void phase_andWinner();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -311,3 +316,84 @@ void TestSession::saveFailure_saidUntilAWriteSucceeds()
 
 QTEST_GUILESS_MAIN(TestSession)
 #include "tst_session.moc"
+
+void TestSession::timeOut_countsUpFromItsStart_data()
+{
+    // Steps, then the seconds the clock moves on, then more steps: the views' countdown.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("expected"); // kind + seconds, "-" for none
+    QTest::newRow("a time-out counts up from its start") << "o" << 42 << "" << "42";
+    QTest::newRow("a second Ctrl+Alt+Z does not restart it") << "o" << 42 << "o" << "42";
+    QTest::newRow("after an interval ended early: a time-out, not a stale T")
+        << times(11, 'a') + "eo" << 5 << "" << "5";
+    QTest::newRow("after a rest ended early: a time-out, not a stale R")
+        << times(21, 'a') + "jeo" << 3 << "" << "3";
+    QTest::newRow("over a running count the count carries on")
+        << times(11, 'a') + "to" << 7 << "" << "T59";
+    QTest::newRow("ended by the operator") << "o" << 42 << "e" << "-";
+    QTest::newRow("the interval reached during a time-out replaces it")
+        << times(10, 'a') + "o" << 9 << "a" << "T60";
+    QTest::newRow("a new time-out starts from 0") << "o" << 42 << "eo" << "0";
+}
+
+void TestSession::timeOut_countsUpFromItsStart()
+{
+    QFETCH(QString, before);
+    QFETCH(int, seconds);
+    QFETCH(QString, after);
+    QFETCH(QString, expected);
+    MatchSession session(writeConfig());
+    qint64 now = 1'800'000'000'000;
+    session.setClock([&now] { return now; });
+    play(session, before);
+    now += seconds * 1000;
+    play(session, after);
+    const BoardState s = session.state();
+    QCOMPARE(s.countdown.showing ? s.countdown.kind + QString::number(s.countdown.seconds)
+                                 : QStringLiteral("-"),
+             expected);
+    if (s.countdown.showing && s.countdown.kind.isEmpty()) {
+        QCOMPARE(s.clockText(), QStringLiteral("暂停 0:%1").arg(expected.toInt(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(s.toJson().value(QStringLiteral("countdown")).toObject().value(QStringLiteral("kind")),
+                 QJsonValue(QString()));
+    }
+}
+
+void TestSession::phase_andWinner_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected"); // phase, winner, the phone's commands
+    const QString a21 = times(21, 'a');
+    const QString b21 = times(21, 'b');
+    QTest::newRow("at the start") << "" << "playing - A+1 B+1 serve";
+    QTest::newRow("in play") << "ab" << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("a game won, not recorded") << a21 << "gameOver - A-1 next undo";
+    QTest::newRow("a point taken back out of game over") << a21 + "x" << "playing - A+1 A-1 B+1 serve undo";
+    QTest::newRow("29 : 29 plays on") << QString(QStringLiteral("ab")).repeated(29) << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("the 30th point wins") << QString(QStringLiteral("ab")).repeated(29) + "b" << "gameOver - A-1 B-1 next undo";
+    QTest::newRow("the deciding game won, not recorded")
+        << a21 + "je" + b21 + "je" + a21 << "gameOver - A-1 next undo";
+    QTest::newRow("the match decided in two") << a21 + "je" + a21 + "j" << "matchOver A undo";
+    QTest::newRow("the match decided in three")
+        << a21 + "je" + b21 + "je" + b21 + "j" << "matchOver B undo";
+    QTest::newRow("undo across the deciding 下一局") << a21 + "je" + a21 + "ju" << "gameOver - A-1 next undo redo";
+    QTest::newRow("15 points: 20 : 20 plays on") << "5" + QString(QStringLiteral("ab")).repeated(20)
+                                                   << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("15 points: the 21st point wins") << "5" + QString(QStringLiteral("ab")).repeated(20) + "a"
+                                                      << "gameOver - A-1 B-1 next undo";
+    QTest::newRow("a reset") << a21 + "je" + a21 + "jr" << "playing - A+1 B+1 serve undo";
+}
+
+void TestSession::phase_andWinner()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    MatchSession session(writeConfig());
+    play(session, steps);
+    const BoardState s = session.state();
+    QCOMPARE(QStringList({s.phase, s.winner.isEmpty() ? QStringLiteral("-") : s.winner}).join(u' ') +
+                 (s.can.isEmpty() ? QString() : u' ' + s.can.join(u' ')),
+             expected);
+}

@@ -53,14 +53,6 @@ void BoardPreview::paintEvent(QPaintEvent *)
     p.fillRect(board, m_background);
     p.setPen(m_text);
     const double h = board.height();
-    if (m_state.countdown.showing) {
-        const QString text = m_state.countdown.kind.isEmpty()
-                                 ? QString::number(m_state.countdown.seconds)
-                                 : QStringLiteral("%1 %2").arg(m_state.countdown.kind).arg(
-                                       m_state.countdown.seconds);
-        drawText(p, board, text, h * 0.4, Qt::AlignCenter, true);
-        return;
-    }
     const double half = board.width() / 2;
     const QRectF left(board.left(), board.top(), half, h * 0.8);
     const QRectF right(board.left() + half, board.top(), half, h * 0.8);
@@ -79,6 +71,14 @@ void BoardPreview::paintEvent(QPaintEvent *)
         line += QStringLiteral("   ") + games.join(QStringLiteral("  "));
     drawText(p, QRectF(board.left(), board.top() + h * 0.8, board.width(), h * 0.2), line,
              h * 0.08);
+    // A countdown as a band over the names, so the score stays in sight beneath it.
+    if (m_state.countdown.showing) {
+        const QRectF band(board.left(), board.top() + h * 0.02, board.width(), h * 0.3);
+        p.fillRect(band, QColor(0, 0, 0, 190));
+        p.setPen(Qt::white);
+        drawText(p, band, m_state.clockText(), h * 0.2, Qt::AlignCenter, true);
+        p.setPen(m_text);
+    }
 }
 
 void BoardPreview::drawSide(QPainter &p, const QRectF &column, bool sideA, bool onLeft) const

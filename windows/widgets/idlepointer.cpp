@@ -5,7 +5,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-IdlePointer::IdlePointer(int idleMs, QObject *parent) : QObject(parent)
+IdlePointer::IdlePointer(int idleMs, Watched watched, QObject *parent)
+    : QObject(parent), m_watched(std::move(watched))
 {
     // Qt hands a movement without buttons only to widgets that track the mouse, and otherwise
     // only to the application's filters; watching there sees it over every window.
@@ -35,8 +36,10 @@ void IdlePointer::hide()
 {
     // An application-wide cursor also wins over a widget's own, such as the countdown number's
     // pointing hand, and reaches windows created while it is set.
-    if (!m_hidden)
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    // The pointer rests where it is until it moves, and a move shows it: where it rests decides.
+    if (m_hidden || !m_watched(QCursor::pos()))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     m_hidden = true;
 }
 
