@@ -117,23 +117,26 @@ read -r cx cy cw ch <<<"$(geometry 控制台)"
 until_true 5 green_at 2000 500 || fail "the TV does not show the board: $(pixel 2000 500)"
 green_at 20 700 && fail "the board shows on the laptop"
 
-# Ten points from the keyboard, wherever the focus is.
-for _ in $(seq 10); do xdotool key ctrl+a; done
+# Eleven points from the keyboard, wherever the focus is: the technical pause covers the TV.
+for _ in $(seq 11); do xdotool key ctrl+a; done
 
-# The TV switched off: the board takes the laptop at once, the console goes.
+# The TV switched off during the pause, the pointer resting on the laptop: the board takes the
+# laptop at once, the console goes, and the keys still score whichever window got the keyboard.
+xdotool mousemove 300 300
+sleep 0.5
 xrandr --output DUMMY1 --off
 until_true 2 is_at "$AppTitle" "0 0 1366 768" ||
     fail "board not on the laptop after the TV went: $(geometry "$AppTitle" || echo none)"
 until_true 2 hidden 控制台 || fail "console still shown with one screen"
-until_true 3 green_at 20 700 || fail "the laptop does not show the board"
-
-# The ten points are still there: eleven more win the game (the technical pause at 11 shows and
-# is ended by a click on its number's cell… or simply left: the keys still score).
-for _ in $(seq 11); do xdotool key ctrl+a; done
+sleep 0.5
+xdotool key ctrl+b
+# Ten more win the game at 21 : 1; the game recorded shows that no key was lost in the move.
+for _ in $(seq 10); do xdotool key ctrl+a; done
 xdotool key ctrl+j
 cfg=$work/home/Documents/config.ini
 until_true 5 grep -q 'Score_Game1A=21' "$cfg" ||
-    fail "game not recorded at 21 : 0 (points lost in the move?): $(tr -d '\r' <"$cfg" | tr '\n' ' ')"
+    fail "game not recorded at 21 : 1 (keys lost in the move?): $(tr -d '\r' <"$cfg" | tr '\n' ' ')"
+grep -q 'Score_Game1B=1' "$cfg" || fail "Ctrl+B after the move was lost: $(tr -d '\r' <"$cfg" | tr '\n' ' ')"
 
 # The TV back: the board returns to it and the console to the laptop.
 tv_on
@@ -142,4 +145,24 @@ until_true 3 is_at "$AppTitle" "1366 0 1920 1080" ||
 until_true 3 geometry 控制台 >/dev/null || fail "console not back"
 until_true 5 green_at 2000 500 || fail "the TV does not show the board again"
 kill -0 "$apppid" || fail "the program ended"
+
+# Quitting from the console: Alt+F4 asks, 取消 keeps both windows, 确定 ends the program.
+console_key() {
+    xdotool search --onlyvisible --name '^控制台$' windowactivate --sync 2>/dev/null || true
+    sleep 0.3
+    xdotool key "$1"
+}
+console_key alt+F4
+sleep 1
+xdotool key Escape
+sleep 1
+kill -0 "$apppid" || fail "取消 ended the program"
+geometry 控制台 >/dev/null || fail "取消 closed the console"
+is_at "$AppTitle" "1366 0 1920 1080" || fail "取消 moved the board: $(geometry "$AppTitle" || echo none)"
+console_key alt+F4
+sleep 1
+xdotool key Return
+until_true 5 bash -c "! kill -0 $apppid 2>/dev/null" || fail "确定 on the quit question did not end the program"
+wait "$apppid" 2>/dev/null || true
+apppid=''
 echo "two screens: ok"
