@@ -11,6 +11,7 @@
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
 //   kill              kills the server's process (SIGKILL) and waits until it is back
 //   quit
+#include "core/commands.h"
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
 #include "network/remotelink.h"
@@ -79,6 +80,14 @@ int main(int argc, char *argv[])
         if (line == "key A" || line == "key B") {
             board.activateWindow();
             QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+        } else if (line.rfind("run ", 0) == 0) {
+            // Any command of the table by its text, e.g. "run 交换场地".
+            const QString text = QString::fromStdString(line.substr(4));
+            for (const CommandInfo &i : commandTable())
+                if (commandText(i.command) == text)
+                    board.session()->run(i.command);
+        } else if (line == "wrongpins") {
+            std::printf("wrongpins %d\n", server ? server->wrongPins() : -1);
         } else if (line == "brokerpid") {
             BrokerLink *b = board.brokerLink();
             std::printf("brokerpid %lld\n", b ? (long long)b->processId() : 0LL);
@@ -96,9 +105,12 @@ int main(int argc, char *argv[])
             QTest::qWait(100);
             if (!QTest::qWaitFor([server] { return server->isListening(); }, 10000))
                 std::printf("error the server did not come back\n");
-        } else if (line == "restart") {
+        } else if (line == "restart" || line == "reboot") {
+            // A reboot is the board itself started again: a new server with a new PIN.
             const quint16 p = server->port();
             server->stop();
+            if (line == "reboot")
+                server->newPin();
             QTest::qWait(1500);
             server->start(p);
             if (QTest::qWaitFor([server] { return server->isListening(); }, 10000))

@@ -200,6 +200,56 @@ try {
   const [, bNow] = await board.points();
   await waitText(overlay, 'pointsB', String(bNow));
   console.log('overlay: reconnects after the server restarts');
+
+  // The board restarted with a new PIN: the phone says so and never sends the old PIN again,
+  // so nobody's tries pile up into a lockout while it lies on the umpire's chair.
+  await remote.bringToFront();
+  await waitText(remote, 'status', '已连接');
+  pin = (await board.send('reboot'))[0].split(' ')[1];
+  await remote.waitForFunction(() => document.getElementById('status').textContent === '记分牌已重启，请重新扫码或输入PIN', { timeout: 15000 })
+    .catch(async () => fail(`the phone does not say the board restarted: ${await text(remote, 'status')}`));
+  const [wrongAfterRestart] = await board.send('wrongpins');
+  await new Promise((r) => setTimeout(r, 12000)); // past the server's PIN deadline and a reconnect
+  const [wrongLater] = await board.send('wrongpins');
+  if (wrongLater !== wrongAfterRestart) fail(`the phone kept sending its old PIN: ${wrongAfterRestart} → ${wrongLater}`);
+  if (!await remote.$eval('#pinForm', (f) => f.classList.contains('on'))) fail('no PIN form after the restart');
+  console.log('remote: after a restart the old PIN is sent once, and the page says why');
+
+  // Where the match stands, and what the board would refuse, from the board's own state.
+  const umpire = await browser.newPage();
+  umpire.on('dialog', (d) => d.accept()); // 下一局 asks first
+  await umpire.goto(`${base}/remote#pin=${pin}`);
+  await waitText(umpire, 'status', '已连接');
+  await board.send('run 重置');
+  await waitText(umpire, 'where', '第1局');
+  const disabled = (cmd) => umpire.$eval(`button[data-cmd="${cmd}"]`, (b) => b.disabled);
+  if (!await disabled('next') || !await disabled('A-1') || await disabled('A+1')) fail('the buttons at 0 : 0 are not as the board would run them');
+  for (let i = 0; i < 21; ++i) await board.send('key A');
+  await waitText(umpire, 'where', '本局结束 21:0，请按 下一局');
+  if (!await disabled('A+1') || !await disabled('serve') || await disabled('next')) fail('game over: +1 and the serve not greyed, or 下一局 greyed');
+  // A tap the board would refuse (sent as a stale screen would) is answered with the reason.
+  const force = (cmd) => umpire.evaluate((c) => { const b = document.querySelector(`button[data-cmd="${c}"]`); b.disabled = false; b.click(); }, cmd);
+  await force('B+1');
+  await waitText(umpire, 'status', '本局已结束');
+  await board.send('run 交换场地');
+  await umpire.waitForFunction(() => document.getElementById('sideB').getBoundingClientRect().x < document.getElementById('sideA').getBoundingClientRect().x, { timeout: 5000 })
+    .catch(() => fail('side B is not on the left after the change of ends'));
+  await board.send('run 下一局');
+  await waitText(umpire, 'where', '第2局');
+  await waitText(umpire, 'finished', '第1局 21:0');
+  await waitText(umpire, 'gamesA', '1');
+  await new Promise((r) => setTimeout(r, 2100)); // the status line back to the link's state
+  await force('next');
+  await waitText(umpire, 'status', '本局未结束');
+  for (let i = 0; i < 21; ++i) await board.send('key A');
+  await board.send('run 下一局');
+  await waitText(umpire, 'where', '比赛结束 选手1 2:0');
+  for (const cmd of ['A+1', 'B+1', 'serve', 'next', 'A-1']) if (!await disabled(cmd)) fail(`the match is decided, yet ${cmd} is not greyed`);
+  if (await disabled('undo')) fail('undo greyed after the match');
+  await new Promise((r) => setTimeout(r, 2100));
+  await force('A+1');
+  await waitText(umpire, 'status', '比赛已结束');
+  console.log('remote: game over, the next game and the match decided: greyed and refused with the reason');
 } finally {
   await browser.close();
   board.child.stdin.write('quit\n');
