@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 namespace {
@@ -18,7 +19,9 @@ QString &program()
 
 } // namespace
 
-BrokerLink::BrokerLink(QObject *parent) : QObject(parent)
+BrokerLink::BrokerLink(QObject *parent)
+    : QObject(parent),
+      m_boardId(QString::number(QRandomGenerator::global()->generate64(), 36))
 {
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
@@ -123,8 +126,8 @@ void BrokerLink::stop()
         delete m_process;
         m_process = nullptr;
     }
-    if (m_connected) {
-        m_connected = false;
+    if (m_connected || m_duplicate) {
+        m_connected = m_duplicate = false;
         emit statusChanged();
     }
 }
@@ -154,7 +157,8 @@ void BrokerLink::launch()
                        {QStringLiteral("port"), m_broker.port},
                        {QStringLiteral("court"), m_broker.court},
                        {QStringLiteral("user"), m_broker.user},
-                       {QStringLiteral("password"), m_broker.password}}}});
+                       {QStringLiteral("password"), m_broker.password},
+                       {QStringLiteral("board"), m_boardId}}}});
     if (!m_state.isEmpty())
         send({{QStringLiteral("state"), m_state}});
 }
@@ -201,6 +205,10 @@ void BrokerLink::readLines()
     while (m_process && m_process->canReadLine()) {
         const QByteArray line = m_process->readLine(kMaxLine);
         const QJsonObject m = QJsonDocument::fromJson(line).object();
+        if (m.contains(QLatin1String("duplicate"))) {
+            m_duplicate = m.value(QLatin1String("duplicate")).toBool();
+            emit statusChanged();
+        }
         if (!m.contains(QLatin1String("connected")))
             continue;
         m_connected = m.value(QLatin1String("connected")).toBool();

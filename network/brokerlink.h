@@ -12,9 +12,14 @@ class QTimer;
 // (scoreboard-mqtt), started only while a broker is set, so the board loads no MQTT library and
 // no broker, however slow or silent, stands on its key path. Over the child's standard input and
 // output, one JSON object a line:
-//   board -> child   {"broker":{"host":…,"port":…,"court":…,"user":…,"password":…}} (first)
+//   board -> child   {"broker":{"host":…,"port":…,"court":…,"user":…,"password":…,
+//                              "board":…}} (first)
 //                    {"state":{...}} on every change
 //   child -> board   {"connected":true}  {"connected":false,"error":"..."}
+//                    {"duplicate":true|false}  another board publishes this court too
+// Besides the court's state and online flag, each board keeps its own presence retained on
+// badminton/courts/<court>/boards/<board> ("1", cleared by its last will), so the hall and the
+// other boards can tell two boards on one court apart.
 // The password goes over that channel only. The end of the child's input is the end of the
 // board: the child says the court is offline and leaves. A child that dies is started again.
 class BrokerLink : public QObject
@@ -56,6 +61,10 @@ public:
     void stop();
     const Broker &broker() const { return m_broker; }
     bool isConnected() const { return m_connected; }
+    // Another board publishes the same court.
+    bool isDuplicate() const { return m_duplicate; }
+    // This board among the hall's: random, for the life of the process.
+    const QString &boardId() const { return m_boardId; }
     QString errorString() const { return m_error; }
     qint64 processId() const;
 
@@ -76,6 +85,8 @@ private:
     QTimer *m_restart = nullptr;
     int m_backoff = kFirstRestartMs;
     bool m_connected = false;
+    bool m_duplicate = false;
     QString m_error;
+    QString m_boardId;
     QJsonObject m_state;
 };

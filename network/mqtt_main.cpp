@@ -2,11 +2,13 @@
 // so that the board never loads the MQTT library unless a broker is set, and a broker that is
 // slow, down or silent can never hold up a key. It talks to the board over its standard input
 // and output (see brokerlink.h); libmosquitto runs its network loop on a thread of its own and
-// reconnects by itself, at most every 2 seconds.
+// reconnects by itself, at most every 2 seconds. A second, quiet connection holds the board's
+// presence: MQTT gives a connection one last will, and the court's online flag has the first.
 #include "network/brokerlink.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <mosquitto.h>
 
@@ -14,7 +16,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -33,39 +37,78 @@ void tell(const QJsonObject &message)
     std::fflush(stdout);
 }
 
-class Publisher
+// One connection to the broker with its own last will, looping on a thread of its own.
+class Connection
 {
 public:
-    explicit Publisher(const QJsonObject &broker)
-        : m_host(broker.value(QLatin1String("host")).toString().toUtf8()),
-          m_port(broker.value(QLatin1String("port")).toInt()),
-          m_stateTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
-                                         QStringLiteral("state"))),
-          m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
-                                          QStringLiteral("online")))
+    Connection(const QJsonObject &broker, const QByteArray &willTopic, const QByteArray &will)
     {
-        mosquitto_lib_init();
         m_mosq = mosquitto_new(nullptr, true, this); // a random client id, a clean session
         mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        // A board that crashes or loses the network shows offline within the keep-alive.
-        mosquitto_will_set(m_mosq, m_onlineTopic.constData(), 1, "0", kQos, true);
+        // A board that crashes or loses the network is seen gone within the keep-alive.
+        mosquitto_will_set(m_mosq, willTopic.constData(), int(will.size()), will.constData(), kQos,
+                           true);
         const QByteArray user = broker.value(QLatin1String("user")).toString().toUtf8();
         const QByteArray password = broker.value(QLatin1String("password")).toString().toUtf8();
         if (!user.isEmpty())
             mosquitto_username_pw_set(m_mosq, user.constData(),
                                       password.isEmpty() ? nullptr : password.constData());
         mosquitto_reconnect_delay_set(m_mosq, 1, 2, false);
-        mosquitto_connect_callback_set(m_mosq, [](mosquitto *, void *self, int rc) {
+    }
+    ~Connection() { mosquitto_destroy(m_mosq); }
+
+    mosquitto *handle() const { return m_mosq; }
+    void publish(const QByteArray &topic, const QByteArray &payload)
+    {
+        mosquitto_publish(m_mosq, nullptr, topic.constData(), int(payload.size()),
+                          payload.constData(), kQos, true);
+    }
+
+private:
+    mosquitto *m_mosq = nullptr;
+};
+
+class Publisher
+{
+public:
+    explicit Publisher(const QJsonObject &broker)
+        : m_host(broker.value(QLatin1String("host")).toString().toUtf8()),
+          m_port(broker.value(QLatin1String("port")).toInt()),
+          m_board(broker.value(QLatin1String("board")).toString().toUtf8()),
+          m_stateTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+                                         QStringLiteral("state"))),
+          m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+                                          QStringLiteral("online"))),
+          m_boardsTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+                                          QStringLiteral("boards/")))
+    {
+        mosquitto_lib_init();
+        m_main = std::make_unique<Connection>(broker, m_onlineTopic, "0");
+        m_presence = std::make_unique<Connection>(broker, m_boardsTopic + m_board, QByteArray());
+        mosquitto *mosq = m_main->handle();
+        mosquitto_connect_callback_set(mosq, [](mosquitto *, void *self, int rc) {
             static_cast<Publisher *>(self)->connected(rc);
         });
-        mosquitto_disconnect_callback_set(m_mosq, [](mosquitto *, void *self, int) {
+        mosquitto_disconnect_callback_set(mosq, [](mosquitto *, void *self, int) {
             static_cast<Publisher *>(self)->disconnected();
+        });
+        mosquitto_message_callback_set(
+            mosq, [](mosquitto *, void *self, const mosquitto_message *m) {
+                static_cast<Publisher *>(self)->received(m);
+            });
+        mosquitto_user_data_set(mosq, this);
+        mosquitto *presence = m_presence->handle();
+        mosquitto_user_data_set(presence, this);
+        mosquitto_connect_callback_set(presence, [](mosquitto *, void *self, int rc) {
+            if (rc == 0)
+                static_cast<Publisher *>(self)->present();
         });
     }
 
     ~Publisher()
     {
-        mosquitto_destroy(m_mosq);
+        m_main.reset();
+        m_presence.reset();
         mosquitto_lib_cleanup();
     }
 
@@ -78,11 +121,14 @@ public:
             std::unique_lock<std::mutex> lock(m_lock);
             while (!m_stopping) {
                 lock.unlock();
-                const int rc = mosquitto_connect_async(m_mosq, m_host.constData(), m_port,
-                                                       kKeepAliveSeconds);
+                const int rc = mosquitto_connect_async(m_main->handle(), m_host.constData(),
+                                                       m_port, kKeepAliveSeconds);
                 lock.lock();
                 if (rc == MOSQ_ERR_SUCCESS) {
-                    mosquitto_loop_start(m_mosq);
+                    mosquitto_loop_start(m_main->handle());
+                    if (mosquitto_connect_async(m_presence->handle(), m_host.constData(), m_port,
+                                                kKeepAliveSeconds) == MOSQ_ERR_SUCCESS)
+                        mosquitto_loop_start(m_presence->handle());
                     m_looping = true;
                     return;
                 }
@@ -114,16 +160,20 @@ public:
             const std::lock_guard<std::mutex> lock(m_lock);
             m_stopping = true;
             looping = m_looping;
-            if (m_connected)
-                mosquitto_publish(m_mosq, nullptr, m_onlineTopic.constData(), 1, "0", kQos, true);
+            if (m_connected) {
+                m_main->publish(m_onlineTopic, "0");
+                m_presence->publish(m_boardsTopic + m_board, {});
+            }
         }
         m_wake.notify_all();
         if (m_connector.joinable())
             m_connector.join();
         looping = looping || m_looping;
         if (looping) {
-            mosquitto_disconnect(m_mosq);
-            mosquitto_loop_stop(m_mosq, false);
+            for (Connection *c : {m_presence.get(), m_main.get()}) {
+                mosquitto_disconnect(c->handle());
+                mosquitto_loop_stop(c->handle(), false);
+            }
         }
     }
 
@@ -150,7 +200,12 @@ private:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_connected = true;
-            mosquitto_publish(m_mosq, nullptr, m_onlineTopic.constData(), 1, "1", kQos, true);
+            // The other boards of this court, before this one says it is here: what is retained
+            // now tells of boards already there.
+            const QByteArray boards = m_boardsTopic + '+';
+            mosquitto_subscribe(m_main->handle(), nullptr, boards.constData(), kQos);
+            mosquitto_subscribe(m_main->handle(), nullptr, m_onlineTopic.constData(), kQos);
+            m_main->publish(m_onlineTopic, "1");
             // Every reconnect: a broker that restarted has lost what it held.
             if (!m_state.isEmpty())
                 sendState();
@@ -158,21 +213,72 @@ private:
         tell({{QStringLiteral("connected"), true}});
     }
 
-    void sendState()
+    void present()
     {
-        mosquitto_publish(m_mosq, nullptr, m_stateTopic.constData(), int(m_state.size()),
-                          m_state.constData(), kQos, true);
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_stopping)
+            m_presence->publish(m_boardsTopic + m_board, "1");
     }
 
-    mosquitto *m_mosq = nullptr;
+    // The court's flag and the boards on it, as others change them.
+    void received(const mosquitto_message *m)
+    {
+        const QByteArray topic(m->topic);
+        const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
+        bool duplicate;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopping)
+                return;
+            if (topic == m_onlineTopic) {
+                // Another board of this court has gone (or this one's own will came late): the
+                // court is still here, as this board shows it.
+                if (payload != "1") {
+                    m_main->publish(m_onlineTopic, "1");
+                    if (!m_state.isEmpty())
+                        sendState();
+                }
+                return;
+            }
+            const QByteArray board = topic.mid(m_boardsTopic.size());
+            if (board == m_board) {
+                if (payload.isEmpty()) // an earlier life's last will, arrived after this one
+                    m_presence->publish(topic, "1");
+                return;
+            }
+            if (payload.isEmpty())
+                m_others.erase(board);
+            else if (m_others.size() < kMaxOthers)
+                m_others.insert(board);
+            duplicate = !m_others.empty();
+            if (duplicate == m_duplicate)
+                return;
+            m_duplicate = duplicate;
+        }
+        tell({{QStringLiteral("duplicate"), duplicate}});
+    }
+
+    void sendState()
+    {
+        m_main->publish(m_stateTopic, m_state);
+    }
+
+    static constexpr size_t kMaxOthers = 64;
+
+    std::unique_ptr<Connection> m_main;
+    std::unique_ptr<Connection> m_presence;
     QByteArray m_host;
     int m_port;
+    QByteArray m_board;
     QByteArray m_stateTopic;
     QByteArray m_onlineTopic;
+    QByteArray m_boardsTopic;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::thread m_connector;
     QByteArray m_state;
+    std::set<QByteArray> m_others; // the other boards present on this court
+    bool m_duplicate = false;
     bool m_connected = false;
     bool m_looping = false;
     bool m_stopping = false;
@@ -191,6 +297,9 @@ int main()
                                    .value(QLatin1String("broker"))
                                    .toObject();
     if (broker.isEmpty() || !BrokerLink::validCourt(broker.value(QLatin1String("court")).toString()))
+        return 1;
+    static const QRegularExpression boardId(QStringLiteral("^[0-9a-z]{1,16}$"));
+    if (!boardId.match(broker.value(QLatin1String("board")).toString()).hasMatch())
         return 1;
     Publisher publisher(broker);
     publisher.start();

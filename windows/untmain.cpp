@@ -1040,7 +1040,17 @@ void Tfrmmain::brokerStatusChanged()
     if (!error.isEmpty() && error != m_brokerError)
         showNotice(QStringLiteral("大厅发布：") + error, kPortNoticeMs);
     m_brokerError = error;
+    const bool duplicate = m_broker && m_broker->isDuplicate();
+    if (duplicate && !m_brokerDuplicate)
+        showNotice(duplicateText(), kPortNoticeMs);
+    m_brokerDuplicate = duplicate;
     showLinks();
+}
+
+QString Tfrmmain::duplicateText() const
+{
+    return QStringLiteral("重复场地：另一台记分牌也在发布场地 %1，请检查设置中的场地")
+        .arg(m_broker ? m_broker->broker().court : QString());
 }
 
 void Tfrmmain::showLinks()
@@ -1058,8 +1068,10 @@ void Tfrmmain::showLinks()
     }
     if (m_broker) {
         lines << (m_broker->isConnected()
-                      ? QStringLiteral("大厅发布：已连接")
+                      ? QStringLiteral("大厅发布：已连接，场地 %1").arg(m_broker->broker().court)
                       : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
+        if (m_broker->isDuplicate())
+            lines << duplicateText();
     }
     frm_console->showLinks(lines.join(u'\n'));
 }

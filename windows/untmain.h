@@ -125,6 +125,7 @@ private:
     // A failed save where the operator looks: the console, or under the board.
     void showSaveError();
     void showLinks();
+    QString duplicateText() const;
     // Bottom left for a while: what was undone, a format that waits, a port that failed.
     void showNotice(const QString &text, int ms = 2000);
     // The feed: started, moved or stopped as RemotePort says.
@@ -164,6 +165,7 @@ private:
     RemoteLink *m_remote = nullptr; // created only when a port is set
     BrokerLink *m_broker = nullptr; // created only when a broker is set
     QString m_brokerError;          // said once, not at every retry
+    bool m_brokerDuplicate = false; // another board publishes our court: said once
     QString m_saveError;            // the last save's failure, empty once a save succeeds
     int m_remotePort = 0;
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once

@@ -88,6 +88,10 @@ int main(int argc, char *argv[])
                     board.session()->run(i.command);
         } else if (line == "wrongpins") {
             std::printf("wrongpins %d\n", server ? server->wrongPins() : -1);
+        } else if (line == "brokerstatus") {
+            BrokerLink *b = board.brokerLink();
+            std::printf("broker connected %d duplicate %d\n", b && b->isConnected(),
+                        b && b->isDuplicate());
         } else if (line == "brokerpid") {
             BrokerLink *b = board.brokerLink();
             std::printf("brokerpid %lld\n", b ? (long long)b->processId() : 0LL);

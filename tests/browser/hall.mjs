@@ -42,9 +42,17 @@ async function until(what, seconds, test) {
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hall-'));
 const tcpPort = await freePort();
 const wsPort = await freePort();
-fs.writeFileSync(path.join(work, 'mosquitto.conf'), [
-  `listener ${tcpPort} 127.0.0.1`, `listener ${wsPort} 127.0.0.1`, 'protocol websockets',
-  'allow_anonymous true', 'persistence false', ''].join('\n'));
+// The shipped configuration, on this test's ports and folder. Started as root, Mosquitto runs as
+// its own user, which must be able to write its store.
+const store = path.join(work, 'store');
+fs.mkdirSync(store);
+fs.chmodSync(work, 0o755);
+fs.chmodSync(store, 0o777);
+const shipped = fs.readFileSync(new URL('../../packaging/mosquitto-hall.conf', import.meta.url), 'utf8');
+fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
+  .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
+  .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
+  .replace(/^persistence_location .*$/m, `persistence_location ${store}/`));
 let broker = null;
 async function startBroker() {
   broker = spawn(process.env.MOSQUITTO || 'mosquitto', ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
@@ -58,9 +66,15 @@ function stopBroker() {
 }
 
 // A board of the hall: its own config.ini and court, publishing to the broker.
+// Court 11 plays doubles with long names.
+const kDoublesA = '阿克塞尔森·维克托/安东森·安德斯';
 const courtBoard = (court) => Object.assign(new Board(harnessPath, ['off', `Court=${court}`,
-  'BrokerHost=127.0.0.1', `BrokerPort=${tcpPort}`, `name1=选手${court}A`, `name2=选手${court}B`]),
-{ court: String(court) });
+  'BrokerHost=127.0.0.1', `BrokerPort=${tcpPort}`, `name1=${court === 11 ? kDoublesA : `选手${court}A`}`,
+  `name2=选手${court}B`]), { court: String(court) });
+const tileText = (page, court, sel) => page.evaluate((c, s) => {
+  const t = document.querySelector(`.tile[data-court="${c}"]`);
+  return t ? t.querySelector(s).textContent : null;
+}, court, sel);
 
 // Everything retained on the broker now, by topic, as a subscriber that connects now gets it.
 async function retained() {
@@ -195,10 +209,21 @@ try {
 
     // The broker stopped and started again: it has lost everything; every board republishes.
     await stopBroker();
+    await until('the page says it is stale', 10, () => page.evaluate(() => document.body.classList.contains('stale')
+      && getComputedStyle(document.getElementById('stale')).display !== 'none'));
     await boards[0].send('key A'); // a change while the broker is down
     await sleep(500);
     await startBroker();
     await until('every live court republished', 10, () => statesMatch(live));
+    await until('the page current again', 10, () => page.evaluate(() => !document.body.classList.contains('stale')));
+    // The dead court was kept on disk: a page opened now still shows it, as 离线.
+    const kept = await retained();
+    if (kept.get('badminton/courts/3/online') !== '0' || !kept.get('badminton/courts/3/state')) fail('the broker forgot the dead court 3 across its restart');
+    const fresh = await browser.newPage();
+    await fresh.goto(pageUrl);
+    await until('court 3 on a page opened after the restart, as 离线', 10, async () => (await tileText(fresh, '3', '.state')) === '离线');
+    await fresh.close();
+    console.log('broker down: the page says it is stale; restarted: court 3 kept as 离线');
     await until('the page back at court 1', 10, async () => {
       const s = (await boards[0].state()).points;
       return (await tilePoints(page, '1')) === `${s.A}:${s.B}`;
@@ -224,6 +249,12 @@ try {
     });
     if (!fit.inside || fit.scroll || fit.clipped) fail(`20 courts do not fit: ${JSON.stringify(fit)}`);
     if (fit.digits < 60) fail(`points too small to read across a lobby: ${fit.digits}px`);
+    // Doubles names whole: wrapped or shrunk, never a character cut.
+    const doubles = await page.evaluate(() => {
+      const e = document.querySelector('.tile[data-court="11"] .side-A .name');
+      return { text: e.textContent.replace(/\u200b/g, ''), over: e.scrollHeight > e.clientHeight + 1 || e.scrollWidth > e.clientWidth + 1 };
+    });
+    if (doubles.text !== kDoublesA || doubles.over) fail(`the doubles names are cut: ${JSON.stringify(doubles)}`);
     console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px`);
     if (process.env.HALL_SHOT20) await page.screenshot({ path: process.env.HALL_SHOT20 });
 
@@ -239,6 +270,8 @@ try {
       ['badminton/courts/8/state', 'x'.repeat(100 * 1024)],
       ['badminton/courts/9/state', '{"points":'],
       ['badminton/courts/13/state', JSON.stringify(marked)],
+      ['badminton/courts/14/state', '{"finished":[null],"names":7,"countdown":{"showing":true,"seconds":"x"}}'],
+      ['badminton/courts/15/state', '[1,2,3]'],
     ];
     for (const [topic, payload] of rows) await hostile.publishAsync(topic, payload, { qos: 1 });
     await hostile.endAsync();
@@ -264,6 +297,26 @@ try {
     const [line] = await boards[6].send('points');
     if (line !== `points ${now.A} ${now.B}`) fail(`court 7's board changed: ${line}`);
     console.log('hostile publisher: 64 tiles at most, no markup run, real courts followed');
+
+    // Two boards set to one court: the tile and both boards say so; the second one closed, the
+    // court stays online with its first board.
+    const twin = courtBoard(12);
+    boards.push(twin); // ended with the others, whatever happens here
+    boards.pop();
+    process.on('exit', () => twin.child.kill('SIGKILL'));
+    if ((await twin.next()) !== 'ready') fail('the second board of court 12 did not start');
+    await until('court 12 shown as published twice', 10, async () => (await tileText(page, '12', '.dup')) === '重复场地');
+    for (const b of [boards[11], twin]) {
+      let said = '';
+      await until(`both boards of court 12 warned (${b === twin ? 'second' : 'first'}: ${said})`, 10, async () => { said = (await b.send('brokerstatus'))[0]; if (said !== 'broker connected 1 duplicate 1') console.log(said); return said === 'broker connected 1 duplicate 1'; });
+    }
+    await new Promise((r) => { twin.child.once('exit', r); twin.child.stdin.write('quit\n'); });
+    await until('the twin gone from court 12', 10, async () => (await tileText(page, '12', '.dup')) === '');
+    await sleep(1000);
+    if ((await tileText(page, '12', '.state')) === '离线') fail('closing the second board marked the live court 12 离线');
+    if (!(await statesMatch([boards[11]]))) fail('court 12 not online with its board after the twin closed');
+    await until('court 12 board no longer warned', 5, async () => (await boards[11].send('brokerstatus'))[0] === 'broker connected 1 duplicate 0');
+    console.log('one court, two boards: 重复场地 on the tile and both boards; the second closed, the court stays online');
   }
 } finally {
   await browser.close();
