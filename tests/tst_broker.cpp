@@ -149,8 +149,8 @@ void TestBroker::realBroker_userAndPassword()
     QFETCH(QByteArray, password);
     QFETCH(bool, connects);
     const QString mosquitto = QStringLiteral(MOSQUITTO);
-    if (mosquitto.isEmpty())
-        QSKIP("no mosquitto");
+    // scripts/test installs it: a missing broker is a failure, not a test left out.
+    QVERIFY2(!mosquitto.isEmpty(), "mosquitto missing; scripts/test installs it");
     // Debian's Mosquitto on a free loopback port, taking only the user "court".
     QTemporaryDir dir;
     QTcpServer probe;

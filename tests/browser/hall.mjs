@@ -55,7 +55,7 @@ fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
   .replace(/^persistence_location .*$/m, `persistence_location ${store}/`));
 let broker = null;
 async function startBroker() {
-  broker = spawn(process.env.MOSQUITTO || 'mosquitto', ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
+  broker = spawn(process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto'), ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
   await until('the broker listens', 10, () => new Promise((r) => {
     const s = net.connect(tcpPort, '127.0.0.1', () => { s.destroy(); r(true); });
     s.on('error', () => r(false));
@@ -102,8 +102,8 @@ await startBroker();
 const boards = [];
 for (let c = 1; c <= kCourts; ++c) boards.push(courtBoard(c));
 process.on('exit', () => {
-  boards.forEach((b) => b.child.kill('SIGKILL'));
-  if (broker) broker.kill('SIGKILL');
+  boards.forEach((b) => b.kill());
+  if (broker && broker.pid > 0 && broker.exitCode === null) broker.kill('SIGKILL');
   fs.rmSync(work, { recursive: true, force: true });
 });
 for (const b of boards) {
@@ -181,7 +181,7 @@ try {
 
     // A board killed: its court offline within 10 s, greyed on the page; the others untouched.
     const dead = boards[2];
-    dead.child.kill('SIGKILL');
+    dead.kill();
     await until('court 3 offline', 10, async () => (await retained()).get('badminton/courts/3/online') === '0');
     await until('court 3 greyed', 3, () => page.evaluate(() => document.querySelector('.tile[data-court="3"]').classList.contains('offline')));
     const live = boards.filter((b) => b !== dead);
@@ -195,7 +195,7 @@ try {
     // offline; the board starts it again and the court is back, with its state.
     const [pidLine] = await boards[4].send('brokerpid');
     const pid = Number(pidLine.split(' ')[1]);
-    if (!pid) fail(`no client process for court 5: ${pidLine}`);
+    if (!(pid > 0)) fail(`no client process for court 5: ${pidLine}`);
     const watcher = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
     const onlines = [];
     watcher.on('message', (topic, payload) => { if (topic.endsWith('/5/online')) onlines.push(payload.toString()); });
@@ -303,7 +303,7 @@ try {
     const twin = courtBoard(12);
     boards.push(twin); // ended with the others, whatever happens here
     boards.pop();
-    process.on('exit', () => twin.child.kill('SIGKILL'));
+    process.on('exit', () => twin.kill());
     if ((await twin.next()) !== 'ready') fail('the second board of court 12 did not start');
     await until('court 12 shown as published twice', 10, async () => (await tileText(page, '12', '.dup')) === '重复场地');
     for (const b of [boards[11], twin]) {

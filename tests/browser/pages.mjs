@@ -54,7 +54,7 @@ if (!match) fail(`the board did not start: ${hello}`);
 let pin = match[2];
 const base = `http://127.0.0.1:${port}`;
 
-process.on('exit', () => board.child.kill());
+process.on('exit', () => board.kill());
 const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,

@@ -2,7 +2,27 @@
 # Installs puppeteer-core and mqtt once (npm ci from the lock file; no browser download), then runs
 # a page test: run.sh [--script hall.mjs] BOARD_HARNESS [CHROMIUM] [...] (default: pages.mjs)
 set -euo pipefail
+# Paths given relative to the caller's folder stay good after the cd below.
+args=()
+for arg in "$@"; do
+    if [[ $arg != /* && -e $arg ]]; then args+=("$(realpath "$arg")"); else args+=("$arg"); fi
+done
+set -- ${args[@]+"${args[@]}"}
 cd "$(dirname "$0")"
+# Every tool the page tests drive, or a loud failure: never a test quietly left out.
+missing=()
+command -v node >/dev/null || missing+=(node)
+command -v npm >/dev/null || missing+=(npm)
+for arg in "$@"; do
+    case $arg in */chromium) [ -x "$arg" ] || missing+=("$arg") ;; esac
+done
+if [ "${1:-}" = --script ] && [ "$2" = hall.mjs ]; then
+    command -v "${MOSQUITTO:-mosquitto}" >/dev/null || [ -x /usr/sbin/mosquitto ] || missing+=(mosquitto)
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "FAIL: missing ${missing[*]}; scripts/test installs them" >&2
+    exit 1
+fi
 if [ ! -d node_modules/puppeteer-core ] || [ ! -d node_modules/mqtt ]; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
 fi

@@ -14,6 +14,9 @@ probe=$2
 shift 2
 wms=("$@")
 [ ${#wms[@]} -gt 0 ] || wms=(openbox metacity)
+for tool in Xvfb xdotool xwininfo import "${wms[@]}"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing; scripts/test installs it" >&2; exit 1; }
+done
 
 W=1280
 H=720

@@ -11,7 +11,11 @@ set -euo pipefail
 
 app=$1
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: Xorg with the dummy driver needs root"; exit 77; }
-command -v Xorg >/dev/null || { echo "SKIP: no Xorg"; exit 77; }
+for tool in Xorg xrandr openbox xdotool xwininfo import; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing; scripts/test installs it" >&2; exit 1; }
+done
+[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    { echo "FAIL: Xorg's dummy driver missing (xserver-xorg-video-dummy); scripts/test installs it" >&2; exit 1; }
 
 AppTitle='Zorvik羽毛球比赛记分工具 Ver 1.0'
 work=$(mktemp -d)
