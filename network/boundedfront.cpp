@@ -124,7 +124,9 @@ void BoundedFront::incomingConnection(qintptr handle)
     auto guard = std::make_shared<ConnectionGuard>(this);
     guard->socket = socket;
     m_guards.insert(peer, guard);
-    // Counted out once, whichever comes first: the end of the connection or of its object.
+    // Counted out once, whichever comes first: the end of the connection or of its object. The
+    // object's end is seen through a child of its own: a QWebSocket that takes the socket over
+    // disconnects every signal of it when it goes, ours included, but cannot keep its children.
     auto release = [this, socket, from, peer, counted = std::make_shared<bool>(true)] {
         if (!*counted)
             return;
@@ -132,8 +134,13 @@ void BoundedFront::incomingConnection(qintptr handle)
         m_guards.remove(peer);
         closed(socket, from);
     };
-    connect(socket, &QAbstractSocket::disconnected, this, release);
-    connect(socket, &QObject::destroyed, this, release);
+    connect(socket, &QAbstractSocket::disconnected, this, [socket, guard = std::weak_ptr(guard), release] {
+        release();
+        // Nobody else holds a connection that was never handed over: it goes now.
+        if (const auto g = guard.lock(); !g || (!g->handedOver && !g->webSocket))
+            socket->deleteLater();
+    });
+    connect(new QObject(socket), &QObject::destroyed, this, release);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);

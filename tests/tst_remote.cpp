@@ -2,6 +2,7 @@
 #include "core/matchsession.h"
 #include "network/remoteprotocol.h"
 #include "network/remotelink.h"
+#include "network/boundedfront.h"
 #include "network/remoteserver.h"
 #include "net/rawclient.h"
 
@@ -111,6 +112,7 @@ private slots:
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
     void housekeeping_phoneWithoutPinAndSilentClientsClosed();
+    void droppedConnections_countedOut_addressStaysOpen();
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
@@ -645,6 +647,48 @@ void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed()
     now += RemoteServer::kSilentMs - RemoteServer::kPinDeadlineMs + 1;
     server->housekeep();
     QTRY_COMPARE(server->viewerCount(), 1); // the deaf one went; it never reads to notice
+    QVERIFY(!viewer.closed);
+}
+
+void TestRemote::droppedConnections_countedOut_addressStaysOpen()
+{
+    // Every connection the server drops leaves the caps at once, however it ends: a full address
+    // would otherwise stay locked out for good. Two ways out: phones that never prove the PIN,
+    // and viewers that leave their answers unread (dropped with bytes still waiting to go).
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    std::vector<std::unique_ptr<Client>> phones;
+    for (int i = 0; i < BoundedFront::kMaxPerAddress; ++i) {
+        phones.push_back(std::make_unique<Client>(port, QStringLiteral("/control")));
+        QVERIFY(phones.back()->waitConnected());
+    }
+    QTRY_COMPARE(server->viewerCount(), BoundedFront::kMaxPerAddress);
+    now += RemoteServer::kPinDeadlineMs + 1;
+    server->housekeep();
+    QTRY_COMPARE(server->viewerCount(), 0);
+
+    // Pings flooded by clients that never read: the pongs pile up on the server's side.
+    std::vector<std::unique_ptr<RawClient>> deaf;
+    RawClient::Options o;
+    o.reads = false;
+    for (int i = 0; i < BoundedFront::kMaxPerAddress; ++i)
+        deaf.push_back(std::make_unique<RawClient>(port, o));
+    QTRY_COMPARE(server->viewerCount(), BoundedFront::kMaxPerAddress);
+    const QByteArray payload(125, 'p');
+    for (int round = 0; round < 200; ++round) {
+        for (const auto &d : deaf)
+            for (int k = 0; k < 100; ++k)
+                d->ping(payload);
+        QCoreApplication::processEvents();
+    }
+    now += RemoteServer::kSilentMs + 1;
+    server->housekeep();
+    QTRY_COMPARE(server->viewerCount(), 0);
+    QTest::qWait(500);
+
+    Client viewer(port);
+    QVERIFY(viewer.waitConnected());
+    QVERIFY(!viewer.next("state").isEmpty());
     QVERIFY(!viewer.closed);
 }
 

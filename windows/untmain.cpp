@@ -121,6 +121,7 @@ Tfrm_info *Tfrmmain::aboutWindow()
         frm_info = new Tfrm_info(AppTitle, QStringLiteral(SCOREBOARD_HOMEPAGE),
                                  QStringLiteral(SCOREBOARD_CONTACT), this);
         connect(frm_info, &Tfrm_info::closed, this, &Tfrmmain::takeKeyboard);
+        frm_info->addActions(actions()); // the keys score while it is open, as everywhere
     }
     return frm_info;
 }

@@ -66,6 +66,15 @@ public:
         }
         socket.write(frame + payload);
     }
+    // A ping with a payload of its own (up to 125 bytes), masked: the server must pong it.
+    void ping(const QByteArray &payload)
+    {
+        QByteArray frame;
+        frame.append(char(0x89));
+        frame.append(char(0x80 | payload.size()));
+        frame.append("\0\0\0\0", 4); // a zero mask: the payload as it is
+        socket.write(frame + payload);
+    }
     void send(const QJsonObject &o, bool masked = true)
     {
         send(QJsonDocument(o).toJson(QJsonDocument::Compact), masked);
