@@ -150,6 +150,14 @@ until_true 3 geometry 控制台 >/dev/null || fail "console not back"
 until_true 5 green_at 2000 500 || fail "the TV does not show the board again"
 kill -0 "$apppid" || fail "the program ended"
 
+# A picture of both screens for the README, after a few more commands (TWO_SCREENS_SHOT=file).
+if [ -n "${TWO_SCREENS_SHOT:-}" ]; then
+    xdotool mousemove 2326 600 click 1 mousemove 300 300 # the rest ended by a click on its number
+    for k in ctrl+a ctrl+a ctrl+b ctrl+alt+c ctrl+a ctrl+z; do xdotool key "$k"; sleep 0.1; done
+    sleep 1
+    import -window root -crop 3286x1080+0+0 "$TWO_SCREENS_SHOT"
+fi
+
 # Quitting from the console: Alt+F4 asks, 取消 keeps both windows, 确定 ends the program.
 console_key() {
     xdotool search --onlyvisible --name '^控制台$' windowactivate --sync 2>/dev/null || true
