@@ -5,6 +5,7 @@
 // from 0.5 s to 10 s.
 //   const live = openLive('/live', { open(), message(m), down() });
 //   live.send(o)  live.up()  live.serverNow()  live.idle()  live.restart()
+// and clockText(countdown), the state's countdown as every page shows it.
 function openLive(path, on) {
   const HEARTBEAT_MS = 1000;
   const SILENCE_MS = 3000;
@@ -55,4 +56,12 @@ function openLive(path, on) {
     // Start afresh at once, e.g. after the phone slept.
     restart() { delay = 100; lost(); },
   };
+}
+
+// The countdown as the hall sees it: the interval and the rest count down, a time-out counts up.
+function clockText(c) {
+  if (!c || !c.showing) return '';
+  const t = Math.max(0, c.seconds | 0);
+  const time = `${Math.floor(t / 60)}:${String(t % 60).padStart(2, '0')}`;
+  return c.kind === 'R' ? `局间休息 ${time}` : c.kind === 'T' ? `技术暂停 ${time}` : `暂停 ${time}`;
 }

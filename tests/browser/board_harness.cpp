@@ -86,6 +86,10 @@ int main(int argc, char *argv[])
             for (const CommandInfo &i : commandTable())
                 if (commandText(i.command) == text)
                     board.session()->run(i.command);
+        } else if (line == "timeout") {
+            board.session()->startTimeOut();
+        } else if (line == "endcount") {
+            board.session()->endCountdown();
         } else if (line == "wrongpins") {
             std::printf("wrongpins %d\n", server ? server->wrongPins() : -1);
         } else if (line == "brokerstatus") {

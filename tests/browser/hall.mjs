@@ -179,6 +179,13 @@ try {
     await until('court 7 tile updated', 1, async () => (await tilePoints(page, '7')) === `${after.A}:${after.B}`);
     console.log(`hall page: court 7 ${before} -> ${after.A}:${after.B} in ${Date.now() - t0} ms`);
 
+    // A time-out on court 2: its tile says 暂停 and counts up, never a stale count.
+    await boards[1].send('timeout');
+    await until('court 2 tile shows the time-out', 5, async () => /^暂停 0:0[1-9]$/.test(await tileText(page, '2', '.clock')));
+    await boards[1].send('endcount');
+    await until('court 2 time-out gone', 5, async () => (await tileText(page, '2', '.clock')) === '');
+    console.log('hall page: a time-out shows as 暂停, counting up');
+
     // A board killed: its court offline within 10 s, greyed on the page; the others untouched.
     const dead = boards[2];
     dead.kill();

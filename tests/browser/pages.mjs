@@ -78,6 +78,14 @@ try {
   if (background !== 'rgba(0, 0, 0, 0)') fail(`the overlay is not transparent: ${background}`);
   console.log('overlay: 3 : 0 after Ctrl+A ×3');
 
+  // A time-out shows as what it is, counting up from its start; gone when the operator ends it.
+  await board.send('timeout');
+  await waitText(overlay, 'clock', '暂停 0:00');
+  await waitText(overlay, 'clock', '暂停 0:01');
+  await board.send('endcount');
+  await waitText(overlay, 'clock', '');
+  console.log('overlay: a time-out counts up as 暂停 0:01, and goes');
+
   // The remote page with the PIN: a double tap on +1 adds one point.
   const remote = await browser.newPage();
   await remote.goto(`${base}/remote#pin=${pin}`);
