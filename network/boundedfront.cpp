@@ -159,10 +159,11 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
         guard->lastSeen = unread;
         return;
     }
-    // The web server reads all there is on each arrival: what is still unread is new, but for
-    // what was fed before the hand-over.
+    // Each byte is fed once. Before the hand-over nobody reads the socket, so what was fed stays
+    // unread; after it the web server reads all there is on each arrival, and what is still
+    // unread is new, but for what was fed before the hand-over.
     const QByteArray fresh = unread.mid(std::min(guard->alreadySeen, unread.size()));
-    guard->alreadySeen = 0;
+    guard->alreadySeen = guard->handedOver ? 0 : unread.size();
     if (fresh.isEmpty())
         return;
     using V = ConnectionGuard::Verdict;

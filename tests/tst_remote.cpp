@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -96,6 +97,8 @@ private slots:
 
     void off_byDefault_noServer();
     void state_json_withCors_onlyListedPaths();
+    void requestHeads_boundedByteByByte_data();
+    void requestHeads_boundedByteByByte();
     void snapshot_atConnect_thenEveryChangeInOrder();
     void command_withPinAndVersion_actsAsTheKey();
     void wrongPin_changesNothing_sixthTryLockedForAMinute();
@@ -222,6 +225,64 @@ void TestRemote::state_json_withCors_onlyListedPaths()
         QCOMPARE(
             get(QLatin1String(path))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             404);
+}
+
+void TestRemote::requestHeads_boundedByteByByte_data()
+{
+    // A request for /state, cut into pieces that arrive apart; the status line it gets.
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QByteArray>("status");
+    const auto head = [](const QByteArray &target, const QByteArray &headers) {
+        return "GET " + target + " HTTP/1.1\r\n" + headers + "\r\n";
+    };
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    QByteArray manyLines; // 5.8 KiB of ordinary header lines
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-Test-" + QByteArray::number(i) + ": " + QByteArray(48, 'v') + "\r\n";
+    const QByteArray big = head("/state", host + manyLines);
+    QTest::newRow("5.8 KiB head, one piece") << QList<QByteArray>{big} << QByteArray("200");
+    QTest::newRow("the same head in two pieces: each byte counted once")
+        << QList<QByteArray>{big.left(3000), big.mid(3000)} << QByteArray("200");
+    QTest::newRow("the same head a line at a time")
+        << big.split('\n') << QByteArray("200");
+    // "GET /state?" + N + " HTTP/1.1": 2,048 bytes at N = 2,028.
+    QTest::newRow("request line of exactly 2 KiB")
+        << QList<QByteArray>{head("/state?" + QByteArray(2028, 'q'), host)} << QByteArray("200");
+    QTest::newRow("request line a byte over 2 KiB")
+        << QList<QByteArray>{head("/state?" + QByteArray(2029, 'q'), host)} << QByteArray("431");
+    QTest::newRow("a 3 KiB header line")
+        << QList<QByteArray>{head("/state", host + "X-Long: " + QByteArray(3000, 'v') + "\r\n")}
+        << QByteArray("200");
+    QTest::newRow("a header line over 4 KiB")
+        << QList<QByteArray>{head("/state", host + "X-Long: " + QByteArray(4200, 'v') + "\r\n")}
+        << QByteArray("431");
+    QByteArray tooMany; // short lines, 8.5 KiB in all
+    for (int i = 0; i < 850; ++i)
+        tooMany += "X: " + QByteArray(5, 'v') + "\r\n";
+    QTest::newRow("a head over 8 KiB of short lines")
+        << QList<QByteArray>{head("/state", host + tooMany)} << QByteArray("431");
+    QTest::newRow("no Host") << QList<QByteArray>{head("/state", {})} << QByteArray("421");
+    QTest::newRow("a foreign Host") << QList<QByteArray>{head("/state", "Host: evil.example\r\n")}
+                                    << QByteArray("421");
+}
+
+void TestRemote::requestHeads_boundedByteByByte()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, status);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(5000));
+    for (const QByteArray &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        socket.write(piece + (pieces.size() > 2 ? "\n" : ""));
+        socket.flush();
+        QTest::qWait(30); // apart: each its own arrival at the server
+    }
+    QVERIFY(QTest::qWaitFor([&socket] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; }, 5000));
+    const QByteArray line = socket.readLine();
+    QVERIFY2(line.startsWith("HTTP/1.1 " + status), line.constData());
 }
 
 void TestRemote::snapshot_atConnect_thenEveryChangeInOrder()
