@@ -156,6 +156,11 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
 {
     const QByteArray unread = socket->peek(socket->bytesAvailable());
     if (guard->webSocket) {
+        // Pongs and answers piling up for a client that does not read: it goes.
+        if (socket->bytesToWrite() > kMaxUnsent) {
+            socket->abort();
+            return;
+        }
         guard->lastSeen = unread;
         return;
     }
@@ -166,8 +171,16 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
     guard->alreadySeen = guard->handedOver ? 0 : unread.size();
     if (fresh.isEmpty())
         return;
+    // A new request while an answer still waits to leave, or several at once: pipelining, which
+    // no browser does, and the way to make the server hold answer after answer unread.
+    const bool waiting = guard->handedOver && socket->bytesToWrite() > 0;
+    const int before = guard->requests;
     using V = ConnectionGuard::Verdict;
     const V verdict = guard->feed(fresh.constData(), fresh.size());
+    if (guard->requests > before && (waiting || guard->requests - before > 1)) {
+        socket->abort();
+        return;
+    }
     switch (verdict) {
     case V::Fine:
         // The first bytes of a request after an idle keep-alive: it has 10 s to be whole.
@@ -244,6 +257,7 @@ ConnectionGuard::Verdict ConnectionGuard::feed(const char *data, qsizetype size)
         const Verdict v = endOfHead();
         m_head.clear();
         m_lineStart = 0;
+        ++requests;
         if (v != Verdict::RequestComplete)
             return v; // an upgrade: what follows is the WebSocket's
         seen = v;

@@ -39,6 +39,9 @@ public:
     static constexpr int kMaxPerAddress = 16;
     // Unread bytes a socket may hold: a request head, or a few frames.
     static constexpr int kReadBuffer = 16384;
+    // Answers a WebSocket may leave unsent (pongs included) before it is closed. An HTTP client
+    // gets no new answer while one waits: browsers never send the next request before then.
+    static constexpr int kMaxUnsent = 256 * 1024;
 
     explicit BoundedFront(QObject *parent = nullptr);
 
@@ -83,6 +86,7 @@ public:
     bool handedOver = false;  // the web server reads it now
     bool webSocket = false;   // upgraded: only lastSeen is kept
     qsizetype alreadySeen = 0; // bytes still unread that were fed already
+    int requests = 0;          // whole request heads seen
     QByteArray lastSeen;      // a WebSocket's unread bytes when they last arrived
 
 private:

@@ -128,7 +128,9 @@ void TestAttack::attack_boundsHold_data()
         << "header" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
     QTest::newRow("endless URL")
         << "url" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
-    QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 4 << 6 << "";
+    QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 8 << 10 << "open=0";
+    QTest::newRow("pipelined requests for the largest page, never reads")
+        << "pipeline" << 8 << 8 << "open=0";
     QTest::newRow("command flood without the PIN, never reads") << "cmdflood" << 4 << 6 << "";
     QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 5 << "upgraded=16";
     // The server's own descriptors: the 16 it keeps, a viewer of the test's and little else.

@@ -49,7 +49,8 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<RawClient>> ws;
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     const bool http = mode == "body" || mode == "chunked" || mode == "header" || mode == "url" ||
-                      mode == "idle" || mode == "host" || mode == "slow" || mode == "keepalive";
+                      mode == "idle" || mode == "host" || mode == "slow" || mode == "keepalive" ||
+                      mode == "pipeline";
     QTimer feed;
     feed.start(1);
     QTimer drip; // a byte at a time, never a whole request
@@ -119,7 +120,15 @@ int main(int argc, char *argv[])
                 else if (mode == "keepalive")
                     raw->write("GET /state HTTP/1.1\r\n" + host + "\r\n");
             });
+            if (mode == "pipeline") // asks for the largest page again and again, reads nothing
+                QObject::connect(&feed, &QTimer::timeout, raw, [raw, host] {
+                    pour(raw, QByteArray("GET /mqtt.min.js HTTP/1.1\r\n" + host + "\r\n").repeated(200));
+                });
             QObject::connect(raw, &QTcpSocket::readyRead, [&, raw] {
+                if (mode == "pipeline") {
+                    raw->setReadBufferSize(1); // the kernel holds what comes
+                    return;
+                }
                 const QByteArray answer = raw->readAll();
                 if (tally.status.isEmpty() && answer.startsWith("HTTP/"))
                     tally.status = answer.left(answer.indexOf('\r')).replace(' ', '_');
