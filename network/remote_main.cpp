@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -87,12 +88,21 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&server, &RemoteServer::controllerJoined,
                      [] { tell({{QStringLiteral("joined"), true}}); });
-    QObject::connect(&server, &RemoteServer::clientsChanged, [&server] {
+    // The counts reach the board at most every 250 ms, however fast clients come and go: the
+    // board's GUI thread is never a churn's to spend.
+    QTimer counts;
+    counts.setSingleShot(true);
+    counts.setInterval(RemoteLink::kClientsEveryMs);
+    QObject::connect(&counts, &QTimer::timeout, [&server] {
         tell({{QStringLiteral("clients"),
                QJsonObject{{QStringLiteral("viewers"), server.viewerCount()},
                            {QStringLiteral("controllers"), server.controllerCount()},
                            {QStringLiteral("wrongPins"), server.wrongPins()},
                            {QStringLiteral("locked"), server.pinLocked()}}}});
+    });
+    QObject::connect(&server, &RemoteServer::clientsChanged, &counts, [&counts] {
+        if (!counts.isActive())
+            counts.start();
     });
     tell({{QStringLiteral("listening"), server.port()}});
     readBoard(&server);

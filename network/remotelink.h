@@ -21,6 +21,8 @@ class RemoteLink : public QObject
 {
     Q_OBJECT
 public:
+    // The server tells the board its client counts at most this often.
+    static constexpr int kClientsEveryMs = 250;
     // What either side accepts as one line; a longer one ends the child.
     static constexpr int kMaxLine = 256 * 1024;
     // Unread input for the child beyond this: it is stuck, and is started afresh.

@@ -6,6 +6,7 @@
 #include "network/remoteserver.h"
 #include "net/rawclient.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,6 +120,7 @@ private slots:
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
+    void process_clientChurn_countsCoalescedForTheBoard();
     void process_missing_saidOnTheBoard();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
@@ -652,6 +654,33 @@ void TestRemote::process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment()
     QVERIFY(limits.open(QIODevice::ReadOnly));
     const QByteArray table = limits.readAll();
     QVERIFY2(table.contains("Max open files            512"), table.constData());
+}
+
+void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
+{
+    // Connections coming and going as fast as one client can: the board hears of the counts a
+    // few times a second, not at every connect, and ends with the right ones.
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    board.trigger("Action_remote"); // the remote window open: its QR code stays as drawn
+    QSignalSpy told(link, &RemoteLink::clientsChanged);
+    QElapsedTimer churn;
+    churn.start();
+    int connects = 0;
+    while (churn.elapsed() < 1000) {
+        Client c(port);
+        if (c.waitConnected())
+            ++connects;
+    }
+    Client stays(port);
+    QVERIFY(stays.waitConnected());
+    QTRY_COMPARE(link->viewerCount(), 1);
+    QTest::qWait(2 * RemoteLink::kClientsEveryMs);
+    const qint64 seconds = churn.elapsed() / 1000 + 1;
+    QVERIFY2(told.count() <= seconds * (1000 / RemoteLink::kClientsEveryMs) + 2,
+             qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
+    QVERIFY(connects > 20);
 }
 
 void TestRemote::process_phoneScores_killedServerComesBack()

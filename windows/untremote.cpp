@@ -85,9 +85,13 @@ void Tfrm_remote::showServer(const QString &address, const QString &pin, int vie
     lbl_status->setText(status);
     lbl_address->setText(on ? address : QStringLiteral("—"));
     lbl_pin->setText(on ? pin : QStringLiteral("—"));
-    // The code opens the remote page with the PIN in the address's fragment.
-    img_qr->setPixmap(on ? QPixmap::fromImage(qrCode(address + QStringLiteral("#pin=") + pin, 5))
-                         : QPixmap());
+    // The code opens the remote page with the PIN in the address's fragment; drawn again only
+    // when that changes, not at every count.
+    const QString code = on ? address + QStringLiteral("#pin=") + pin : QString();
+    if (code != m_code) {
+        m_code = code;
+        img_qr->setPixmap(on ? QPixmap::fromImage(qrCode(code, 5)) : QPixmap());
+    }
     lbl_clients->setText(QStringLiteral("观看：%1　控制：%2").arg(viewers).arg(controllers));
     btn_newPin->setEnabled(on);
 }

@@ -36,6 +36,7 @@ private:
     QLabel *lbl_clients = nullptr;
     QPushButton *btn_newPin = nullptr;
     QPushButton *btn_close = nullptr;
+    QString m_code; // what the QR code shows
 };
 
 // A QR code of text as a picture of black modules on white, each module scale pixels wide.
