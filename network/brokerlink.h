@@ -30,6 +30,9 @@ public:
     static constexpr int kMaxCourt = 32;
     static constexpr int kFirstRestartMs = 500;
     static constexpr int kLastRestartMs = 30000;
+    // The client process's address space on Linux: libmosquitto and Qt Core need a few tens of
+    // MB; a broker that sends a packet of hundreds of MB meets this bound, not the board's.
+    static constexpr qint64 kMaxAddressSpace = 256LL * 1024 * 1024;
 
     struct Broker
     {

@@ -22,6 +22,10 @@
 #include <string>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // The shortest libmosquitto takes; the broker gives up on a silent client after 1.5 of them.
@@ -284,10 +288,20 @@ private:
     bool m_stopping = false;
 };
 
+void limitResources()
+{
+#if defined(Q_OS_UNIX) && !defined(SCOREBOARD_NO_MEMORY_LIMIT)
+    // Not under AddressSanitizer, which reserves terabytes of address space for itself.
+    const rlimit memory{rlim_t(BrokerLink::kMaxAddressSpace), rlim_t(BrokerLink::kMaxAddressSpace)};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+}
+
 } // namespace
 
 int main()
 {
+    limitResources();
     // The first line names the broker; then one state a line until the board goes.
     std::string line;
     if (!std::getline(std::cin, line) || line.size() > size_t(BrokerLink::kMaxLine))

@@ -32,8 +32,7 @@ void limitResources()
     // Address space: Qt and its libraries map a few hundred MB; a client that found a way past
     // the server's own bounds meets this one, and only this process dies of it. Not under
     // AddressSanitizer, which reserves terabytes of address space for itself.
-    constexpr rlim_t kMaxAddressSpace = rlim_t(1536) * 1024 * 1024;
-    const rlimit memory{kMaxAddressSpace, kMaxAddressSpace};
+    const rlimit memory{rlim_t(RemoteLink::kMaxAddressSpace), rlim_t(RemoteLink::kMaxAddressSpace)};
     setrlimit(RLIMIT_AS, &memory);
 #endif
     setpriority(PRIO_PROCESS, 0, kNiceness);

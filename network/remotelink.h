@@ -23,6 +23,8 @@ class RemoteLink : public QObject
 public:
     // The server tells the board its client counts at most this often.
     static constexpr int kClientsEveryMs = 250;
+    // The server process's address space on Linux (see remote_main.cpp).
+    static constexpr qint64 kMaxAddressSpace = 1536LL * 1024 * 1024;
     // What either side accepts as one line; a longer one ends the child.
     static constexpr int kMaxLine = 256 * 1024;
     // Unread input for the child beyond this: it is stuck, and is started afresh.

@@ -221,6 +221,15 @@ void TestBroker::blackHoledBroker_boardGoesOn()
     QVERIFY(b.window->brokerLink());
     QTRY_VERIFY(!held.isEmpty()); // the client process is connected, and waits
     QVERIFY(!b.window->brokerLink()->isConnected());
+#ifndef SCOREBOARD_SANITIZED
+    // A broker that sends one huge packet meets the client process's own memory bound.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(b.window->brokerLink()->processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray space = limits.readAll();
+    QVERIFY2(space.contains("Max address space         " +
+                            QByteArray::number(BrokerLink::kMaxAddressSpace)),
+             space.constData());
+#endif
     // Keys, the countdown and the file, as without a broker.
     b.trigger("Act_A_inc", 11);
     QCOMPARE(b.text("s1"), QStringLiteral("11"));

@@ -7,6 +7,7 @@
 #include "net/rawclient.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,12 @@
 #include <csignal>
 
 namespace {
+
+#ifdef SCOREBOARD_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The next message of this type in what a client got, waiting for it; empty when none came.
 QJsonObject nextIn(QList<QJsonObject> &messages, const QString &type)
@@ -663,6 +670,17 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     BoardFixture board;
     RemoteLink *link = openWithProcess(board);
     QVERIFY(link);
+    {
+        // The server's own bounds, as the code states them.
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(link->processId()));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QByteArray text = limits.readAll();
+        QVERIFY2(text.contains("Max open files            512 "), text.constData());
+        if (!kSanitized)
+            QVERIFY2(text.contains("Max address space         " +
+                                   QByteArray::number(RemoteLink::kMaxAddressSpace)),
+                     text.constData());
+    }
     board.trigger("Action_remote"); // the remote window open: its QR code stays as drawn
     QSignalSpy told(link, &RemoteLink::clientsChanged);
     QElapsedTimer churn;

@@ -274,7 +274,6 @@ try {
     const rows = [
       ...Array.from({ length: 200 }, (_, i) => [`badminton/courts/x${i}/online`, '1']),
       [`badminton/courts/${'9'.repeat(33)}/state`, sample],
-      ['badminton/courts/8/state', 'x'.repeat(100 * 1024)],
       ['badminton/courts/9/state', '{"points":'],
       ['badminton/courts/13/state', JSON.stringify(marked)],
       ['badminton/courts/14/state', '{"finished":[null],"names":7,"countdown":{"showing":true,"seconds":"x"}}'],
@@ -282,6 +281,12 @@ try {
     ];
     for (const [topic, payload] of rows) await hostile.publishAsync(topic, payload, { qos: 1 });
     await hostile.endAsync();
+    // Past the shipped broker's packet limit: the broker ends that client, nothing reaches a page.
+    const huge = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
+    const cut = new Promise((r) => huge.once('close', r));
+    huge.publish('badminton/courts/8/state', 'x'.repeat(100 * 1024), { qos: 1 }, () => {});
+    await Promise.race([cut, sleep(5000).then(() => fail('the broker took a 100 KiB message'))]);
+    huge.end(true);
     await sleep(1000);
     const seen = await page.evaluate(() => ({
       tiles: document.querySelectorAll('.tile').length,
