@@ -287,6 +287,8 @@ try {
     huge.publish('badminton/courts/8/state', 'x'.repeat(100 * 1024), { qos: 1 }, () => {});
     await Promise.race([cut, sleep(5000).then(() => fail('the broker took a 100 KiB message'))]);
     huge.end(true);
+    // Every message taken (the last one is court 13's): however busy the machine, wait for it.
+    await until('court 13 drawn from the hostile messages', 10, async () => ((await tileText(page, '13', '.side-A .name')) || '').startsWith('<img'));
     await sleep(1000);
     const seen = await page.evaluate(() => ({
       tiles: document.querySelectorAll('.tile').length,
