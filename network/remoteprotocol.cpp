@@ -43,6 +43,14 @@ RemoteMessage RemoteMessage::parse(const QByteArray &bytes)
     const QString type = o.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("auth")) {
         const QJsonValue pin = o.value(QStringLiteral("pin"));
+        const QJsonValue token = o.value(QStringLiteral("token"));
+        if (token.isString()) { // a phone that proved the PIN before, back on a new connection
+            if (!pin.isUndefined() || token.toString().size() != 32)
+                return m;
+            m.type = Type::Auth;
+            m.token = token.toString();
+            return m;
+        }
         if (!pin.isString() || pin.toString().size() > 16)
             return m;
         m.type = Type::Auth;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -108,6 +109,7 @@ void RemoteServer::setPin(const QString &pin)
 {
     // 更换PIN clears every lockout: the old guesses say nothing of the new PIN.
     m_pin = pin;
+    m_tokens.clear(); // every phone proves the new PIN
     m_failures.clear();
     m_recentWrongPins.clear();
     m_allLockedUntil = 0;
@@ -115,8 +117,9 @@ void RemoteServer::setPin(const QString &pin)
     for (Client &c : m_clients) {
         if (c.controller && c.socket) {
             c.controller = false;
-            send(c.socket,
-                 {{QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("ok"), false}});
+            send(c.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
+                            {QStringLiteral("ok"), false},
+                            {QStringLiteral("reason"), QStringLiteral("newPin")}});
         }
     }
     emit clientsChanged();
@@ -227,7 +230,10 @@ void RemoteServer::receive(QWebSocket *socket, const QString &text)
         drop(socket);
         return;
     case RemoteMessage::Type::Auth:
-        authenticate(*client, message.pin);
+        if (!message.token.isEmpty())
+            resume(*client, message.token);
+        else
+            authenticate(*client, message.pin);
         return;
     case RemoteMessage::Type::Command:
         runCommand(*client, message);
@@ -275,8 +281,11 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
         m_recentWrongPins.append(now);
         while (m_recentWrongPins.first() <= now - kLockoutMs)
             m_recentWrongPins.removeFirst();
-        if (m_recentWrongPins.size() >= kWrongPinsPerMinute)
+        if (m_recentWrongPins.size() >= kWrongPinsPerMinute) {
             m_allLockedUntil = now + kLockoutMs;
+            // The operator's window says when the lock lapses, not only when it comes.
+            QTimer::singleShot(kLockoutMs + 100, this, &RemoteServer::clientsChanged);
+        }
         answer(false, QStringLiteral("pin"));
         emit clientsChanged(); // the operator sees the count
         return;
@@ -287,9 +296,43 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     }
     failures = {};
     client.controller = true;
-    answer(true);
+    // A token for this phone's next connections: a lock on PIN tries never shuts it out.
+    const QString token = QString::fromLatin1(
+        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0'));
+    if (m_tokens.size() >= kMaxTokens)
+        m_tokens.erase(m_tokens.begin());
+    m_tokens.insert(token);
+    send(socket, {{QStringLiteral("type"), QStringLiteral("auth")},
+                  {QStringLiteral("ok"), true},
+                  {QStringLiteral("token"), token}});
     emit clientsChanged();
     emit controllerJoined();
+}
+
+void RemoteServer::resume(Client &client, const QString &token)
+{
+    QWebSocket *socket = client.socket;
+    QJsonObject answer{{QStringLiteral("type"), QStringLiteral("auth")}};
+    if (!takeToken(address(socket), m_now())) {
+        answer.insert(QStringLiteral("ok"), false);
+        answer.insert(QStringLiteral("reason"), QStringLiteral("rate"));
+    } else if (!m_tokens.contains(token)) {
+        // Not a PIN try: nothing is counted, and the page falls back to the PIN it has.
+        answer.insert(QStringLiteral("ok"), false);
+        answer.insert(QStringLiteral("reason"), QStringLiteral("token"));
+    } else if (!client.controller && controllerCount() >= kMaxControllers) {
+        answer.insert(QStringLiteral("ok"), false);
+        answer.insert(QStringLiteral("reason"), QStringLiteral("full"));
+    } else {
+        client.controller = true;
+        answer.insert(QStringLiteral("ok"), true);
+        answer.insert(QStringLiteral("token"), token);
+        send(socket, answer);
+        emit clientsChanged();
+        return;
+    }
+    send(socket, answer);
 }
 
 bool RemoteServer::takeToken(const QString &from, qint64 now)

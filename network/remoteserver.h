@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -53,6 +54,8 @@ public:
     static constexpr int kMaxUnsent = 256 * 1024;
     // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
     static constexpr int kLateMs = 1500;
+    // Phones that proved the PIN and may come back with their token, until 更换PIN.
+    static constexpr int kMaxTokens = 64;
 
     explicit RemoteServer(QObject *parent = nullptr);
     ~RemoteServer() override;
@@ -127,6 +130,8 @@ private:
     void accept(QWebSocket *socket);
     void receive(QWebSocket *socket, const QString &message);
     void authenticate(Client &client, const QString &pin);
+    // A phone back with the token its PIN earned: no PIN try, whatever lock holds PIN tries.
+    void resume(Client &client, const QString &token);
     void runCommand(Client &client, const RemoteMessage &message);
     // Why the board would refuse the command now, as the page names it.
     QString refusal(const QString &command) const;
@@ -139,6 +144,7 @@ private:
     HttpFront *m_front = nullptr;
     QList<Client> m_clients;
     QHash<QString, Failures> m_failures; // by remote address
+    QSet<QString> m_tokens;              // of the phones that proved the current PIN
     QHash<QString, Bucket> m_buckets;     // the rate of commands and PIN tries, by address
     QList<qint64> m_recentWrongPins;      // from every address, within the last minute
     qint64 m_allLockedUntil = 0;

@@ -125,6 +125,7 @@ private slots:
     void housekeeping_phoneWithoutPinAndSilentClientsClosed();
     void droppedConnections_countedOut_addressStaysOpen();
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
+    void pinLock_provenPhoneComesBackWithItsToken();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
@@ -931,6 +932,52 @@ void TestRemote::restart_samePort_clientsComeBack()
     QVERIFY(!after.next("state").isEmpty());
 }
 
+void TestRemote::pinLock_provenPhoneComesBackWithItsToken()
+{
+    // The global lock on PIN tries is no off-switch: a phone that proved the PIN reconnects with
+    // its token through any lock, until 更换PIN; the lock holds back new PIN tries only.
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    const QString pin = server->pin();
+    const QString wrong = pin == QLatin1String("000000") ? QStringLiteral("000001")
+                                                         : QStringLiteral("000000");
+    QString token;
+    {
+        Client phone(port, QStringLiteral("/control"));
+        QVERIFY(phone.waitConnected());
+        phone.auth(pin);
+        token = phone.next("auth").value("token").toString();
+        QCOMPARE(token.size(), 32);
+    }
+    std::vector<std::unique_ptr<RawClient>> clients;
+    auto auth = [&](int host, const QJsonObject &message) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.0.%1").arg(host);
+        o.path = "/control";
+        clients.push_back(std::make_unique<RawClient>(port, o));
+        RawClient &c = *clients.back();
+        if (!QTest::qWaitFor([&c] { return c.upgraded; }, 5000))
+            return QJsonObject();
+        c.send(message);
+        return nextOf(c, "auth");
+    };
+    for (int i = 0; i < RemoteServer::kWrongPinsPerMinute; ++i)
+        auth(100 + i, {{"type", "auth"}, {"pin", wrong}});
+    QVERIFY(server->pinLocked());
+    QCOMPARE(auth(1, {{"type", "auth"}, {"pin", pin}}).value("reason").toString(),
+             QStringLiteral("locked")); // the right PIN, but a new try: held back
+    const QJsonObject back = auth(1, {{"type", "auth"}, {"token", token}});
+    QVERIFY(back.value("ok").toBool());
+    QTRY_COMPARE(server->controllerCount(), 1);
+    const int wrongPins = server->wrongPins();
+    QCOMPARE(auth(2, {{"type", "auth"}, {"token", QString(32, u'0')}}).value("reason").toString(),
+             QStringLiteral("token"));
+    QCOMPARE(server->wrongPins(), wrongPins); // a stale token is no PIN try
+    server->setPin(QStringLiteral("123456"));
+    QCOMPARE(auth(1, {{"type", "auth"}, {"token", token}}).value("reason").toString(),
+             QStringLiteral("token"));
+}
+
 void TestRemote::parser_acceptsOnlyTheProtocol_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -950,6 +997,13 @@ void TestRemote::parser_acceptsOnlyTheProtocol_data()
     QTest::newRow("long pin") << QByteArray(R"({"type":"auth","pin":"12345678901234567"})")
                               << int(T::Invalid);
     QTest::newRow("empty") << QByteArray() << int(T::Invalid);
+    QTest::newRow("token") << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcdef"})")
+                           << int(T::Auth);
+    QTest::newRow("token too short")
+        << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcde"})") << int(T::Invalid);
+    QTest::newRow("token and PIN")
+        << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcdef","pin":"1"})")
+        << int(T::Invalid);
 }
 
 void TestRemote::parser_acceptsOnlyTheProtocol()

@@ -216,6 +216,7 @@ try {
   pin = (await board.send('reboot'))[0].split(' ')[1];
   await remote.waitForFunction(() => document.getElementById('status').textContent === '记分牌已重启，请重新扫码或输入PIN', { timeout: 15000 })
     .catch(async () => fail(`the phone does not say the board restarted: ${await text(remote, 'status')}`));
+  await new Promise((r) => setTimeout(r, 600)); // the server tells its counts every 250 ms
   const [wrongAfterRestart] = await board.send('wrongpins');
   await new Promise((r) => setTimeout(r, 12000)); // past the server's PIN deadline and a reconnect
   const [wrongLater] = await board.send('wrongpins');
