@@ -8,6 +8,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <limits>
 #include <memory>
 
 QString clientKey(const QHostAddress &peer)
@@ -112,13 +113,14 @@ void BoundedFront::incomingConnection(qintptr handle)
         return;
     }
     const QString from = clientKey(socket->peerAddress());
-    if (m_open.size() >= kMaxConnections || m_perAddress.value(from) >= kMaxPerAddress) {
+    if (m_perAddress.value(from) >= kMaxPerAddress ||
+        (m_open.size() >= kMaxConnections && !makeRoom())) {
         socket->abort(); // over the cap: closed at once, nothing read
         socket->deleteLater();
         return;
     }
     socket->setReadBufferSize(kReadBuffer);
-    m_open.insert(socket);
+    m_open.insert(socket, QDateTime::currentMSecsSinceEpoch());
     ++m_perAddress[from];
     const QString peer = peerKey(socket->peerAddress(), socket->peerPort());
     auto guard = std::make_shared<ConnectionGuard>(this);
@@ -155,6 +157,8 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
                          QTimer *timer)
 {
     const QByteArray unread = socket->peek(socket->bytesAvailable());
+    if (auto it = m_open.find(socket); it != m_open.end())
+        *it = guard->webSocket ? -1 : QDateTime::currentMSecsSinceEpoch();
     if (guard->webSocket) {
         // Pongs and answers piling up for a client that does not read: it goes.
         if (socket->bytesToWrite() > kMaxUnsent) {
@@ -203,6 +207,7 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
         if (!guard->handedOver) {
             timer->stop(); // the WebSocket's own pings and PIN time take over
             guard->webSocket = true;
+            m_open[socket] = -1;
             guard->lastSeen = unread;
             m_webSockets->handleConnection(socket);
             return;
@@ -216,6 +221,22 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
                   "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
     socket->flush();
     socket->abort();
+}
+
+bool BoundedFront::makeRoom()
+{
+    QTcpSocket *idlest = nullptr;
+    qint64 oldest = std::numeric_limits<qint64>::max();
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        if (it.value() >= 0 && it.value() < oldest) {
+            oldest = it.value();
+            idlest = it.key();
+        }
+    }
+    if (!idlest)
+        return false;
+    idlest->abort(); // counted out at once, by its disconnected signal
+    return m_open.size() < kMaxConnections;
 }
 
 bool BoundedFront::sentUnmasked(const QWebSocket *socket, const QByteArray &message) const

@@ -61,11 +61,14 @@ protected:
 private:
     void watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGuard> &guard, QTimer *timer);
     void closed(QTcpSocket *socket, const QString &from);
+    // The table is full: the connection that has waited longest for a request of its own (an
+    // idle keep-alive, a request dripping in) makes room; a WebSocket never does.
+    bool makeRoom();
     void refreshHosts();
 
     QWebSocketServer *m_webSockets = nullptr;
     QHash<QString, std::shared_ptr<ConnectionGuard>> m_guards; // by peer address and port
-    QSet<QTcpSocket *> m_open;
+    QHash<QTcpSocket *, qint64> m_open; // and when each last sent something (or a WebSocket: -1)
     QHash<QString, int> m_perAddress;
     QSet<QString> m_hosts;
     qint64 m_hostsRead = 0;

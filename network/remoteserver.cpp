@@ -166,7 +166,12 @@ void RemoteServer::accept(QWebSocket *socket)
     // The live channel, or a phone's; and no more viewers than a club's screens could want.
     const QString path = socket->requestUrl().path();
     const bool control = path == QLatin1String("/control");
-    if ((path != QLatin1String("/live") && !control) || viewerCount() >= kMaxViewers) {
+    // Phones have room of their own that viewers cannot take: up to the controllers' number
+    // proving the PIN, besides those that have.
+    const auto channels = std::count_if(m_clients.begin(), m_clients.end(),
+                                        [control](const Client &c) { return c.control == control; });
+    const bool full = control ? channels >= 2 * kMaxControllers : channels >= kMaxViewers;
+    if ((path != QLatin1String("/live") && !control) || full) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
         return;

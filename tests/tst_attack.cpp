@@ -142,6 +142,9 @@ void TestAttack::attack_boundsHold_data()
     QTest::newRow("a request never finished, a byte every 0.5 s") << "slow" << 8 << 12 << "open=0";
     QTest::newRow("a keep-alive connection left idle")
         << "keepalive" << 2 << 33 << "open=0 closed=2";
+    // Every place in the table taken by keep-alive connections from 16 addresses: the idlest
+    // makes room, and the viewer of the test gets in during the attack.
+    QTest::newRow("256 keep-alive connections from 16 addresses") << "fill" << 256 << 6 << "";
     QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 60 << "right=1 proved=0";
 }
 

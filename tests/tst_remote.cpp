@@ -126,6 +126,7 @@ private slots:
     void droppedConnections_countedOut_addressStaysOpen();
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void pinLock_provenPhoneComesBackWithItsToken();
+    void viewersFull_phoneStillGetsIn();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
@@ -976,6 +977,27 @@ void TestRemote::pinLock_provenPhoneComesBackWithItsToken()
     server->setPin(QStringLiteral("123456"));
     QCOMPARE(auth(1, {{"type", "auth"}, {"token", token}}).value("reason").toString(),
              QStringLiteral("token"));
+}
+
+void TestRemote::viewersFull_phoneStillGetsIn()
+{
+    // Every viewer's place taken, from four addresses: the phone's channel has room of its own.
+    std::vector<std::unique_ptr<RawClient>> viewers;
+    for (int i = 0; i < RemoteServer::kMaxViewers; ++i) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.2.%1").arg(1 + i / BoundedFront::kMaxPerAddress);
+        viewers.push_back(std::make_unique<RawClient>(port, o));
+    }
+    QTRY_COMPARE(server->viewerCount(), RemoteServer::kMaxViewers);
+    RawClient::Options o;
+    o.source = QStringLiteral("127.0.2.9");
+    RawClient extra(port, o);
+    QTRY_VERIFY(extra.closed); // the 65th viewer is refused
+    Client phone(port, QStringLiteral("/control"));
+    QVERIFY(phone.waitConnected());
+    phone.auth(server->pin());
+    QVERIFY(phone.next("auth").value("ok").toBool());
+    QCOMPARE(server->controllerCount(), 1);
 }
 
 void TestRemote::parser_acceptsOnlyTheProtocol_data()

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     const bool http = mode == "body" || mode == "chunked" || mode == "header" || mode == "url" ||
                       mode == "idle" || mode == "host" || mode == "slow" || mode == "keepalive" ||
-                      mode == "pipeline";
+                      mode == "pipeline" || mode == "fill";
     QTimer feed;
     feed.start(1);
     QTimer drip; // a byte at a time, never a whole request
@@ -100,7 +100,9 @@ int main(int argc, char *argv[])
         if (http) {
             auto s = std::make_unique<QTcpSocket>();
             QTcpSocket *raw = s.get();
-            s->bind(QHostAddress(QStringLiteral("127.0.0.3")));
+            // The table filled from many addresses, 16 each, as the per-address cap allows.
+            s->bind(QHostAddress(mode == "fill" ? QStringLiteral("127.0.1.%1").arg(2 + i / 16)
+                                                : QStringLiteral("127.0.0.3")));
             QObject::connect(raw, &QTcpSocket::connected, [&, raw] {
                 ++tally.opened;
                 if (mode == "body")
@@ -117,7 +119,7 @@ int main(int argc, char *argv[])
                     raw->write("GET /state HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
                 else if (mode == "slow")
                     raw->write("GET /state HTTP/1.1\r\n" + host + "X-Slow: ");
-                else if (mode == "keepalive")
+                else if (mode == "keepalive" || mode == "fill")
                     raw->write("GET /state HTTP/1.1\r\n" + host + "\r\n");
             });
             if (mode == "pipeline") // asks for the largest page again and again, reads nothing
