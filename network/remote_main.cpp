@@ -64,6 +64,8 @@ void readBoard(RemoteServer *server)
                     server->publish(m.value(QLatin1String("state")).toObject());
                 else if (m.contains(QLatin1String("done")))
                     server->commandDone();
+                else if (m.contains(QLatin1String("ping"))) // answered from the event loop:
+                    tell({{QStringLiteral("pong"), true}}); // a hung loop answers nothing
             });
         }
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); });

@@ -3,6 +3,7 @@
 #include "core/commands.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
@@ -28,6 +29,17 @@ RemoteLink::RemoteLink(QObject *parent) : QObject(parent)
     m_done->setSingleShot(true);
     m_done->setInterval(0);
     connect(m_done, &QTimer::timeout, this, [this] { send({{QStringLiteral("done"), true}}); });
+    m_heartbeat = new QTimer(this);
+    m_heartbeat->setInterval(kHeartbeatMs);
+    connect(m_heartbeat, &QTimer::timeout, this, [this] {
+        if (!m_process)
+            return;
+        if (QDateTime::currentMSecsSinceEpoch() - m_heard > kSilentChildMs) {
+            m_process->kill(); // finished() starts it again
+            return;
+        }
+        send({{QStringLiteral("ping"), true}});
+    });
 }
 
 RemoteLink::~RemoteLink()
@@ -65,6 +77,7 @@ void RemoteLink::stop()
 {
     m_port = -1;
     m_restart->stop();
+    m_heartbeat->stop();
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
@@ -99,6 +112,8 @@ void RemoteLink::launch()
         finished(-1);
     });
     m_process->start(path, {QString::number(m_port)});
+    m_heard = QDateTime::currentMSecsSinceEpoch();
+    m_heartbeat->start();
     send({{QStringLiteral("pin"), m_pin}});
     if (!m_state.isEmpty())
         send({{QStringLiteral("state"), m_state}});
@@ -110,15 +125,17 @@ void RemoteLink::finished(int exitCode)
         return;
     m_process->deleteLater();
     m_process = nullptr;
+    m_heartbeat->stop();
     const bool wasListening = m_listening != 0;
     m_listening = 0;
     m_viewers = m_controllers = 0;
     emit clientsChanged();
     if (wasListening)
         emit statusChanged();
-    if (exitCode == kExitPortError || m_port < 0)
+    if (m_port < 0)
         return;
-    // Died or was killed: the board carries on; the server comes back, the pages reconnect.
+    // Died, was killed or found its port taken: the board carries on; the server comes back
+    // (on the port once it is free), the pages reconnect.
     m_restart->start(m_backoff);
     m_backoff = std::min(m_backoff * 2, kLastRestartMs);
 }
@@ -157,6 +174,7 @@ void RemoteLink::readLines()
 {
     while (m_process && m_process->canReadLine()) {
         const QByteArray line = m_process->readLine(kMaxLine + 1);
+        m_heard = QDateTime::currentMSecsSinceEpoch();
         if (line.size() > kMaxLine) {
             m_process->kill();
             return;

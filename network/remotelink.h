@@ -13,10 +13,13 @@ class QTimer;
 // (scoreboard-remote) so that nothing a client sends can cost the match: the board never reads a
 // byte from the network. Over the child's standard input and output, one JSON object a line:
 //   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
+//                     {"ping":true} every second
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
 //                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false}}
+//                     {"pong":true}
 // The PIN is drawn here and handed over on that channel only, never on the command line or in
-// the environment. A server that dies is started again, with a growing pause.
+// the environment. A server that dies, finds its port taken or stops answering (stopped, hung)
+// is started again, with a growing pause.
 class RemoteLink : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,13 @@ public:
     static constexpr int kMaxPending = 4 * 1024 * 1024;
     static constexpr int kFirstRestartMs = 500;
     static constexpr int kLastRestartMs = 30000;
-    // The server's exit code for a port it cannot open: it is not started again.
+    // The server's exit code for a port it cannot open: tried again with the same back-off, as
+    // the program that holds it may let it go.
     static constexpr int kExitPortError = 3;
+    // The board asks the server for a sign of life this often; one that has said nothing for
+    // kSilentChildMs (stopped, hung) is killed and started afresh.
+    static constexpr int kHeartbeatMs = 1000;
+    static constexpr int kSilentChildMs = 6000;
 
     explicit RemoteLink(QObject *parent = nullptr);
     ~RemoteLink() override;
@@ -77,6 +85,8 @@ private:
     QProcess *m_process = nullptr;
     QTimer *m_restart = nullptr;
     QTimer *m_done = nullptr; // tells the server its commands have run
+    QTimer *m_heartbeat = nullptr;
+    qint64 m_heard = 0; // when the server last said anything
     int m_port = -1; // -1: off
     int m_backoff = kFirstRestartMs;
     quint16 m_listening = 0;

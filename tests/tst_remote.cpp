@@ -130,6 +130,7 @@ private slots:
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
+    void process_stoppedServer_noticedAndStartedAgain();
     void process_missing_saidOnTheBoard();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
@@ -703,6 +704,24 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     QVERIFY(connects > 20);
 }
 
+void TestRemote::process_stoppedServer_noticedAndStartedAgain()
+{
+    // SIGSTOP: the process is there, its port open, and nothing answers. The board notices by
+    // the heartbeat on the pipe, and a new server serves.
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    const qint64 stopped = link->processId();
+    ::kill(pid_t(stopped), SIGSTOP);
+    QTRY_VERIFY_WITH_TIMEOUT(link->processId() != stopped && link->isListening(),
+                             RemoteLink::kSilentChildMs + 10000);
+    port = link->port();
+    Client viewer(port);
+    QVERIFY(viewer.waitConnected());
+    QVERIFY(!viewer.next("state").isEmpty());
+    ::kill(pid_t(stopped), SIGKILL); // if it is somehow still there
+}
+
 void TestRemote::process_phoneScores_killedServerComesBack()
 {
     BoardFixture board;
@@ -906,16 +925,23 @@ void TestRemote::newPin_dropsControllers()
 
 void TestRemote::portTaken_serverOff_saysWhy()
 {
+    // The port held by another program (here, a listener of the test's own).
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::Any, 0));
+    const quint16 taken = holder.serverPort();
     BoardFixture second;
-    second.openShown("[SYS]\nRemotePort=" + QByteArray::number(port) + "\n");
+    second.openShown("[SYS]\nRemotePort=" + QByteArray::number(taken) + "\n");
     RemoteLink *link = second.window->remoteLink();
     QVERIFY(link);
     QTRY_COMPARE_WITH_TIMEOUT(link->errorString(), QStringLiteral("端口已被其他程序占用"), 10000);
     QVERIFY(!link->isListening());
-    // Said on the board for a few seconds, in Chinese; the server is not started again for it.
+    // Said on the board for a few seconds, in Chinese.
     QVERIFY(second.shown("lbl_Undo"));
     QVERIFY(second.text("lbl_Undo").contains(QStringLiteral("端口已被其他程序占用")));
-    QTRY_COMPARE(link->processId(), 0);
+    // Tried again with the back-off: once the other program lets the port go, it serves.
+    holder.close();
+    QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
+    QCOMPARE(link->port(), taken);
     BoardFixture privileged;
     privileged.open("[SYS]\nRemotePort=80\n");
     QVERIFY(!privileged.window->remoteLink()->isListening());

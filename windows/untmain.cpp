@@ -1079,8 +1079,11 @@ void Tfrmmain::showLinks()
 
 void Tfrmmain::remoteStatusChanged()
 {
-    if (m_remote && !m_remote->isListening() && !m_remote->errorString().isEmpty())
+    // Retried quietly with a growing pause: each new reason is said once.
+    const QString error = m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
+    if (!error.isEmpty() && error != m_remoteError)
         showNotice(remoteError(), kPortNoticeMs);
+    m_remoteError = error;
     showLinks();
     showRemoteWindow();
 }

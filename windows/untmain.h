@@ -165,6 +165,7 @@ private:
     RemoteLink *m_remote = nullptr; // created only when a port is set
     BrokerLink *m_broker = nullptr; // created only when a broker is set
     QString m_brokerError;          // said once, not at every retry
+    QString m_remoteError;          // the same for the remote's server
     bool m_brokerDuplicate = false; // another board publishes our court: said once
     QString m_saveError;            // the last save's failure, empty once a save succeeds
     int m_remotePort = 0;
