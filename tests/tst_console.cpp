@@ -153,6 +153,13 @@ void TestConsole::history_clickUndoesBackToTheStep()
     b.trigger("Action_redo");
     QCOMPARE(b.text("s2"), QStringLiteral("1"));
     QCOMPARE(list->count(), 2);
+    // Past the fifty steps shown, the newest is still on top.
+    for (int i = 0; i < 27; ++i) {
+        b.trigger("Act_A_inc");
+        b.trigger("Act_B_inc");
+    }
+    QCOMPARE(list->count(), 50);
+    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("B+1分 → 28:28 ")), qPrintable(list->item(0)->text()));
 }
 
 void TestConsole::countdown_shownAndEnded()

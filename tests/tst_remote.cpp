@@ -118,6 +118,13 @@ private slots:
     void pinShorterOrLonger_refused_countsAsWrongTry_data();
     void pinShorterOrLonger_refused_countsAsWrongTry();
     void paddedCommand_overFrameLimit_closedNotActedOn();
+    void frameLimit_is4096Bytes_data();
+    void frameLimit_is4096Bytes();
+    void clientKey_oneKeyPerIpv4AndPerIpv6Slash64_data();
+    void clientKey_oneKeyPerIpv4AndPerIpv6Slash64();
+    void wrongPins_spreadOverMoreThanAMinute_noLock();
+    void pinTries_21stWithinOneSecond_refusedAsRate();
+    void controllerThatNeverReads_closedAt256KiB();
     void clientLimits_17thControllerRefused_65thViewerClosed();
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
@@ -582,6 +589,120 @@ void TestRemote::pin_neverInStateOrFeed()
                      bytes.constData());
         }
     }
+}
+
+void TestRemote::frameLimit_is4096Bytes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("4,096 bytes") << 4096 << false;
+    QTest::newRow("4,097 bytes") << 4097 << true;
+}
+
+void TestRemote::frameLimit_is4096Bytes()
+{
+    // A well-formed command padded to the byte: the number itself is pinned, not the constant.
+    QFETCH(int, size);
+    QFETCH(bool, closed);
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    QJsonObject command{{"type", "cmd"}, {"cmd", "serve"}, {"version", double(version)}, {"pad", ""}};
+    const qsizetype bare = QJsonDocument(command).toJson(QJsonDocument::Compact).size();
+    command.insert("pad", QString(size - bare, QLatin1Char(' ')));
+    QCOMPARE(QJsonDocument(command).toJson(QJsonDocument::Compact).size(), qsizetype(size));
+    phone.send(command);
+    if (closed) {
+        QVERIFY(QTest::qWaitFor([&] { return phone.closed; }, 5000));
+        QVERIFY(b.shown("Light1")); // the serve did not move
+    } else {
+        QTRY_VERIFY(b.shown("Light2"));
+        QVERIFY(!phone.closed);
+    }
+}
+
+void TestRemote::clientKey_oneKeyPerIpv4AndPerIpv6Slash64_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("one IPv4 address") << "192.168.1.7" << "192.168.1.7" << true;
+    QTest::newRow("two IPv4 addresses") << "192.168.1.7" << "192.168.1.8" << false;
+    QTest::newRow("IPv4 and its mapped IPv6") << "192.168.1.7" << "::ffff:192.168.1.7" << true;
+    QTest::newRow("one /64, other hosts") << "2001:db8:1:2::1" << "2001:db8:1:2:ffff:ffff:ffff:ffff" << true;
+    QTest::newRow("neighbouring /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
+    QTest::newRow("one address written two ways") << "2001:db8:1:2::1" << "2001:db8:1:2:0:0:0:1" << true;
+    QTest::newRow("differ in the 64th bit") << "2001:db8:0:0::1" << "2001:db8:0:1::1" << false;
+    QTest::newRow("loopbacks") << "::1" << "::2" << true;
+}
+
+void TestRemote::clientKey_oneKeyPerIpv4AndPerIpv6Slash64()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    QCOMPARE(clientKey(QHostAddress(first)) == clientKey(QHostAddress(second)), same);
+}
+
+void TestRemote::wrongPins_spreadOverMoreThanAMinute_noLock()
+{
+    // Ten wrong PINs, one every seven seconds from ten addresses: never ten within a minute.
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    const QString wrong = server->pin() == QLatin1String("000000") ? QStringLiteral("000001")
+                                                                   : QStringLiteral("000000");
+    std::vector<std::unique_ptr<RawClient>> guessers;
+    for (int i = 0; i < RemoteServer::kWrongPinsPerMinute; ++i) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.3.%1").arg(1 + i);
+        o.path = "/control";
+        guessers.push_back(std::make_unique<RawClient>(port, o));
+        RawClient &c = *guessers.back();
+        QVERIFY(QTest::qWaitFor([&c] { return c.upgraded; }, 5000));
+        c.send({{"type", "auth"}, {"pin", wrong}});
+        QCOMPARE(nextOf(c, "auth").value("reason").toString(), QStringLiteral("pin"));
+        now += 7000;
+    }
+    QVERIFY(!server->pinLocked());
+}
+
+void TestRemote::pinTries_21stWithinOneSecond_refusedAsRate()
+{
+    qint64 now = 5000; // frozen: the bucket does not refill
+    server->setClock([&now] { return now; });
+    RawClient::Options o;
+    o.path = "/control";
+    RawClient c(port, o);
+    QVERIFY(QTest::qWaitFor([&c] { return c.upgraded; }, 5000));
+    // Wrong PINs from one address lock it after five; the rate comes first for the 21st.
+    QStringList reasons;
+    for (int i = 0; i < RemoteServer::kCommandsPerSecond + 1; ++i) {
+        c.send({{"type", "auth"}, {"pin", QStringLiteral("99999%1").arg(i % 10)}});
+        reasons << nextOf(c, "auth").value("reason").toString();
+    }
+    QCOMPARE(reasons.last(), QStringLiteral("rate"));
+    QCOMPARE(reasons.count(QStringLiteral("rate")), 1);
+}
+
+void TestRemote::controllerThatNeverReads_closedAt256KiB()
+{
+    // A proven phone that stops reading: once 256 KiB of states wait for it, it is closed.
+    RawClient::Options o;
+    o.path = "/control";
+    o.reads = false;
+    RawClient deaf(port, o);
+    QVERIFY(QTest::qWaitFor([&deaf] { return deaf.upgraded; }, 5000));
+    deaf.send({{"type", "auth"}, {"pin", server->pin()}});
+    QTRY_COMPARE(server->controllerCount(), 1);
+    const QString padding(8000, u'x');
+    qint64 sent = 0;
+    for (int i = 0; i < 3000 && server->controllerCount() > 0; ++i) {
+        server->publish({{QStringLiteral("matchName"), padding + QString::number(i)}});
+        sent += padding.size();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(server->controllerCount(), 0);
+    // Closed near the bound: after what the kernel holds, not after megabytes more.
+    QVERIFY2(sent < 16 * 1024 * 1024, qPrintable(QString::number(sent)));
 }
 
 void TestRemote::rate_exactly20_thenOneAfter50ms()

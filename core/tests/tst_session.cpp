@@ -171,6 +171,9 @@ void TestSession::commandSequences_data()
     QTest::newRow("a click on the time-out ends the count under it")
         << times(11, 'a') + "tttoe" << "11:0 games 0:0 [] serve A format 21 left A countdown -"
         << none;
+    QTest::newRow("undoing a correction during the pause leaves the pause running")
+        << times(11, 'a') + "byu" << "11:1 games 0:0 [] serve B format 21 left A countdown T60"
+        << "撤销：B-1分";
     QTest::newRow("the pause replaces the rest")
         << a21 + "j" + times(11, 'b')
         << "0:11 games 1:0 [21-0] serve B format 21 left A countdown T60" << none;
