@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void init();
     void off_noClientProcess_noMqttLibrary();
+    void validCourt_oneTopicLevel();
     void refused_saidOnTheBoard_data();
     void refused_saidOnTheBoard();
     void password_ownerOnly_data();
@@ -73,6 +74,8 @@ void TestBroker::refused_saidOnTheBoard_data()
         << QByteArray("Court=3/state\nBrokerHost=127.0.0.1\n") << "场地名称须为1–32个字符";
     QTest::newRow("a wildcard") << QByteArray("Court=#\nBrokerHost=127.0.0.1\n")
                                 << "场地名称须为1–32个字符";
+    QTest::newRow("a one-level wildcard") << QByteArray("Court=a+b\nBrokerHost=127.0.0.1\n")
+                                          << "场地名称须为1–32个字符";
     QTest::newRow("33 characters")
         << QByteArray("Court=" + QByteArray(33, '7') + "\nBrokerHost=127.0.0.1\n")
         << "场地名称须为1–32个字符";
@@ -80,6 +83,16 @@ void TestBroker::refused_saidOnTheBoard_data()
                             << "消息服务器端口须在1–65535之间";
     QTest::newRow("port 70000") << QByteArray("Court=3\nBrokerHost=127.0.0.1\nBrokerPort=70000\n")
                                 << "消息服务器端口须在1–65535之间";
+}
+
+void TestBroker::validCourt_oneTopicLevel()
+{
+    // What the file cannot carry (a control character) is checked here, beside the rest.
+    for (const QString &court : {QStringLiteral("3"), QStringLiteral("中心场"), QString(32, u'7')})
+        QVERIFY2(BrokerLink::validCourt(court), qPrintable(court));
+    for (const QString &court : {QString(), QString(33, u'7'), QStringLiteral("a/b"), QStringLiteral("a+b"),
+                                 QStringLiteral("#"), QStringLiteral("3\u0001"), QStringLiteral("3\n")})
+        QVERIFY2(!BrokerLink::validCourt(court), qPrintable(court));
 }
 
 void TestBroker::refused_saidOnTheBoard()
@@ -104,6 +117,8 @@ void TestBroker::password_ownerOnly_data()
         << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) << false;
     QTest::newRow("anyone may read (644)")
         << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) << false;
+    QTest::newRow("group may write (620)")
+        << int(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup) << false;
     QTest::newRow("others may write (602)")
         << int(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther) << false;
 }
