@@ -60,6 +60,8 @@ void readBoard(RemoteServer *server)
             QMetaObject::invokeMethod(server, [server, m] {
                 if (m.contains(QLatin1String("pin")))
                     server->setPin(m.value(QLatin1String("pin")).toString());
+                else if (m.contains(QLatin1String("pinTries")))
+                    server->restorePinTries(m.value(QLatin1String("pinTries")).toObject());
                 else if (m.contains(QLatin1String("state")))
                     server->publish(m.value(QLatin1String("state")).toObject());
                 else if (m.contains(QLatin1String("done")))
@@ -99,7 +101,8 @@ int main(int argc, char *argv[])
                QJsonObject{{QStringLiteral("viewers"), server.viewerCount()},
                            {QStringLiteral("controllers"), server.controllerCount()},
                            {QStringLiteral("wrongPins"), server.wrongPins()},
-                           {QStringLiteral("locked"), server.pinLocked()}}}});
+                           {QStringLiteral("locked"), server.pinLocked()},
+                           {QStringLiteral("pinTries"), server.pinTries()}}}});
     });
     QObject::connect(&server, &RemoteServer::clientsChanged, &counts, [&counts] {
         if (!counts.isActive())

@@ -115,6 +115,9 @@ void RemoteLink::launch()
     m_heard = QDateTime::currentMSecsSinceEpoch();
     m_heartbeat->start();
     send({{QStringLiteral("pin"), m_pin}});
+    // The PIN tries the last server counted: a restart clears no lockout.
+    if (!m_pinTries.isEmpty())
+        send({{QStringLiteral("pinTries"), m_pinTries}});
     if (!m_state.isEmpty())
         send({{QStringLiteral("state"), m_state}});
 }
@@ -146,6 +149,7 @@ void RemoteLink::newPin()
                                      QLatin1Char('0'));
     m_wrongPins = 0;
     m_locked = false;
+    m_pinTries = {}; // the old guesses say nothing of the new PIN
     send({{QStringLiteral("pin"), m_pin}});
     emit clientsChanged();
 }
@@ -208,6 +212,7 @@ void RemoteLink::handle(const QJsonObject &m)
         m_controllers = c.value(QLatin1String("controllers")).toInt();
         m_wrongPins = c.value(QLatin1String("wrongPins")).toInt();
         m_locked = c.value(QLatin1String("locked")).toBool();
+        m_pinTries = c.value(QLatin1String("pinTries")).toObject();
         emit clientsChanged();
     } else if (m.contains(QLatin1String("joined"))) {
         emit controllerJoined();

@@ -13,9 +13,10 @@ class QTimer;
 // (scoreboard-remote) so that nothing a client sends can cost the match: the board never reads a
 // byte from the network. Over the child's standard input and output, one JSON object a line:
 //   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
-//                     {"ping":true} every second
+//                     {"ping":true} every second   {"pinTries":{...}} at a (re)start
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
-//                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false}}
+//                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false,
+//                                 "pinTries":{...}}}
 //                     {"pong":true}
 // The PIN is drawn here and handed over on that channel only, never on the command line or in
 // the environment. A server that dies, finds its port taken or stops answering (stopped, hung)
@@ -93,6 +94,7 @@ private:
     QString m_error;
     QString m_pin;
     QJsonObject m_state;
+    QJsonObject m_pinTries; // as the server last counted them, for the next one
     int m_viewers = 0;
     int m_controllers = 0;
     int m_wrongPins = 0;

@@ -360,6 +360,49 @@ bool RemoteServer::takeToken(const QString &from, qint64 now)
     return true;
 }
 
+QJsonObject RemoteServer::pinTries() const
+{
+    const qint64 now = m_now();
+    QJsonArray addresses;
+    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it) {
+        addresses.append(QJsonArray{it.key(), it->count, double(std::max<qint64>(0, it->lockedUntil - now)),
+                                    double(now - it->last)});
+    }
+    QJsonArray recent;
+    for (const qint64 at : m_recentWrongPins)
+        recent.append(double(now - at));
+    return {{QStringLiteral("addresses"), addresses},
+            {QStringLiteral("recent"), recent},
+            {QStringLiteral("lockedFor"), double(std::max<qint64>(0, m_allLockedUntil - now))},
+            {QStringLiteral("wrong"), m_wrongPins}};
+}
+
+void RemoteServer::restorePinTries(const QJsonObject &tries)
+{
+    // From the board, which had them from the server before this one: still checked and bounded.
+    const qint64 now = m_now();
+    const auto duration = [](const QJsonValue &v) {
+        return std::clamp(qint64(v.toDouble()), qint64(0), qint64(kLockoutMs));
+    };
+    for (const QJsonValue &v : tries.value(QStringLiteral("addresses")).toArray()) {
+        const QJsonArray a = v.toArray();
+        if (a.size() != 4 || !a.at(0).isString() || m_failures.size() >= kMaxBuckets)
+            continue;
+        Failures &f = m_failures[a.at(0).toString().left(64)];
+        f.count = qBound(0, a.at(1).toInt(), kWrongPinsAllowed);
+        f.lockedUntil = now + duration(a.at(2));
+        f.last = now - duration(a.at(3));
+    }
+    for (const QJsonValue &v : tries.value(QStringLiteral("recent")).toArray()) {
+        if (m_recentWrongPins.size() < kWrongPinsPerMinute)
+            m_recentWrongPins.append(now - duration(v));
+    }
+    std::sort(m_recentWrongPins.begin(), m_recentWrongPins.end());
+    m_allLockedUntil = now + duration(tries.value(QStringLiteral("lockedFor")));
+    m_wrongPins = std::max(0, tries.value(QStringLiteral("wrong")).toInt());
+    emit clientsChanged();
+}
+
 bool RemoteServer::pinLocked() const
 {
     return m_allLockedUntil > m_now();

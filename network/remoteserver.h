@@ -77,6 +77,10 @@ public:
     int controllerCount() const;
     // Wrong PINs since the PIN was set, and whether every try is refused now.
     int wrongPins() const { return m_wrongPins; }
+    // The PIN tries as they stand (lockouts, recent wrong PINs, relative to now), for the board
+    // to keep and hand to the next server: a crash of this process clears no counter.
+    QJsonObject pinTries() const;
+    void restorePinTries(const QJsonObject &tries);
     bool pinLocked() const;
     qint64 version() const { return m_version; }
 

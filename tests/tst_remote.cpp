@@ -138,6 +138,7 @@ private slots:
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
     void process_stoppedServer_noticedAndStartedAgain();
+    void process_killedServer_keepsThePinTries();
     void process_missing_saidOnTheBoard();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
@@ -823,6 +824,36 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     QVERIFY2(told.count() <= seconds * (1000 / RemoteLink::kClientsEveryMs) + 2,
              qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
     QVERIFY(connects > 20);
+}
+
+void TestRemote::process_killedServer_keepsThePinTries()
+{
+    // Four wrong PINs, the server killed, one more: the fifth locks the address as it would have
+    // without the crash. A crash of the server is no way to clear the counters.
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    const QString wrong = link->pin() == QLatin1String("000000") ? QStringLiteral("000001")
+                                                                 : QStringLiteral("000000");
+    auto tryPin = [this](const QString &pin) {
+        Client phone(port, QStringLiteral("/control"));
+        if (!phone.waitConnected())
+            return QStringLiteral("no connection");
+        phone.auth(pin);
+        const QJsonObject answer = phone.next("auth");
+        return answer.value("ok").toBool() ? QStringLiteral("ok") : answer.value("reason").toString();
+    };
+    for (int i = 0; i < RemoteServer::kWrongPinsAllowed - 1; ++i)
+        QCOMPARE(tryPin(wrong), QStringLiteral("pin"));
+    QTRY_COMPARE(link->wrongPins(), RemoteServer::kWrongPinsAllowed - 1);
+    QTest::qWait(2 * RemoteLink::kClientsEveryMs); // the counters reach the board
+    const qint64 pid = link->processId();
+    ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(link->processId() != pid && link->isListening(), 10000);
+    port = link->port();
+    QCOMPARE(tryPin(wrong), QStringLiteral("pin"));
+    QCOMPARE(tryPin(link->pin()), QStringLiteral("locked"));
+    QTRY_COMPARE(link->wrongPins(), RemoteServer::kWrongPinsAllowed);
 }
 
 void TestRemote::process_stoppedServer_noticedAndStartedAgain()
