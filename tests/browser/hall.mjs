@@ -272,8 +272,9 @@ try {
     const marked = JSON.parse(sample);
     marked.names.A = '<img src=x onerror="document.title=1">';
     const rows = [
-      ...Array.from({ length: 200 }, (_, i) => [`badminton/courts/x${i}/online`, '1']),
+      // The long name first, while there is room for tiles: the check, not the cap, must refuse it.
       [`badminton/courts/${'9'.repeat(33)}/state`, sample],
+      ...Array.from({ length: 200 }, (_, i) => [`badminton/courts/x${i}/online`, '1']),
       ['badminton/courts/9/state', '{"points":'],
       ['badminton/courts/13/state', JSON.stringify(marked)],
       ['badminton/courts/14/state', '{"finished":[null],"names":7,"countdown":{"showing":true,"seconds":"x"}}'],
@@ -285,7 +286,8 @@ try {
     const huge = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
     const cut = new Promise((r) => huge.once('close', r));
     huge.publish('badminton/courts/8/state', 'x'.repeat(100 * 1024), { qos: 1 }, () => {});
-    await Promise.race([cut, sleep(5000).then(() => fail('the broker took a 100 KiB message'))]);
+    const ended = await Promise.race([cut.then(() => true), sleep(5000).then(() => false)]);
+    if (!ended) fail('the broker took a 100 KiB message');
     huge.end(true);
     // Every message taken (the last one is court 13's): however busy the machine, wait for it.
     await until('court 13 drawn from the hostile messages', 10, async () => ((await tileText(page, '13', '.side-A .name')) || '').startsWith('<img'));
@@ -331,6 +333,22 @@ try {
     if (!(await statesMatch([boards[11]]))) fail('court 12 not online with its board after the twin closed');
     await until('court 12 board no longer warned', 5, async () => (await boards[11].send('brokerstatus'))[0] === 'broker connected 1 duplicate 0');
     console.log('one court, two boards: 重复场地 on the tile and both boards; the second closed, the court stays online');
+
+    // Credentials never in the address: dropped from it unused; typed into the form, kept for
+    // the tab and never shown.
+    const login = await browser.newPage();
+    await login.goto(pageUrl.replace('#ws://', '#ws://desk:secret@'));
+    await until('the page connected without the address credentials', 10, async () => (await login.$eval('#status', (e) => e.textContent)).startsWith('已连接'));
+    const shown = await login.evaluate(() => location.href + document.body.innerText);
+    if (shown.includes('secret')) fail('the password from the address stays in the page or its address');
+    await login.click('#status');
+    await login.type('#user', 'desk');
+    await login.type('#password', 'typed-secret');
+    await login.click('#login button');
+    await until('connected as the user of the form', 10, async () => (await login.$eval('#status', (e) => e.textContent)).includes('（desk）'));
+    if ((await login.evaluate(() => location.href + document.body.innerText)).includes('typed-secret')) fail('the typed password shows');
+    await login.close();
+    console.log('hall page: credentials from the form, never from or into the address');
   }
 } finally {
   await browser.close();
