@@ -168,10 +168,6 @@ void TestBroker::realBroker_userAndPassword()
     QVERIFY2(!mosquitto.isEmpty(), "mosquitto missing; scripts/test installs it");
     // Debian's Mosquitto on a free loopback port, taking only the user "court".
     QTemporaryDir dir;
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
     const QString users = dir.filePath(QStringLiteral("users"));
     QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_passwd"),
                                {QStringLiteral("-c"), QStringLiteral("-b"), users,
@@ -182,21 +178,37 @@ void TestBroker::realBroker_userAndPassword()
                                                   QFile::ExeOwner | QFile::ReadOther |
                                                   QFile::ExeOther));
     QVERIFY(QFile::setPermissions(users, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous false\n"
-               "password_file " + users.toUtf8() + "\n");
-    conf.close();
+    // A port another process may take between our choice and the broker's start: the start is
+    // tried again on another one rather than trusting a port probed and let go.
     QProcess broker;
     broker.setStandardOutputFile(QProcess::nullDevice());
     broker.setStandardErrorFile(QProcess::nullDevice());
-    broker.start(mosquitto, {QStringLiteral("-c"), conf.fileName()});
-    QVERIFY(broker.waitForStarted());
-    QTRY_VERIFY([port] {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        return s.waitForConnected(100);
-    }());
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 candidate = probe.serverPort();
+        probe.close();
+        QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write("listener " + QByteArray::number(candidate) + " 127.0.0.1\nallow_anonymous false\n"
+                   "password_file " + users.toUtf8() + "\n");
+        conf.close();
+        broker.start(mosquitto, {QStringLiteral("-c"), conf.fileName()});
+        QVERIFY(broker.waitForStarted());
+        const bool listening = QTest::qWaitFor([&broker, candidate] {
+            if (broker.state() == QProcess::NotRunning)
+                return true;
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, candidate);
+            return s.waitForConnected(100);
+        }, 10000);
+        if (listening && broker.state() == QProcess::Running)
+            port = candidate;
+        else
+            broker.waitForFinished(1000);
+    }
+    QVERIFY2(port != 0, "the broker could not listen on any port tried");
 
     BoardFixture b;
     if (!password.isEmpty()) {

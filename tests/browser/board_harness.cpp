@@ -41,8 +41,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
-    const QByteArray port = argc > 1 ? QByteArray(argv[1]) : QByteArray("18766");
+    // A port, "any" (whatever is free: the server says which), or "off".
+    const QByteArray port = argc > 1 ? QByteArray(argv[1]) : QByteArray("any");
     const bool feed = port != "off";
+    const bool anyPort = port == "any";
     QByteArray extra;
     for (int i = 2; i < argc; ++i)
         extra += QByteArray(argv[i]) + '\n';
@@ -52,18 +54,26 @@ int main(int argc, char *argv[])
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly))
             return 2;
-        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + (feed ? port : "0") +
-                "\n" + extra);
+        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" +
+                (!feed ? QByteArray("0") : anyPort ? QByteArray("65535") : port) + "\n" + extra);
     }
     Tfrmmain board(config);
     board.show();
     RemoteLink *server = board.remoteLink();
+    if (server && anyPort)
+        server->start(0);
     if (!feed) {
         std::printf("ready\n");
     } else if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
         std::printf("error %s\n", server ? qPrintable(server->errorString()) : "no server");
         return 1;
     } else {
+        // The port found, kept from now on as a set RemotePort is: a server started again
+        // (killed, rebooted) comes back on it, and the pages with it.
+        if (anyPort) {
+            server->start(server->port());
+            QTest::qWaitFor([server] { return server->isListening(); }, 10000);
+        }
         std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
     }
     std::fflush(stdout);

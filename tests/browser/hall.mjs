@@ -40,8 +40,8 @@ async function until(what, seconds, test) {
 
 // The broker, on free ports: MQTT over TCP for the boards, over WebSocket for the page.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hall-'));
-const tcpPort = await freePort();
-const wsPort = await freePort();
+let tcpPort = 0;
+let wsPort = 0;
 // The shipped configuration, on this test's ports and folder. Started as root, Mosquitto runs as
 // its own user, which must be able to write its store.
 const store = path.join(work, 'store');
@@ -49,17 +49,36 @@ fs.mkdirSync(store);
 fs.chmodSync(work, 0o755);
 fs.chmodSync(store, 0o777);
 const shipped = fs.readFileSync(new URL('../../packaging/mosquitto-hall.conf', import.meta.url), 'utf8');
-fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
-  .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
-  .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
-  .replace(/^persistence_location .*$/m, `persistence_location ${store}/`));
+function writeConfig() {
+  fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
+    .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
+    .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
+    .replace(/^persistence_location .*$/m, `persistence_location ${store}/`));
+}
 let broker = null;
+const mosquittoPath = process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');
+// Listening, or false once the process has ended (its port taken meanwhile, say).
+function listening(child, port, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  return new Promise((resolve) => {
+    const poll = () => {
+      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) { resolve(false); return; }
+      const s = net.connect(port, '127.0.0.1', () => { s.destroy(); resolve(true); });
+      s.on('error', () => setTimeout(poll, 100));
+    };
+    poll();
+  });
+}
+// The first start picks its ports, and tries others if they were taken before the broker got
+// them; a restart keeps the boards' port.
 async function startBroker() {
-  broker = spawn(process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto'), ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
-  await until('the broker listens', 10, () => new Promise((r) => {
-    const s = net.connect(tcpPort, '127.0.0.1', () => { s.destroy(); r(true); });
-    s.on('error', () => r(false));
-  }));
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    if (!tcpPort || attempt > 0) { tcpPort = await freePort(); wsPort = await freePort(); writeConfig(); }
+    broker = spawn(mosquittoPath, ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
+    if (await listening(broker, tcpPort, 10)) return;
+    if (boards.length > 0) break; // the boards know this port: no other will do
+  }
+  fail('the broker does not listen');
 }
 function stopBroker() {
   return new Promise((r) => { broker.once('exit', r); broker.kill('SIGTERM'); });
@@ -98,8 +117,8 @@ async function statesMatch(boards) {
   return true;
 }
 
-await startBroker();
 const boards = [];
+await startBroker();
 for (let c = 1; c <= kCourts; ++c) boards.push(courtBoard(c));
 process.on('exit', () => {
   boards.forEach((b) => b.kill());

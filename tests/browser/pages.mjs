@@ -13,9 +13,6 @@ function fail(message) {
   throw new Error(message);
 }
 
-const freePort = () => new Promise((resolve) => {
-  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
-});
 
 // A loopback proxy between the browser and the board that can hold the traffic (as a stalled
 // Wi-Fi does: nothing passes, and what was held arrives later), drop it, or pass it.
@@ -46,11 +43,12 @@ class Proxy {
   close() { this.server.close(); this.sockets.forEach((s) => s.destroy()); }
 }
 
-const port = await freePort();
-const board = new Board(harnessPath, [String(port)]);
+// The server takes whatever port is free and says which: no port probed and let go.
+const board = new Board(harnessPath, ['any']);
 const hello = await board.next();
 const match = /^port (\d+) pin (\d{6})$/.exec(hello);
 if (!match) fail(`the board did not start: ${hello}`);
+const port = Number(match[1]);
 let pin = match[2];
 const base = `http://127.0.0.1:${port}`;
 
@@ -96,6 +94,9 @@ try {
   await new Promise((r) => setTimeout(r, 500));
   let [a] = await board.points();
   if (a !== 4) fail(`a double tap gave ${a - 3} points`);
+  // The second tap never left the page while the first waited for its answer: the board had
+  // nothing to refuse as a double.
+  if ((await text(remote, 'status')).includes('重复点击')) fail('the page sent a second tap while the first was unanswered');
   await remote.evaluate(() => document.querySelector('button[data-cmd="A+1"]').click());
   await waitText(remote, 'pointsA', '5');
   [a] = await board.points();
