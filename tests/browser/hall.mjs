@@ -99,7 +99,8 @@ const tileText = (page, court, sel) => page.evaluate((c, s) => {
 async function retained() {
   const client = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
   const seen = new Map();
-  client.on('message', (topic, payload, packet) => { if (packet.retain) seen.set(topic, payload.toString()); });
+  // Only what came at QoS 1, as the boards publish it: a state sent at QoS 0 could be lost.
+  client.on('message', (topic, payload, packet) => { if (packet.retain && packet.qos === 1) seen.set(topic, payload.toString()); });
   await client.subscribeAsync('badminton/courts/#', { qos: 1 });
   await sleep(500);
   await client.endAsync();
@@ -238,9 +239,9 @@ try {
     await until('the page says it is stale', 10, () => page.evaluate(() => document.body.classList.contains('stale')
       && getComputedStyle(document.getElementById('stale')).display !== 'none'));
     await boards[0].send('key A'); // a change while the broker is down
-    await sleep(500);
+    await sleep(15000); // a 15 s outage: the boards keep trying, never backing off past 2 s
     await startBroker();
-    await until('every live court republished', 10, () => statesMatch(live));
+    await until('every live court republished within 3 s of the broker', 3, () => statesMatch(live));
     await until('the page current again', 10, () => page.evaluate(() => !document.body.classList.contains('stale')));
     // The dead court was kept on disk: a page opened now still shows it, as 离线.
     const kept = await retained();
