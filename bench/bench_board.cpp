@@ -18,10 +18,12 @@
 #include "windows/widgets/shapes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -29,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QWebSocket>
 
 #include <sys/resource.h>
@@ -320,6 +321,69 @@ int benchRemote(const QString &config, int n)
     return 0;
 }
 
+// Connections opened, upgraded and dropped as fast as one client can, from another process.
+int churner(quint16 port, int seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    int connects = 0;
+    qint64 second = 0;
+    while (t.elapsed() < seconds * 1000) {
+        if (t.elapsed() / 1000 > second) { // a running tally: the bench ends this process
+            second = t.elapsed() / 1000;
+            std::printf("churn_connects_per_s=%lld\n", connects / second);
+            std::fflush(stdout);
+        }
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(1000)) {
+            s.write("GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                    "Sec-WebSocket-Version: 13\r\n\r\n");
+            s.waitForReadyRead(1000);
+            ++connects;
+        }
+        s.abort();
+    }
+    std::printf("churn_connects_per_s=%d\n", connects / std::max(1, seconds));
+    return 0;
+}
+
+// Keys while another process churns connections to the remote, with 远程控制 open: the board
+// hears of the counts a few times a second and draws the QR code once.
+int benchChurn(const QString &config, int n)
+{
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=65535\n");
+    }
+    auto w = shownBoard(config);
+    RemoteLink *server = w->remoteLink();
+    if (!server)
+        return 2;
+    server->start(0);
+    if (!QTest::qWaitFor([server] { return server->isListening(); }, 10000))
+        return 2;
+    w->Action_remoteExecute();
+    w->activateWindow();
+    settle();
+    QProcess churn;
+    churn.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("churner"), QString::number(server->port()), QStringLiteral("3600")});
+    QTest::qWait(1000); // under way
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    const std::vector<double> samples = keyLoop(w.get(), n, counter, false);
+    churn.kill();
+    churn.waitForFinished();
+    report("key_to_paint_churn", samples);
+    const QList<QByteArray> tallies = churn.readAllStandardOutput().trimmed().split('\n');
+    std::printf("%s\n", tallies.last().constData());
+    return 0;
+}
+
 int benchRecord(const QString &config, int n)
 {
     auto w = shownBoard(config);
@@ -413,6 +477,10 @@ int main(int argc, char *argv[])
     if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe") &&
         mode != QLatin1String("baretext"))
         setUpApplication(app);
+    if (mode == QLatin1String("churner"))
+        return churner(quint16(n), argc > 3 ? QByteArray(argv[3]).toInt() : 10);
+    if (mode == QLatin1String("churn"))
+        return benchChurn(config, n);
     if (mode == QLatin1String("label"))
         return benchLabel(config, n);
     if (mode == QLatin1String("remote"))
