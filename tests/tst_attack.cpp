@@ -87,6 +87,22 @@ private slots:
     void serverKilled_boardGoesOn_serverBack();
 
 private:
+    // The umpire's phone, which proved the PIN before the attack, gets in again with its token
+    // (as the page does on every reconnect) within the time.
+    bool phoneGetsIn(int ms)
+    {
+        QWebSocket phone;
+        bool in = false;
+        QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
+            const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (m.value(QStringLiteral("type")) == QLatin1String("state") && !in)
+                phone.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"token\":\"%1\"}").arg(token));
+            else if (m.value(QStringLiteral("type")) == QLatin1String("auth"))
+                in = m.value(QStringLiteral("ok")).toBool();
+        });
+        phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
+        return QTest::qWaitFor([&in] { return in; }, ms);
+    }
     // A viewer from this PC's own address gets the board within the time.
     bool feedAnswers(int ms)
     {
@@ -101,6 +117,7 @@ private:
     BoardFixture b;
     RemoteLink *link = nullptr;
     quint16 port = 0;
+    QString token; // what the phone's PIN earned before the attack
 };
 
 void TestAttack::init()
@@ -112,6 +129,19 @@ void TestAttack::init()
     link->start(0);
     QVERIFY(QTest::qWaitFor([this] { return link->isListening(); }, 10000));
     port = link->port();
+    // The umpire proves the PIN once, before anything else happens.
+    QWebSocket phone;
+    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (m.value(QStringLiteral("type")) == QLatin1String("state") && token.isNull())
+            phone.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(link->pin()));
+        else if (m.value(QStringLiteral("type")) == QLatin1String("auth"))
+            token = m.value(QStringLiteral("token")).toString(QStringLiteral(""));
+    });
+    token = QString();
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
+    QVERIFY(QTest::qWaitFor([this] { return !token.isNull(); }, 5000));
+    QCOMPARE(token.size(), 32);
 }
 
 void TestAttack::attack_boundsHold_data()
@@ -172,12 +202,13 @@ void TestAttack::attack_boundsHold()
     QElapsedTimer gap;
     gap.start();
     qint64 worstGapMs = 0;
-    bool servedDuring = false, checked = false;
+    bool servedDuring = false, phoneDuring = false, checked = false;
     while (attacker.state() != QProcess::NotRunning) {
         QTest::qWait(50);
         if (!checked) { // as soon as the attack is under way
             checked = true;
             servedDuring = feedAnswers(5000);
+            phoneDuring = phoneGetsIn(5000);
             gap.restart();
         }
         worstGapMs = std::max(worstGapMs, gap.restart());
@@ -198,9 +229,13 @@ void TestAttack::attack_boundsHold()
         QVERIFY2(peak - before < kMemoryBoundKb,
                  qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
     QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
-    if (!checked) // an attack over within 50 ms: right after it, then
+    if (!checked) { // an attack over within 50 ms: right after it, then
         servedDuring = feedAnswers(5000);
+        phoneDuring = phoneGetsIn(5000);
+    }
     QVERIFY(servedDuring); // another address was served meanwhile
+    QVERIFY(phoneDuring);  // and the umpire's phone got in
+    QCOMPARE(link->processId(), server); // no attack costs the server its life
     QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
     if (expect.startsWith(QLatin1String("status="))) {
         // A server that closes on a client still sending resets the connection, and the client
