@@ -175,6 +175,8 @@ void TestAttack::attack_boundsHold_data()
     // Every place in the table taken by keep-alive connections from 16 addresses: the idlest
     // makes room, and the viewer of the test gets in during the attack.
     QTest::newRow("256 keep-alive connections from 16 addresses") << "fill" << 256 << 6 << "";
+    // From 20 addresses the per-address cap allows 320: the total cap keeps 256 at most.
+    QTest::newRow("320 keep-alive connections from 20 addresses") << "fill" << 320 << 6 << "open<=256";
     QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 60 << "right=1 proved=0";
 }
 

@@ -327,6 +327,11 @@ try {
       const s = (await b.state()).points;
       if ((await tilePoints(page, b.court)) !== `${s.A}:${s.B}`) fail(`court ${b.court} taken over by a hostile message`);
     }
+    // The page's own bound, whatever a broker lets through: a valid state over 64 KiB is skipped.
+    const beforeBig = await tilePoints(page, '7');
+    await page.evaluate((text) => message('badminton/courts/7/state', new TextEncoder().encode(text)),
+      JSON.stringify({ ...JSON.parse(sample), points: { A: 99, B: 99 }, pad: 'x'.repeat(70 * 1024) }));
+    if ((await tilePoints(page, '7')) !== beforeBig) fail('a state over 64 KiB was drawn');
     await boards[6].send('key A');
     const now = (await boards[6].state()).points;
     await until('court 7 still followed', 1, async () => (await tilePoints(page, '7')) === `${now.A}:${now.B}`);
