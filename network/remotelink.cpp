@@ -103,13 +103,13 @@ void RemoteLink::launch()
     // Its complaints go where ours go; its answers come to us.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &RemoteLink::readLines);
-    connect(m_process, &QProcess::finished, this, [this](int code) { finished(code); });
+    connect(m_process, &QProcess::finished, this, [this] { finished(); });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
         m_error = QStringLiteral("无法启动远程控制程序（scoreboard-remote）");
         emit statusChanged();
-        finished(-1);
+        finished();
     });
     m_process->start(path, {QString::number(m_port)});
     m_heard = QDateTime::currentMSecsSinceEpoch();
@@ -122,7 +122,7 @@ void RemoteLink::launch()
         send({{QStringLiteral("state"), m_state}});
 }
 
-void RemoteLink::finished(int exitCode)
+void RemoteLink::finished()
 {
     if (!m_process)
         return;

@@ -80,7 +80,7 @@ private:
     void launch();
     void readLines();
     void handle(const QJsonObject &message);
-    void finished(int exitCode);
+    void finished();
     void send(const QJsonObject &message);
 
     QProcess *m_process = nullptr;

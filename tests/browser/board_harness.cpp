@@ -72,7 +72,10 @@ int main(int argc, char *argv[])
         // (killed, rebooted) comes back on it, and the pages with it.
         if (anyPort) {
             server->start(server->port());
-            QTest::qWaitFor([server] { return server->isListening(); }, 10000);
+            if (!QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
+                std::printf("error %s\n", qPrintable(server->errorString()));
+                return 1;
+            }
         }
         std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
     }
