@@ -808,21 +808,29 @@ void Tfrmmain::buildActions()
         Command command;
         QKeySequence key;
         const char *further;
+        void (Tfrmmain::*handler)(); // the action's own handler (the two +1s share one)
     };
     const CommandAction commands[] = {
-        {&Tfrmmain::Act_A_inc, "Act_A_inc", 1, Command::APoint, ctrl | Qt::Key_A, "ctrl+1"},
+        {&Tfrmmain::Act_A_inc, "Act_A_inc", 1, Command::APoint, ctrl | Qt::Key_A, "ctrl+1",
+         nullptr},
         {&Tfrmmain::Act_A_dec, "Act_A_dec", 0, Command::ATakeBack, ctrl | shift | Qt::Key_A,
-         "ctrl+shift+1"},
-        {&Tfrmmain::Act_B_inc, "Act_B_inc", 2, Command::BPoint, ctrl | Qt::Key_B, "ctrl+2"},
+         "ctrl+shift+1", &Tfrmmain::Act_A_decExecute},
+        {&Tfrmmain::Act_B_inc, "Act_B_inc", 2, Command::BPoint, ctrl | Qt::Key_B, "ctrl+2",
+         nullptr},
         {&Tfrmmain::Act_B_dec, "Act_B_dec", 0, Command::BTakeBack, ctrl | shift | Qt::Key_B,
-         "ctrl+shift+2"},
-        {&Tfrmmain::Action_fqq, "Action_fqq", 0, Command::Serve, ctrl | Qt::Key_F, ""},
-        {&Tfrmmain::Action_NextJu, "Action_NextJu", 0, Command::NextGame, ctrl | Qt::Key_J, ""},
+         "ctrl+shift+2", &Tfrmmain::Act_B_decExecute},
+        {&Tfrmmain::Action_fqq, "Action_fqq", 0, Command::Serve, ctrl | Qt::Key_F, "",
+         &Tfrmmain::Action_fqqExecute},
+        {&Tfrmmain::Action_NextJu, "Action_NextJu", 0, Command::NextGame, ctrl | Qt::Key_J, "",
+         &Tfrmmain::Action_NextJuExecute},
         {&Tfrmmain::Action_Swap, "Action_Swap", 0, Command::ChangeEnds, ctrl | alt | Qt::Key_C,
-         ""},
-        {&Tfrmmain::Action_reset, "Action_reset", 0, Command::Reset, ctrl | alt | Qt::Key_R, ""},
-        {&Tfrmmain::Action_undo, "Action_undo", 0, Command::Undo, ctrl | Qt::Key_Z, ""},
-        {&Tfrmmain::Action_redo, "Action_redo", 0, Command::Redo, ctrl | Qt::Key_Y, ""},
+         "", &Tfrmmain::Action_SwapExecute},
+        {&Tfrmmain::Action_reset, "Action_reset", 0, Command::Reset, ctrl | alt | Qt::Key_R, "",
+         &Tfrmmain::Action_resetExecute},
+        {&Tfrmmain::Action_undo, "Action_undo", 0, Command::Undo, ctrl | Qt::Key_Z, "",
+         &Tfrmmain::Action_undoExecute},
+        {&Tfrmmain::Action_redo, "Action_redo", 0, Command::Redo, ctrl | Qt::Key_Y, "",
+         &Tfrmmain::Action_redoExecute},
     };
     for (const CommandAction &c : commands) {
         QAction *action = addAction(QLatin1String(c.name), c.tag, commandText(c.command), c.key,
@@ -830,7 +838,10 @@ void Tfrmmain::buildActions()
         this->*c.member = action;
         // A held key must not pour points onto the board: one press, one command.
         action->setAutoRepeat(false);
-        connect(action, &QAction::triggered, this, [this, command = c.command] { run(command); });
+        if (c.handler)
+            connect(action, &QAction::triggered, this, c.handler);
+        else // the +1s: one handler, the side from the action's tag
+            connect(action, &QAction::triggered, this, [this, action] { Act_A_incExecute(action); });
     }
 
     // The rest, each with a handler of its own (or none: carriers of a countdown's kind).
