@@ -75,8 +75,13 @@ void TestHostile::badFile_boardUsable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        if (kind == Kind::Unreadable)
+        if (kind == Kind::Unreadable) {
             f.setPermissions({});
+            QFile check(b.path());
+            if (check.open(QIODevice::ReadOnly)) // root reads it all the same
+                QSKIP("the file stays readable to this user (root); the directory row covers a "
+                      "config.ini that cannot be read");
+        }
     }
 
     QElapsedTimer timer;

@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "windows/application.h"
 #include "windows/untset.h"
 #include "windows/widgets/colorpicker.h"
 
@@ -29,6 +30,7 @@ class TestSettings : public QObject
 private slots:
     void init() { b = BoardFixture(); }
 
+    void qtOwnTexts_inChinese();
     void firstOpening_defaults();
     void createdOnce_keptWhenHidden();
     void cancel_keepsEditsInBoxes_leavesBoardAndFile();
@@ -467,6 +469,15 @@ void TestSettings::port_belowTheSystemsPorts_refusedWithReason()
     QVERIFY(dialog->isVisible()); // nothing handed over: the operator mends the port
     QCOMPARE(b.reread().readInteger(SYS, "RemotePort", -1), -1);
     box->accept();
+}
+
+void TestSettings::qtOwnTexts_inChinese()
+{
+    // What Qt draws itself, such as a line edit's context menu in the dialog, follows the
+    // program's language, not the system's.
+    setUpApplication(*qApp);
+    QVERIFY(QCoreApplication::translate("QLineEdit", "&Undo") != QLatin1String("&Undo"));
+    QVERIFY(QCoreApplication::translate("QLineEdit", "Select All").contains(QStringLiteral("全选")));
 }
 
 QTEST_MAIN(TestSettings)
