@@ -193,7 +193,8 @@ int benchBroker(const QString &config, int n)
             if (!f.open(QIODevice::WriteOnly))
                 return 2;
             f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nCourt=1\nBrokerHost=127.0.0.1\n"
-                    "BrokerPort=" + QByteArray::number(port) + "\n");
+                    "BrokerPort=" +
+                    QByteArray::number(port) + "\n");
         }
         auto w = shownBoard(config);
         QTest::qWait(1000); // connected, refused or held by now
@@ -370,8 +371,9 @@ int benchChurn(const QString &config, int n)
     w->activateWindow();
     settle();
     QProcess churn;
-    churn.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("churner"), QString::number(server->port()), QStringLiteral("3600")});
+    churn.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("churner"), QString::number(server->port()), QStringLiteral("3600")});
     QTest::qWait(1000); // under way
     PaintCounter counter;
     qApp->installEventFilter(&counter);

@@ -24,8 +24,8 @@ struct BoardSettings
     int PauseSeconds{}, RestSeconds{}; // countdown lengths in seconds
     int Size_person{}, Size_BJ{}, Size_Score{}, Size_Bottom{}, Size_Term{}, Size_T{}, Size_Timer{};
     int percent1{}, percent2{}, percent3{}, percent4{}; // height shares of the four board rows
-    int Points{};     // points that win a game in the next match: 15, or anything else for 21
-    int RemotePort{}; // the local-network feed and remote: 0 off, else a TCP port
+    int Points{};      // points that win a game in the next match: 15, or anything else for 21
+    int RemotePort{};  // the local-network feed and remote: 0 off, else a TCP port
     int BoardScreen{}; // the board's screen: 0 chosen by the program, else 1, 2, … in Qt's order
     // The hall's message broker: this court's name on it, and where it is (no host: off). The
     // password lives in a file of its own beside config.ini, never in it.

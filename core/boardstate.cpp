@@ -18,7 +18,9 @@ void BoardState::setMatch(const Match &match)
     static const char *const phases[] = {"playing", "gameOver", "matchOver"};
     phase = QLatin1String(phases[int(match.phase())]);
     const std::optional<Match::Side> side = match.winner();
-    winner = !side ? QString() : *side == Match::Side::A ? QStringLiteral("A") : QStringLiteral("B");
+    winner = !side                     ? QString()
+             : *side == Match::Side::A ? QStringLiteral("A")
+                                       : QStringLiteral("B");
     finished.clear();
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
         finished.append({match.scores[1][g], match.scores[2][g]});
@@ -58,7 +60,6 @@ QString BoardState::clockText() const
     if (!countdown.showing)
         return {};
     const int s = std::max(0, countdown.seconds);
-    const QString time =
-        QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    const QString time = QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
     return (countdown.kind.isEmpty() ? QStringLiteral("暂停") : countdown.kind) + u' ' + time;
 }

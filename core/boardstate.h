@@ -29,7 +29,7 @@ struct BoardState
     struct Countdown
     {
         bool showing = false;
-        QString kind; // "R", "T", or empty for a time-out
+        QString kind;    // "R", "T", or empty for a time-out
         int seconds = 0; // left of a count; since a time-out began
     } countdown;
 

@@ -9,8 +9,18 @@
 // phone may not give it) and its text, which the menu shows and the undo notice names. Keys,
 // menu, phone and undo history all go through this table, so a command is known to all of them
 // or to none.
-enum class Command { APoint, ATakeBack, BPoint, BTakeBack, Serve, NextGame, ChangeEnds, Reset,
-                     Undo, Redo };
+enum class Command {
+    APoint,
+    ATakeBack,
+    BPoint,
+    BTakeBack,
+    Serve,
+    NextGame,
+    ChangeEnds,
+    Reset,
+    Undo,
+    Redo
+};
 
 struct CommandInfo
 {

@@ -46,8 +46,7 @@ public:
     };
 
     // A command that changed the board; drops whatever could have been redone.
-    void record(int command, int countdown, const State &before, const State &after,
-                qint64 at = 0);
+    void record(int command, int countdown, const State &before, const State &after, qint64 at = 0);
 
     // Steps 0 … done() - 1 are done, the rest can be redone.
     size_t size() const { return m_steps.size(); }

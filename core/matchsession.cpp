@@ -84,8 +84,7 @@ bool MatchSession::canRun(Command command) const
     case Command::BTakeBack:
         return m_match.S_B > 0;
     case Command::NextGame:
-        return m_match.gameComplete() && m_match.cur_Game >= 1 &&
-               m_match.cur_Game <= Match::kSlots;
+        return m_match.gameComplete() && m_match.cur_Game >= 1 && m_match.cur_Game <= Match::kSlots;
     case Command::ChangeEnds:
     case Command::Reset:
         return true;

@@ -64,7 +64,7 @@ public:
 
     // The countdown clock.
     void startTimeOut();
-    void Timer1Timer(); // a second has passed
+    void Timer1Timer();  // a second has passed
     void endCountdown(); // the operator ends the count or closes the time-out
 
 signals:

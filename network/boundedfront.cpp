@@ -53,13 +53,12 @@ QString peerKey(const QHostAddress &address, quint16 port)
 BoundedFront::BoundedFront(QObject *parent) : QTcpServer(parent)
 {
     refreshHosts();
-    m_webSockets = new QWebSocketServer(QStringLiteral("scoreboard"),
-                                        QWebSocketServer::NonSecureMode, this);
+    m_webSockets =
+        new QWebSocketServer(QStringLiteral("scoreboard"), QWebSocketServer::NonSecureMode, this);
     connect(m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
             // The WebSocket does not own the connection under it: it goes with the WebSocket.
-            const auto guard =
-                m_guards.value(peerKey(socket->peerAddress(), socket->peerPort()));
+            const auto guard = m_guards.value(peerKey(socket->peerAddress(), socket->peerPort()));
             if (guard && guard->socket)
                 connect(socket, &QObject::destroyed, guard->socket, &QObject::deleteLater);
             emit webSocket(socket);
@@ -136,21 +135,21 @@ void BoundedFront::incomingConnection(qintptr handle)
         m_guards.remove(peer);
         closed(socket, from);
     };
-    connect(socket, &QAbstractSocket::disconnected, this, [socket, guard = std::weak_ptr(guard), release] {
-        release();
-        // Nobody else holds a connection that was never handed over: it goes now.
-        if (const auto g = guard.lock(); !g || (!g->handedOver && !g->webSocket))
-            socket->deleteLater();
-    });
+    connect(socket, &QAbstractSocket::disconnected, this,
+            [socket, guard = std::weak_ptr(guard), release] {
+                release();
+                // Nobody else holds a connection that was never handed over: it goes now.
+                if (const auto g = guard.lock(); !g || (!g->handedOver && !g->webSocket))
+                    socket->deleteLater();
+            });
     connect(new QObject(socket), &QObject::destroyed, this, release);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
     timer->start(kRequestMs);
     // Connected before anyone else reads the socket, so it sees every byte first.
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, guard, timer] {
-        watch(socket, guard, timer);
-    });
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, socket, guard, timer] { watch(socket, guard, timer); });
 }
 
 void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGuard> &guard,

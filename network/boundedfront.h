@@ -79,18 +79,26 @@ private:
 class ConnectionGuard
 {
 public:
-    enum class Verdict { Fine, RequestComplete, Upgrade, TooLongLine, TooLongHead, Body, BadHost,
-                         ForeignOrigin };
+    enum class Verdict {
+        Fine,
+        RequestComplete,
+        Upgrade,
+        TooLongLine,
+        TooLongHead,
+        Body,
+        BadHost,
+        ForeignOrigin
+    };
     explicit ConnectionGuard(BoundedFront *front) : m_front(front) {}
     // The next bytes of the stream: Fine, a request (or the upgrade) whole, or what is wrong.
     Verdict feed(const char *data, qsizetype size);
 
     QTcpSocket *socket = nullptr;
-    bool handedOver = false;  // the web server reads it now
-    bool webSocket = false;   // upgraded: only lastSeen is kept
+    bool handedOver = false;   // the web server reads it now
+    bool webSocket = false;    // upgraded: only lastSeen is kept
     qsizetype alreadySeen = 0; // bytes still unread that were fed already
     int requests = 0;          // whole request heads seen
-    QByteArray lastSeen;      // a WebSocket's unread bytes when they last arrived
+    QByteArray lastSeen;       // a WebSocket's unread bytes when they last arrived
 
 private:
     Verdict endOfHead();

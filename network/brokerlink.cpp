@@ -20,8 +20,7 @@ QString &program()
 } // namespace
 
 BrokerLink::BrokerLink(QObject *parent)
-    : QObject(parent),
-      m_boardId(QString::number(QRandomGenerator::global()->generate64(), 36))
+    : QObject(parent), m_boardId(QString::number(QRandomGenerator::global()->generate64(), 36))
 {
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
@@ -71,8 +70,9 @@ bool BrokerLink::readPassword(const QString &configPath, QString *password, QStr
     const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                         QFileDevice::WriteOther;
     if (file.permissions() & others) {
-        *error = QStringLiteral("密码文件 %1 其他用户可读，已拒绝使用（请改为仅本人可读：chmod 600）")
-                     .arg(QDir::toNativeSeparators(path));
+        *error =
+            QStringLiteral("密码文件 %1 其他用户可读，已拒绝使用（请改为仅本人可读：chmod 600）")
+                .arg(QDir::toNativeSeparators(path));
         return false;
     }
 #endif
@@ -136,10 +136,9 @@ void BrokerLink::launch()
 {
     if (!m_on)
         return;
-    const QString path = !program().isEmpty()
-                             ? program()
-                             : QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral("scoreboard-mqtt"));
+    const QString path = !program().isEmpty() ? program()
+                                              : QDir(QCoreApplication::applicationDirPath())
+                                                    .filePath(QStringLiteral("scoreboard-mqtt"));
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &BrokerLink::readLines);
@@ -152,13 +151,12 @@ void BrokerLink::launch()
         finished();
     });
     m_process->start(path, {});
-    send({{QStringLiteral("broker"),
-           QJsonObject{{QStringLiteral("host"), m_broker.host},
-                       {QStringLiteral("port"), m_broker.port},
-                       {QStringLiteral("court"), m_broker.court},
-                       {QStringLiteral("user"), m_broker.user},
-                       {QStringLiteral("password"), m_broker.password},
-                       {QStringLiteral("board"), m_boardId}}}});
+    send({{QStringLiteral("broker"), QJsonObject{{QStringLiteral("host"), m_broker.host},
+                                                 {QStringLiteral("port"), m_broker.port},
+                                                 {QStringLiteral("court"), m_broker.court},
+                                                 {QStringLiteral("user"), m_broker.user},
+                                                 {QStringLiteral("password"), m_broker.password},
+                                                 {QStringLiteral("board"), m_boardId}}}});
     if (!m_state.isEmpty())
         send({{QStringLiteral("state"), m_state}});
 }
@@ -212,8 +210,7 @@ void BrokerLink::readLines()
         if (!m.contains(QLatin1String("connected")))
             continue;
         m_connected = m.value(QLatin1String("connected")).toBool();
-        m_error = m_connected ? QString()
-                              : m.value(QLatin1String("error")).toString().left(200);
+        m_error = m_connected ? QString() : m.value(QLatin1String("error")).toString().left(200);
         emit statusChanged();
     }
     if (m_process && m_process->bytesAvailable() > kMaxLine)

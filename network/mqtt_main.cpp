@@ -96,10 +96,10 @@ public:
         mosquitto_disconnect_callback_set(mosq, [](mosquitto *, void *self, int) {
             static_cast<Publisher *>(self)->disconnected();
         });
-        mosquitto_message_callback_set(
-            mosq, [](mosquitto *, void *self, const mosquitto_message *m) {
-                static_cast<Publisher *>(self)->received(m);
-            });
+        mosquitto_message_callback_set(mosq,
+                                       [](mosquitto *, void *self, const mosquitto_message *m) {
+                                           static_cast<Publisher *>(self)->received(m);
+                                       });
         mosquitto_user_data_set(mosq, this);
         mosquitto *presence = m_presence->handle();
         mosquitto_user_data_set(presence, this);
@@ -125,8 +125,8 @@ public:
             std::unique_lock<std::mutex> lock(m_lock);
             while (!m_stopping) {
                 lock.unlock();
-                const int rc = mosquitto_connect_async(m_main->handle(), m_host.constData(),
-                                                       m_port, kKeepAliveSeconds);
+                const int rc = mosquitto_connect_async(m_main->handle(), m_host.constData(), m_port,
+                                                       kKeepAliveSeconds);
                 lock.lock();
                 if (rc == MOSQ_ERR_SUCCESS) {
                     mosquitto_loop_start(m_main->handle());
@@ -262,10 +262,7 @@ private:
         tell({{QStringLiteral("duplicate"), duplicate}});
     }
 
-    void sendState()
-    {
-        m_main->publish(m_stateTopic, m_state);
-    }
+    void sendState() { m_main->publish(m_stateTopic, m_state); }
 
     static constexpr size_t kMaxOthers = 64;
 
@@ -310,7 +307,8 @@ int main()
                                    .object()
                                    .value(QLatin1String("broker"))
                                    .toObject();
-    if (broker.isEmpty() || !BrokerLink::validCourt(broker.value(QLatin1String("court")).toString()))
+    if (broker.isEmpty() ||
+        !BrokerLink::validCourt(broker.value(QLatin1String("court")).toString()))
         return 1;
     static const QRegularExpression boardId(QStringLiteral("^[0-9a-z]{1,16}$"));
     if (!boardId.match(broker.value(QLatin1String("board")).toString()).hasMatch())

@@ -55,8 +55,7 @@ void readBoard(RemoteServer *server)
         while (std::getline(std::cin, line)) {
             if (line.size() > size_t(RemoteLink::kMaxLine))
                 break;
-            const QJsonObject m =
-                QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
             QMetaObject::invokeMethod(server, [server, m] {
                 if (m.contains(QLatin1String("pin")))
                     server->setPin(m.value(QLatin1String("pin")).toString());
@@ -89,8 +88,9 @@ int main(int argc, char *argv[])
     QObject::connect(&server, &RemoteServer::command, [](const QString &name) {
         tell({{QStringLiteral("cmd"), name}});
     });
-    QObject::connect(&server, &RemoteServer::controllerJoined,
-                     [] { tell({{QStringLiteral("joined"), true}}); });
+    QObject::connect(&server, &RemoteServer::controllerJoined, [] {
+        tell({{QStringLiteral("joined"), true}});
+    });
     // The counts reach the board at most every 250 ms, however fast clients come and go: the
     // board's GUI thread is never a churn's to spend.
     QTimer counts;

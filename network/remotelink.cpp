@@ -95,10 +95,9 @@ void RemoteLink::launch()
 {
     if (m_port < 0)
         return;
-    const QString path = !program().isEmpty()
-                             ? program()
-                             : QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral("scoreboard-remote"));
+    const QString path = !program().isEmpty() ? program()
+                                              : QDir(QCoreApplication::applicationDirPath())
+                                                    .filePath(QStringLiteral("scoreboard-remote"));
     m_process = new QProcess(this);
     // Its complaints go where ours go; its answers come to us.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -193,7 +192,8 @@ void RemoteLink::handle(const QJsonObject &m)
 {
     if (m.contains(QLatin1String("cmd"))) {
         // Through the same table as the keys: a name it does not hold runs nothing.
-        if (const std::optional<Command> c = commandFromWire(m.value(QLatin1String("cmd")).toString()))
+        if (const std::optional<Command> c =
+                commandFromWire(m.value(QLatin1String("cmd")).toString()))
             emit command(*c);
         // After what the command changed has gone out: the board publishes on a zero timer once
         // painted, and this one, started after it, fires after it.

@@ -88,7 +88,7 @@ private:
     QTimer *m_done = nullptr; // tells the server its commands have run
     QTimer *m_heartbeat = nullptr;
     qint64 m_heard = 0; // when the server last said anything
-    int m_port = -1; // -1: off
+    int m_port = -1;    // -1: off
     int m_backoff = kFirstRestartMs;
     quint16 m_listening = 0;
     QString m_error;

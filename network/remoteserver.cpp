@@ -168,8 +168,9 @@ void RemoteServer::accept(QWebSocket *socket)
     const bool control = path == QLatin1String("/control");
     // Phones have room of their own that viewers cannot take: up to the controllers' number
     // proving the PIN, besides those that have.
-    const auto channels = std::count_if(m_clients.begin(), m_clients.end(),
-                                        [control](const Client &c) { return c.control == control; });
+    const auto channels =
+        std::count_if(m_clients.begin(), m_clients.end(),
+                      [control](const Client &c) { return c.control == control; });
     const bool full = control ? channels >= 2 * kMaxControllers : channels >= kMaxViewers;
     if ((path != QLatin1String("/live") && !control) || full) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
@@ -365,7 +366,8 @@ QJsonObject RemoteServer::pinTries() const
     const qint64 now = m_now();
     QJsonArray addresses;
     for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it) {
-        addresses.append(QJsonArray{it.key(), it->count, double(std::max<qint64>(0, it->lockedUntil - now)),
+        addresses.append(QJsonArray{it.key(), it->count,
+                                    double(std::max<qint64>(0, it->lockedUntil - now)),
                                     double(now - it->last)});
     }
     QJsonArray recent;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -149,8 +149,8 @@ private:
     QList<Client> m_clients;
     QHash<QString, Failures> m_failures; // by remote address
     QSet<QString> m_tokens;              // of the phones that proved the current PIN
-    QHash<QString, Bucket> m_buckets;     // the rate of commands and PIN tries, by address
-    QList<qint64> m_recentWrongPins;      // from every address, within the last minute
+    QHash<QString, Bucket> m_buckets;    // the rate of commands and PIN tries, by address
+    QList<qint64> m_recentWrongPins;     // from every address, within the last minute
     qint64 m_allLockedUntil = 0;
     int m_wrongPins = 0;
     QString m_pin;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "windows/unttimer.h"
-#include "windows/untmain.h"
 #include "core/configini.h"
+#include "windows/untmain.h"
+#include "windows/unttimer.h"
 #include "windows/widgets/shapes.h"
 
 #include <QAction>

@@ -29,9 +29,8 @@ constexpr bool kSanitized = false;
 
 int descriptors(qint64 pid)
 {
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot |
-                                                                      QDir::AllEntries |
-                                                                      QDir::System)
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
                    .size());
 }
 
@@ -96,7 +95,8 @@ private:
         QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
             const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
             if (m.value(QStringLiteral("type")) == QLatin1String("state") && !in)
-                phone.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"token\":\"%1\"}").arg(token));
+                phone.sendTextMessage(
+                    QStringLiteral("{\"type\":\"auth\",\"token\":\"%1\"}").arg(token));
             else if (m.value(QStringLiteral("type")) == QLatin1String("auth"))
                 in = m.value(QStringLiteral("ok")).toBool();
         });
@@ -134,7 +134,8 @@ void TestAttack::init()
     QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
         const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
         if (m.value(QStringLiteral("type")) == QLatin1String("state") && token.isNull())
-            phone.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(link->pin()));
+            phone.sendTextMessage(
+                QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(link->pin()));
         else if (m.value(QStringLiteral("type")) == QLatin1String("auth"))
             token = m.value(QStringLiteral("token")).toString(QStringLiteral(""));
     });
@@ -152,12 +153,14 @@ void TestAttack::attack_boundsHold_data()
     // What the attacker must have seen: its first HTTP status (or every connection closed), or
     // key=value (key<=value) pairs of its tally.
     QTest::addColumn<QString>("expect");
-    QTest::newRow("endless POST body") << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
-    QTest::newRow("endless chunked body") << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
+    QTest::newRow("endless POST body")
+        << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
+    QTest::newRow("endless chunked body")
+        << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
     QTest::newRow("endless header line")
         << "header" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
-    QTest::newRow("endless URL")
-        << "url" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
+    QTest::newRow("endless URL") << "url" << 4 << 4
+                                 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
     QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 8 << 10 << "open=0";
     QTest::newRow("pipelined requests for the largest page, never reads")
         << "pipeline" << 8 << 8 << "open=0";
@@ -165,7 +168,8 @@ void TestAttack::attack_boundsHold_data()
     QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 5 << "upgraded=16";
     // The server's own descriptors: the 16 it keeps, a viewer of the test's and little else.
     QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 7 << "fds<=20";
-    QTest::newRow("a page from another origin") << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
+    QTest::newRow("a page from another origin")
+        << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
     QTest::newRow("a name that is not this PC (DNS rebinding)")
         << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
     QTest::newRow("unmasked frames") << "unmasked" << 4 << 2 << "open=0";
@@ -176,8 +180,10 @@ void TestAttack::attack_boundsHold_data()
     // makes room, and the viewer of the test gets in during the attack.
     QTest::newRow("256 keep-alive connections from 16 addresses") << "fill" << 256 << 6 << "";
     // From 20 addresses the per-address cap allows 320: the total cap keeps 256 at most.
-    QTest::newRow("320 keep-alive connections from 20 addresses") << "fill" << 320 << 6 << "open<=256";
-    QTest::newRow("PIN search from 500 rotating addresses") << "pinsearch" << 500 << 60 << "right=1 proved=0";
+    QTest::newRow("320 keep-alive connections from 20 addresses")
+        << "fill" << 320 << 6 << "open<=256";
+    QTest::newRow("PIN search from 500 rotating addresses")
+        << "pinsearch" << 500 << 60 << "right=1 proved=0";
 }
 
 void TestAttack::attack_boundsHold()
@@ -235,17 +241,18 @@ void TestAttack::attack_boundsHold()
         servedDuring = feedAnswers(5000);
         phoneDuring = phoneGetsIn(5000);
     }
-    QVERIFY(servedDuring); // another address was served meanwhile
-    QVERIFY(phoneDuring);  // and the umpire's phone got in
+    QVERIFY(servedDuring);               // another address was served meanwhile
+    QVERIFY(phoneDuring);                // and the umpire's phone got in
     QCOMPARE(link->processId(), server); // no attack costs the server its life
-    QVERIFY(feedAnswers(10000)); // the feed is back within 10 s
+    QVERIFY(feedAnswers(10000));         // the feed is back within 10 s
     if (expect.startsWith(QLatin1String("status="))) {
         // A server that closes on a client still sending resets the connection, and the client
         // may lose the answer to it: the answer, or the end of every connection, is what counts.
         const QByteArray status = statusOf(out);
-        QVERIFY2(QByteArray("status=") + status == expect.toLatin1() ||
-                     (status == "-" && parseResult(out).value(QStringLiteral("closed")) == connections),
-                 out.constData());
+        QVERIFY2(
+            QByteArray("status=") + status == expect.toLatin1() ||
+                (status == "-" && parseResult(out).value(QStringLiteral("closed")) == connections),
+            out.constData());
     } else if (!expect.isEmpty()) {
         QMap<QString, int> result = parseResult(out);
         result.insert(QStringLiteral("fds"), filesPeak - filesBefore); // the server's, at most

@@ -74,8 +74,8 @@ void TestBroker::refused_saidOnTheBoard_data()
         << QByteArray("Court=3/state\nBrokerHost=127.0.0.1\n") << "场地名称须为1–32个字符";
     QTest::newRow("a wildcard") << QByteArray("Court=#\nBrokerHost=127.0.0.1\n")
                                 << "场地名称须为1–32个字符";
-    QTest::newRow("a one-level wildcard") << QByteArray("Court=a+b\nBrokerHost=127.0.0.1\n")
-                                          << "场地名称须为1–32个字符";
+    QTest::newRow("a one-level wildcard")
+        << QByteArray("Court=a+b\nBrokerHost=127.0.0.1\n") << "场地名称须为1–32个字符";
     QTest::newRow("33 characters")
         << QByteArray("Court=" + QByteArray(33, '7') + "\nBrokerHost=127.0.0.1\n")
         << "场地名称须为1–32个字符";
@@ -90,8 +90,9 @@ void TestBroker::validCourt_oneTopicLevel()
     // What the file cannot carry (a control character) is checked here, beside the rest.
     for (const QString &court : {QStringLiteral("3"), QStringLiteral("中心场"), QString(32, u'7')})
         QVERIFY2(BrokerLink::validCourt(court), qPrintable(court));
-    for (const QString &court : {QString(), QString(33, u'7'), QStringLiteral("a/b"), QStringLiteral("a+b"),
-                                 QStringLiteral("#"), QStringLiteral("3\u0001"), QStringLiteral("3\n")})
+    for (const QString &court :
+         {QString(), QString(33, u'7'), QStringLiteral("a/b"), QStringLiteral("a+b"),
+          QStringLiteral("#"), QStringLiteral("3\u0001"), QStringLiteral("3\n")})
         QVERIFY2(!BrokerLink::validCourt(court), qPrintable(court));
 }
 
@@ -145,9 +146,10 @@ void TestBroker::password_ownerOnly()
         QVERIFY2(notice(b).contains(QStringLiteral("其他用户可读")), qPrintable(notice(b)));
     }
     // Never in config.ini.
-    QVERIFY(!QFile::exists(b.path()) || !b.reread().readString(QStringLiteral("SYS"),
-                                                               QStringLiteral("BrokerUser"), {})
-                                             .contains(QStringLiteral("s3cret")));
+    QVERIFY(!QFile::exists(b.path()) ||
+            !b.reread()
+                 .readString(QStringLiteral("SYS"), QStringLiteral("BrokerUser"), {})
+                 .contains(QStringLiteral("s3cret")));
 }
 
 void TestBroker::realBroker_userAndPassword_data()
@@ -191,18 +193,22 @@ void TestBroker::realBroker_userAndPassword()
         probe.close();
         QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write("listener " + QByteArray::number(candidate) + " 127.0.0.1\nallow_anonymous false\n"
-                   "password_file " + users.toUtf8() + "\n");
+        conf.write("listener " + QByteArray::number(candidate) +
+                   " 127.0.0.1\nallow_anonymous false\n"
+                   "password_file " +
+                   users.toUtf8() + "\n");
         conf.close();
         broker.start(mosquitto, {QStringLiteral("-c"), conf.fileName()});
         QVERIFY(broker.waitForStarted());
-        const bool listening = QTest::qWaitFor([&broker, candidate] {
-            if (broker.state() == QProcess::NotRunning)
-                return true;
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, candidate);
-            return s.waitForConnected(100);
-        }, 10000);
+        const bool listening = QTest::qWaitFor(
+            [&broker, candidate] {
+                if (broker.state() == QProcess::NotRunning)
+                    return true;
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, candidate);
+                return s.waitForConnected(100);
+            },
+            10000);
         if (listening && broker.state() == QProcess::Running)
             port = candidate;
         else
@@ -244,7 +250,8 @@ void TestBroker::blackHoledBroker_boardGoesOn()
     });
     BoardFixture b;
     b.openShown("[SYS]\nPauseSeconds=60\nRestSeconds=120\nCourt=3\nBrokerHost=127.0.0.1\n"
-                "BrokerPort=" + QByteArray::number(hole.serverPort()) + "\n");
+                "BrokerPort=" +
+                QByteArray::number(hole.serverPort()) + "\n");
     QVERIFY(b.window->brokerLink());
     QTRY_VERIFY(!held.isEmpty()); // the client process is connected, and waits
     QVERIFY(!b.window->brokerLink()->isConnected());
@@ -286,8 +293,8 @@ void TestBroker::hostileClient_endedAndStartedAgain()
 {
     QFETCH(QByteArray, script);
     QFETCH(int, states);
-    const QString path = m_scripts.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(
-        u' ', u'_'));
+    const QString path =
+        m_scripts.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,6 +1,6 @@
 #include "boardfixture.h"
-#include "network/remoteprotocol.h"
 #include "core/commands.h"
+#include "network/remoteprotocol.h"
 #include "windows/heldkeyfilter.h"
 #include "windows/widgets/percentgrid.h"
 
@@ -428,8 +428,9 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
             action = a;
     QVERIFY(action);
     const QByteArray wire(info.wire);
-    const RemoteMessage parsed = RemoteMessage::parse(
-        R"({"type":"cmd","cmd":")" + (wire.isEmpty() ? QByteArray("none") : wire) + R"(","version":0})");
+    const RemoteMessage parsed =
+        RemoteMessage::parse(R"({"type":"cmd","cmd":")" +
+                             (wire.isEmpty() ? QByteArray("none") : wire) + R"(","version":0})");
     QCOMPARE(parsed.type == RemoteMessage::Type::Command, !wire.isEmpty());
     if (wire.isEmpty())
         return;

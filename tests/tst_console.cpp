@@ -9,9 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
-#include <QTimer>
 #include <QListWidget>
 #include <QScreen>
+#include <QTimer>
 
 // The board and the operator's console on a laptop (primary, 1366 × 768) with a TV beside it
 // (1920 × 1080), from the offscreen platform's screen file.
@@ -141,7 +141,8 @@ void TestConsole::history_clickUndoesBackToTheStep()
     b.trigger("Act_A_inc");
     QCOMPARE(list->count(), 4);
     // Who, and the score after the step.
-    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("林丹 +1 → 2:1 ")), qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("林丹 +1 → 2:1 ")),
+             qPrintable(list->item(0)->text()));
     QVERIFY(list->item(2)->text().startsWith(QStringLiteral("B+1分 → 1:1 ")));
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("交换场地 ")));
     QVERIFY(list->item(3)->text().contains(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d$"))));
@@ -159,7 +160,8 @@ void TestConsole::history_clickUndoesBackToTheStep()
         b.trigger("Act_B_inc");
     }
     QCOMPARE(list->count(), 50);
-    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("B+1分 → 28:28 ")), qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("B+1分 → 28:28 ")),
+             qPrintable(list->item(0)->text()));
 }
 
 void TestConsole::countdown_shownAndEnded()
@@ -291,7 +293,9 @@ void TestConsole::notices_andErrors_onTheConsoleNotTheBoard()
     b.trigger("Action_NextJu");
     QVERIFY(!b.shown("lbl_SaveError"));
     QVERIFY(b.shown("lbl_saveError"));
-    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_saveError"))->text().startsWith(QStringLiteral("未能保存")));
+    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_saveError"))
+                ->text()
+                .startsWith(QStringLiteral("未能保存")));
 }
 
 void TestConsole::pointButtons_onTheHalfTheirSideIsDrawn()
@@ -322,10 +326,12 @@ void TestConsole::matchLine_saysWhereTheMatchStands_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("countdown");
     const QString a21 = QStringLiteral("Act_A_inc*21");
-    QTest::newRow("in play") << QStringList{QStringLiteral("Act_A_inc*3")} << QStringLiteral("第1局 · 21分制")
-                             << QStringLiteral("无");
-    QTest::newRow("game over") << QStringList{QStringLiteral("Act_A_inc*21"), QStringLiteral("Act_B_inc*18")}
-                               << QStringLiteral("本局结束 21:0，按 下一局") << QStringLiteral("无");
+    QTest::newRow("in play") << QStringList{QStringLiteral("Act_A_inc*3")}
+                             << QStringLiteral("第1局 · 21分制") << QStringLiteral("无");
+    QTest::newRow("game over") << QStringList{QStringLiteral("Act_A_inc*21"),
+                                              QStringLiteral("Act_B_inc*18")}
+                               << QStringLiteral("本局结束 21:0，按 下一局")
+                               << QStringLiteral("无");
     QTest::newRow("the match decided")
         << QStringList{a21, QStringLiteral("Action_NextJu"), a21, QStringLiteral("Action_NextJu")}
         << QStringLiteral("比赛结束 石宇奇 2:0") << QStringLiteral("无");
@@ -334,7 +340,8 @@ void TestConsole::matchLine_saysWhereTheMatchStands_data()
                        QStringLiteral("Action_NextJu"), QStringLiteral("Act_A_inc*11")}
         << QStringLiteral("第3局 · 21分制") << QStringLiteral("技术暂停 T：剩余 60 秒\n交换场地");
     QTest::newRow("a time-out after an interval ended early")
-        << QStringList{QStringLiteral("Act_A_inc*11"), QStringLiteral("end"), QStringLiteral("Action_pause1")}
+        << QStringList{QStringLiteral("Act_A_inc*11"), QStringLiteral("end"),
+                       QStringLiteral("Action_pause1")}
         << QStringLiteral("第1局 · 21分制") << QStringLiteral("暂停：已 0:00");
 }
 

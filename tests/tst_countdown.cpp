@@ -1,5 +1,5 @@
-#include "windows/untinfo.h"
 #include "boardfixture.h"
+#include "windows/untinfo.h"
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>

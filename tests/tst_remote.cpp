@@ -1,10 +1,10 @@
 #include "boardfixture.h"
 #include "core/matchsession.h"
-#include "network/remoteprotocol.h"
-#include "network/remotelink.h"
-#include "network/boundedfront.h"
-#include "network/remoteserver.h"
 #include "net/rawclient.h"
+#include "network/boundedfront.h"
+#include "network/remotelink.h"
+#include "network/remoteprotocol.h"
+#include "network/remoteserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,8 +168,8 @@ private:
         connect(fixture.window->session(), &MatchSession::published, server,
                 [server = server](const BoardState &state) { server->publish(state.toJson()); });
         server->publish(fixture.window->snapshot());
-        server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6,
-                                                 10, QLatin1Char('0')));
+        server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10,
+                                                QLatin1Char('0')));
         QVERIFY(server->start(0));
         port = server->port();
         QVERIFY(port != 0);
@@ -239,9 +239,8 @@ void TestRemote::state_json_withCors_onlyListedPaths()
         QVERIFY(page->readAll().contains("<script src=\"/live.js\">"));
     }
     QVERIFY(get(QStringLiteral("/live.js"))->readAll().contains("function openLive"));
-    for (const char *path :
-         {"/", "/config.ini", "/../config.ini", "/pages/remote.html", "/pages/live.js",
-          "/state/x", "/live", "/control"})
+    for (const char *path : {"/", "/config.ini", "/../config.ini", "/pages/remote.html",
+                             "/pages/live.js", "/state/x", "/live", "/control"})
         QCOMPARE(
             get(QLatin1String(path))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             404);
@@ -263,8 +262,7 @@ void TestRemote::requestHeads_boundedByteByByte_data()
     QTest::newRow("5.8 KiB head, one piece") << QList<QByteArray>{big} << QByteArray("200");
     QTest::newRow("the same head in two pieces: each byte counted once")
         << QList<QByteArray>{big.left(3000), big.mid(3000)} << QByteArray("200");
-    QTest::newRow("the same head a line at a time")
-        << big.split('\n') << QByteArray("200");
+    QTest::newRow("the same head a line at a time") << big.split('\n') << QByteArray("200");
     // "GET /state?" + N + " HTTP/1.1": 2,048 bytes at N = 2,028.
     QTest::newRow("request line of exactly 2 KiB")
         << QList<QByteArray>{head("/state?" + QByteArray(2028, 'q'), host)} << QByteArray("200");
@@ -282,8 +280,8 @@ void TestRemote::requestHeads_boundedByteByByte_data()
     QTest::newRow("a head over 8 KiB of short lines")
         << QList<QByteArray>{head("/state", host + tooMany)} << QByteArray("431");
     QTest::newRow("no Host") << QList<QByteArray>{head("/state", {})} << QByteArray("421");
-    QTest::newRow("a foreign Host") << QList<QByteArray>{head("/state", "Host: evil.example\r\n")}
-                                    << QByteArray("421");
+    QTest::newRow("a foreign Host")
+        << QList<QByteArray>{head("/state", "Host: evil.example\r\n")} << QByteArray("421");
 }
 
 void TestRemote::requestHeads_boundedByteByByte()
@@ -300,7 +298,11 @@ void TestRemote::requestHeads_boundedByteByByte()
         socket.flush();
         QTest::qWait(30); // apart: each its own arrival at the server
     }
-    QVERIFY(QTest::qWaitFor([&socket] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&socket] {
+            return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState;
+        },
+        5000));
     const QByteArray line = socket.readLine();
     QVERIFY2(line.startsWith("HTTP/1.1 " + status), line.constData());
 }
@@ -407,12 +409,18 @@ void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<QString>("refusal"); // empty: the second runs too
-    QTest::newRow("+1 twice at 150 ms") << "A+1" << "A+1" << 150 << "double";
-    QTest::newRow("+1 twice at 499 ms") << "A+1" << "A+1" << 499 << "double";
-    QTest::newRow("+1 twice at 500 ms") << "A+1" << "A+1" << 500 << "";
-    QTest::newRow("undo twice at 250 ms") << "undo" << "undo" << 250 << "double";
-    QTest::newRow("+1 then serve at 100 ms") << "A+1" << "serve" << 100 << "";
-    QTest::newRow("A+1 then B+1 at 100 ms") << "A+1" << "B+1" << 100 << "";
+    QTest::newRow("+1 twice at 150 ms") << "A+1"
+                                        << "A+1" << 150 << "double";
+    QTest::newRow("+1 twice at 499 ms") << "A+1"
+                                        << "A+1" << 499 << "double";
+    QTest::newRow("+1 twice at 500 ms") << "A+1"
+                                        << "A+1" << 500 << "";
+    QTest::newRow("undo twice at 250 ms") << "undo"
+                                          << "undo" << 250 << "double";
+    QTest::newRow("+1 then serve at 100 ms") << "A+1"
+                                             << "serve" << 100 << "";
+    QTest::newRow("A+1 then B+1 at 100 ms") << "A+1"
+                                            << "B+1" << 100 << "";
 }
 
 void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused()
@@ -430,7 +438,8 @@ void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused()
     phone.command(first, version);
     version = qint64(phone.next("state").value("version").toDouble()); // the page's answer
     auto board = [this] {
-        return b.text("s1") + b.text("s2") + (b.shown("Light1") ? QLatin1Char('A') : QLatin1Char('B'));
+        return b.text("s1") + b.text("s2") +
+               (b.shown("Light1") ? QLatin1Char('A') : QLatin1Char('B'));
     };
     const QString afterFirst = board();
     now += gapMs;
@@ -475,11 +484,13 @@ void TestRemote::heldBackCommand_late_refused_pingAnswered()
     const QJsonObject pong = phone.next("pong");
     QCOMPARE(qint64(pong.value("t").toDouble()), now);
     // Sent 1.6 s ago by the server's clock: the page has given up on it.
-    phone.send({{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)},
+    phone.send({{"type", "cmd"},
+                {"cmd", "A+1"},
+                {"version", double(version)},
                 {"at", double(now - 1600)}});
     QCOMPARE(phone.next("refused").value("reason").toString(), QStringLiteral("late"));
-    phone.send({{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)},
-                {"at", double(now - 200)}});
+    phone.send(
+        {{"type", "cmd"}, {"cmd", "A+1"}, {"version", double(version)}, {"at", double(now - 200)}});
     QTRY_COMPARE(b.text("s1"), QStringLiteral("1"));
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
 }
@@ -607,7 +618,8 @@ void TestRemote::frameLimit_is4096Bytes()
     QFETCH(bool, closed);
     Client phone(port);
     const qint64 version = logIn(phone);
-    QJsonObject command{{"type", "cmd"}, {"cmd", "serve"}, {"version", double(version)}, {"pad", ""}};
+    QJsonObject command{
+        {"type", "cmd"}, {"cmd", "serve"}, {"version", double(version)}, {"pad", ""}};
     const qsizetype bare = QJsonDocument(command).toJson(QJsonDocument::Compact).size();
     command.insert("pad", QString(size - bare, QLatin1Char(' ')));
     QCOMPARE(QJsonDocument(command).toJson(QJsonDocument::Compact).size(), qsizetype(size));
@@ -626,14 +638,22 @@ void TestRemote::clientKey_oneKeyPerIpv4AndPerIpv6Slash64_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("same");
-    QTest::newRow("one IPv4 address") << "192.168.1.7" << "192.168.1.7" << true;
-    QTest::newRow("two IPv4 addresses") << "192.168.1.7" << "192.168.1.8" << false;
-    QTest::newRow("IPv4 and its mapped IPv6") << "192.168.1.7" << "::ffff:192.168.1.7" << true;
-    QTest::newRow("one /64, other hosts") << "2001:db8:1:2::1" << "2001:db8:1:2:ffff:ffff:ffff:ffff" << true;
-    QTest::newRow("neighbouring /64s") << "2001:db8:1:2::1" << "2001:db8:1:3::1" << false;
-    QTest::newRow("one address written two ways") << "2001:db8:1:2::1" << "2001:db8:1:2:0:0:0:1" << true;
-    QTest::newRow("differ in the 64th bit") << "2001:db8:0:0::1" << "2001:db8:0:1::1" << false;
-    QTest::newRow("loopbacks") << "::1" << "::2" << true;
+    QTest::newRow("one IPv4 address") << "192.168.1.7"
+                                      << "192.168.1.7" << true;
+    QTest::newRow("two IPv4 addresses") << "192.168.1.7"
+                                        << "192.168.1.8" << false;
+    QTest::newRow("IPv4 and its mapped IPv6") << "192.168.1.7"
+                                              << "::ffff:192.168.1.7" << true;
+    QTest::newRow("one /64, other hosts") << "2001:db8:1:2::1"
+                                          << "2001:db8:1:2:ffff:ffff:ffff:ffff" << true;
+    QTest::newRow("neighbouring /64s") << "2001:db8:1:2::1"
+                                       << "2001:db8:1:3::1" << false;
+    QTest::newRow("one address written two ways") << "2001:db8:1:2::1"
+                                                  << "2001:db8:1:2:0:0:0:1" << true;
+    QTest::newRow("differ in the 64th bit") << "2001:db8:0:0::1"
+                                            << "2001:db8:0:1::1" << false;
+    QTest::newRow("loopbacks") << "::1"
+                               << "::2" << true;
 }
 
 void TestRemote::clientKey_oneKeyPerIpv4AndPerIpv6Slash64()
@@ -821,8 +841,9 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     QTRY_COMPARE(link->viewerCount(), 1);
     QTest::qWait(2 * RemoteLink::kClientsEveryMs);
     const qint64 seconds = churn.elapsed() / 1000 + 1;
-    QVERIFY2(told.count() <= seconds * (1000 / RemoteLink::kClientsEveryMs) + 2,
-             qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
+    QVERIFY2(
+        told.count() <= seconds * (1000 / RemoteLink::kClientsEveryMs) + 2,
+        qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
     QVERIFY(connects > 20);
 }
 
@@ -841,7 +862,8 @@ void TestRemote::process_killedServer_keepsThePinTries()
             return QStringLiteral("no connection");
         phone.auth(pin);
         const QJsonObject answer = phone.next("auth");
-        return answer.value("ok").toBool() ? QStringLiteral("ok") : answer.value("reason").toString();
+        return answer.value("ok").toBool() ? QStringLiteral("ok")
+                                           : answer.value("reason").toString();
     };
     for (int i = 0; i < RemoteServer::kWrongPinsAllowed - 1; ++i)
         QCOMPARE(tryPin(wrong), QStringLiteral("pin"));
@@ -978,8 +1000,8 @@ void TestRemote::wrongPinsFromManyAddresses_lockEveryone_newPinClears()
     qint64 now = 1000;
     server->setClock([&now] { return now; });
     const QString pin = server->pin();
-    const QString wrong = pin == QLatin1String("000000") ? QStringLiteral("000001")
-                                                         : QStringLiteral("000000");
+    const QString wrong =
+        pin == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
     std::vector<std::unique_ptr<RawClient>> guessers;
     auto guess = [&](int host, const QString &tried) {
         RawClient::Options o;
@@ -1118,8 +1140,8 @@ void TestRemote::pinLock_provenPhoneComesBackWithItsToken()
     qint64 now = 1000;
     server->setClock([&now] { return now; });
     const QString pin = server->pin();
-    const QString wrong = pin == QLatin1String("000000") ? QStringLiteral("000001")
-                                                         : QStringLiteral("000000");
+    const QString wrong =
+        pin == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
     QString token;
     {
         Client phone(port, QStringLiteral("/control"));
@@ -1197,10 +1219,12 @@ void TestRemote::parser_acceptsOnlyTheProtocol_data()
     QTest::newRow("long pin") << QByteArray(R"({"type":"auth","pin":"12345678901234567"})")
                               << int(T::Invalid);
     QTest::newRow("empty") << QByteArray() << int(T::Invalid);
-    QTest::newRow("token") << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcdef"})")
+    QTest::newRow("token") << QByteArray(
+                                  R"({"type":"auth","token":"0123456789abcdef0123456789abcdef"})")
                            << int(T::Auth);
     QTest::newRow("token too short")
-        << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcde"})") << int(T::Invalid);
+        << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcde"})")
+        << int(T::Invalid);
     QTest::newRow("token and PIN")
         << QByteArray(R"({"type":"auth","token":"0123456789abcdef0123456789abcdef","pin":"1"})")
         << int(T::Invalid);

@@ -405,8 +405,7 @@ void TestSettings::points_choiceThatWaits_saidOnBoardAndInDialog_data()
         << QByteArray("cur_Game=2\nScore_Game1A=21\nScore_Game1B=3\n") << 1 << true;
     QTest::newRow("15-point match, 21 chosen")
         << QByteArray("Points=15\ncur_Game=2\nScore_Game1A=15\nScore_Game1B=3\nMatch_Points=15\n")
-        << 0
-        << true;
+        << 0 << true;
     QTest::newRow("3 : 2 in game 1, 21 kept") << QByteArray() << 0 << false;
 }
 
@@ -477,7 +476,8 @@ void TestSettings::qtOwnTexts_inChinese()
     // program's language, not the system's.
     setUpApplication(*qApp);
     QVERIFY(QCoreApplication::translate("QLineEdit", "&Undo") != QLatin1String("&Undo"));
-    QVERIFY(QCoreApplication::translate("QLineEdit", "Select All").contains(QStringLiteral("全选")));
+    QVERIFY(
+        QCoreApplication::translate("QLineEdit", "Select All").contains(QStringLiteral("全选")));
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,9 +1,9 @@
 // A long run of random operator commands from a fixed seed on the real main window, checking after
 // every command that the board shows the match exactly and that recorded games reach the file.
-#include "windows/untinfo.h"
 #include "boardfixture.h"
-#include "windows/unttimer.h"
+#include "windows/untinfo.h"
 #include "windows/untset.h"
+#include "windows/unttimer.h"
 #include "windows/widgets/colorpicker.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "windows/application.h"
 
-#include "windows/picture.h"
 #include "windows/heldkeyfilter.h"
+#include "windows/picture.h"
 
 #include <QApplication>
 #include <QFontDatabase>

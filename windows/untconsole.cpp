@@ -65,7 +65,8 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     lbl_saveError = new QLabel;
     lbl_saveError->setObjectName(QStringLiteral("lbl_saveError"));
     lbl_saveError->setWordWrap(true);
-    lbl_saveError->setStyleSheet(QStringLiteral("color: white; background: #d00000; padding: 4px;"));
+    lbl_saveError->setStyleSheet(
+        QStringLiteral("color: white; background: #d00000; padding: 4px;"));
     lbl_saveError->hide();
     lbl_links = new QLabel;
     lbl_links->setObjectName(QStringLiteral("lbl_links"));
@@ -228,9 +229,8 @@ void Tfrm_console::drawHistory()
     const size_t shown = std::min<size_t>(done, kHistoryShown);
     // Rebuilt only when the steps differ: the countdown's seconds change nothing here.
     if (lst_history->count() == int(shown) &&
-        (shown == 0 ||
-         (lst_history->item(0)->data(Qt::UserRole).toULongLong() == done - 1 &&
-          lst_history->item(0)->text() == stepText(done - 1))))
+        (shown == 0 || (lst_history->item(0)->data(Qt::UserRole).toULongLong() == done - 1 &&
+                        lst_history->item(0)->text() == stepText(done - 1))))
         return;
     lst_history->clear();
     for (size_t k = 0; k < shown; ++k) {

@@ -1,14 +1,14 @@
 #include "windows/untmain.h"
 
-#include "windows/untconsole.h"
-#include "windows/untinfo.h"
-#include "network/brokerlink.h"
-#include "network/remotelink.h"
-#include "windows/untremote.h"
-#include "windows/application.h"
 #include "core/configini.h"
 #include "core/matchsession.h"
 #include "core/screenplacement.h"
+#include "network/brokerlink.h"
+#include "network/remotelink.h"
+#include "windows/application.h"
+#include "windows/untconsole.h"
+#include "windows/untinfo.h"
+#include "windows/untremote.h"
 #include "windows/untset.h"
 #include "windows/unttimer.h"
 #include "windows/widgets/idlepointer.h"
@@ -69,8 +69,8 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     buildMenu();
     FormCreate();
     // Only where the spectators look: the board's screen (with the countdown over it).
-    new IdlePointer(kPointerIdleMs, [this](const QPoint &at) { return geometry().contains(at); },
-                    this);
+    new IdlePointer(
+        kPointerIdleMs, [this](const QPoint &at) { return geometry().contains(at); }, this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
     connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
         const int screenBefore = m_values.BoardScreen;
@@ -92,9 +92,8 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
         connect(qApp, signal, m_placement, qOverload<>(&QTimer::start));
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
     connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
-    connect(m_session, &MatchSession::notice, this, [this](const QString &text) {
-        showNotice(text);
-    });
+    connect(m_session, &MatchSession::notice, this,
+            [this](const QString &text) { showNotice(text); });
 }
 
 const Match &Tfrmmain::match() const
@@ -522,7 +521,7 @@ void Tfrmmain::showFormat()
     // The 21-point default shows nothing, so the board looks as it always has.
     const QString &name = m_session->settings().MatchName;
     lbl_MatchName->setText(match().format == Match::kFormat15 ? name + QStringLiteral("（15分制）")
-                                                             : name);
+                                                              : name);
     lbl_MatchName->refit();
 }
 
@@ -585,9 +584,8 @@ void Tfrmmain::placeWindows()
     QList<QSize> sizes;
     for (const QScreen *s : screens)
         sizes.append(s->size());
-    const ScreenPlacement place =
-        placeScreens(sizes, int(screens.indexOf(QGuiApplication::primaryScreen())),
-                     m_values.BoardScreen);
+    const ScreenPlacement place = placeScreens(
+        sizes, int(screens.indexOf(QGuiApplication::primaryScreen())), m_values.BoardScreen);
     QScreen *boardScreen = screens.value(place.board);
     if (geometry() != boardScreen->geometry()) {
         // Out of full screen, onto the other screen, and back: a window manager keeps a
@@ -823,8 +821,8 @@ void Tfrmmain::buildActions()
          &Tfrmmain::Action_fqqExecute},
         {&Tfrmmain::Action_NextJu, "Action_NextJu", 0, Command::NextGame, ctrl | Qt::Key_J, "",
          &Tfrmmain::Action_NextJuExecute},
-        {&Tfrmmain::Action_Swap, "Action_Swap", 0, Command::ChangeEnds, ctrl | alt | Qt::Key_C,
-         "", &Tfrmmain::Action_SwapExecute},
+        {&Tfrmmain::Action_Swap, "Action_Swap", 0, Command::ChangeEnds, ctrl | alt | Qt::Key_C, "",
+         &Tfrmmain::Action_SwapExecute},
         {&Tfrmmain::Action_reset, "Action_reset", 0, Command::Reset, ctrl | alt | Qt::Key_R, "",
          &Tfrmmain::Action_resetExecute},
         {&Tfrmmain::Action_undo, "Action_undo", 0, Command::Undo, ctrl | Qt::Key_Z, "",
@@ -841,7 +839,8 @@ void Tfrmmain::buildActions()
         if (c.handler)
             connect(action, &QAction::triggered, this, c.handler);
         else // the +1s: one handler, the side from the action's tag
-            connect(action, &QAction::triggered, this, [this, action] { Act_A_incExecute(action); });
+            connect(action, &QAction::triggered, this,
+                    [this, action] { Act_A_incExecute(action); });
     }
 
     // The rest, each with a handler of its own (or none: carriers of a countdown's kind).
@@ -961,8 +960,7 @@ void Tfrmmain::Action_setExecute()
 {
     if (!frm_set) {
         // The dialog offers its own defaults, but the countdown lengths the board holds.
-        BoardSettings values =
-            BoardSettings::read(m_session->ini(), BoardSettings::Reader::Dialog);
+        BoardSettings values = BoardSettings::read(m_session->ini(), BoardSettings::Reader::Dialog);
         values.PauseSeconds = m_session->settings().PauseSeconds;
         values.RestSeconds = m_session->settings().RestSeconds;
         frm_set = new Tfrm_set(values, this);
@@ -1048,7 +1046,8 @@ void Tfrmmain::applyBroker(const BoardSettings &v)
 void Tfrmmain::brokerStatusChanged()
 {
     // A broker that is down is retried quietly; the operator hears of each new reason once.
-    const QString error = m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
+    const QString error =
+        m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
     if (!error.isEmpty() && error != m_brokerError)
         showNotice(QStringLiteral("大厅发布：") + error, kPortNoticeMs);
     m_brokerError = error;
@@ -1091,7 +1090,8 @@ void Tfrmmain::showLinks()
 void Tfrmmain::remoteStatusChanged()
 {
     // Retried quietly with a growing pause: each new reason is said once.
-    const QString error = m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
+    const QString error =
+        m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
     if (!error.isEmpty() && error != m_remoteError)
         showNotice(remoteError(), kPortNoticeMs);
     m_remoteError = error;
@@ -1167,8 +1167,9 @@ void Tfrmmain::showRemoteWindow()
             break;
         }
     }
-    QString status =
-        QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay").arg(host).arg(m_remote->port());
+    QString status = QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay")
+                         .arg(host)
+                         .arg(m_remote->port());
     if (m_remote->wrongPins() > 0)
         status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());
     if (m_remote->pinLocked())

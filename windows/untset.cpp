@@ -3,9 +3,11 @@
 #include "windows/widgets/colorpicker.h"
 #include "windows/widgets/percentgrid.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QFormLayout>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +16,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QAbstractItemView>
-#include <QGuiApplication>
 
 namespace {
 
@@ -211,8 +211,10 @@ template <class Input, class Value> struct Binding
 };
 
 const Binding<QLineEdit, QString> Tfrm_set::kTexts[] = {
-    {&Tfrm_set::name1, &BoardSettings::name1}, {&Tfrm_set::name2, &BoardSettings::name2},
-    {&Tfrm_set::term1, &BoardSettings::Term1}, {&Tfrm_set::term2, &BoardSettings::Term2},
+    {&Tfrm_set::name1, &BoardSettings::name1},
+    {&Tfrm_set::name2, &BoardSettings::name2},
+    {&Tfrm_set::term1, &BoardSettings::Term1},
+    {&Tfrm_set::term2, &BoardSettings::Term2},
     {&Tfrm_set::MatchName, &BoardSettings::MatchName},
     {&Tfrm_set::ed_court, &BoardSettings::Court},
     {&Tfrm_set::ed_brokerHost, &BoardSettings::BrokerHost},
@@ -311,8 +313,9 @@ void Tfrm_set::buildHall()
     form->addRow(QStringLiteral("消息服务器"), ed_brokerHost);
     form->addRow(QStringLiteral("端口"), nb_brokerPort);
     form->addRow(QStringLiteral("用户名"), ed_brokerUser);
-    auto *note = new QLabel(QStringLiteral("密码不存入 config.ini：写在它旁边的 broker-password.txt "
-                                           "中（仅本人可读）。\n设置在按“确定”后生效。"));
+    auto *note =
+        new QLabel(QStringLiteral("密码不存入 config.ini：写在它旁边的 broker-password.txt "
+                                  "中（仅本人可读）。\n设置在按“确定”后生效。"));
     note->setWordWrap(true);
     form->addRow(note);
     auto *close = new QPushButton(QStringLiteral("关闭"));

@@ -1,5 +1,5 @@
-#include "core/match.h"
 #include "core/configini.h"
+#include "core/match.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -395,30 +395,36 @@ void TestMatch::rules_commandSequences_data()
     QTest::addColumn<bool>("changeEnds");
     const QString a21 = QString(21, QLatin1Char('a'));
     const QString b21 = QString(21, QLatin1Char('b'));
-    QTest::newRow("the rally winner serves") << "1ab" << "1:1 games 0:0 serve B format 21"
-                                             << true << false;
+    QTest::newRow("the rally winner serves") << "1ab"
+                                             << "1:1 games 0:0 serve B format 21" << true << false;
     QTest::newRow("no serve change once play stopped")
-        << a21 + "f" << "21:0 games 0:0 serve A format 21" << true << false;
-    QTest::newRow("the serve moves while play goes on") << "af" << "1:0 games 0:0 serve B format 21"
-                                                       << true << false;
-    QTest::newRow("alternation: side 2 first, game 1") << "2" << "0:0 games 0:0 serve B format 21"
-                                                       << true << false;
+        << a21 + "f"
+        << "21:0 games 0:0 serve A format 21" << true << false;
+    QTest::newRow("the serve moves while play goes on")
+        << "af"
+        << "1:0 games 0:0 serve B format 21" << true << false;
+    QTest::newRow("alternation: side 2 first, game 1")
+        << "2"
+        << "0:0 games 0:0 serve B format 21" << true << false;
     QTest::newRow("alternation: side 1 first, game 2")
-        << a21 + "j1" << "0:0 games 1:0 serve B format 21" << true << false;
-    QTest::newRow("format: at 0 : 0 at once") << "5" << "0:0 games 0:0 serve A format 15"
-                                              << true << false;
-    QTest::newRow("format: not under play") << "ab5" << "1:1 games 0:0 serve B format 21"
-                                            << true << false;
+        << a21 + "j1"
+        << "0:0 games 1:0 serve B format 21" << true << false;
+    QTest::newRow("format: at 0 : 0 at once") << "5"
+                                              << "0:0 games 0:0 serve A format 15" << true << false;
+    QTest::newRow("format: not under play") << "ab5"
+                                            << "1:1 games 0:0 serve B format 21" << true << false;
     QTest::newRow("format: not after a recorded game")
-        << a21 + "j5" << "0:0 games 1:0 serve A format 21" << true << false;
+        << a21 + "j5"
+        << "0:0 games 1:0 serve A format 21" << true << false;
     QTest::newRow("the deciding game's interval changes ends")
         << a21 + "j" + b21 + "j" + QString(11, QLatin1Char('a'))
         << "11:0 games 1:1 serve A format 21" << true << true;
     QTest::newRow("game 2 at 1 : 0: no change of ends")
-        << a21 + "j" + QString(11, QLatin1Char('b')) << "0:11 games 1:0 serve B format 21"
-        << true << false;
+        << a21 + "j" + QString(11, QLatin1Char('b')) << "0:11 games 1:0 serve B format 21" << true
+        << false;
     QTest::newRow("no rest after the deciding game")
-        << a21 + "j" + a21 + "j" << "0:0 games 2:0 serve A format 21" << false << false;
+        << a21 + "j" + a21 + "j"
+        << "0:0 games 2:0 serve A format 21" << false << false;
 }
 
 void TestMatch::rules_commandSequences()
@@ -430,14 +436,30 @@ void TestMatch::rules_commandSequences()
     Match m;
     for (const QChar c : commands) {
         switch (c.toLatin1()) {
-        case 'a': m.addPoint(Match::Side::A); break;
-        case 'b': m.addPoint(Match::Side::B); break;
-        case 'f': m.toggleServe(); break;
-        case 'j': m.recordGame(); break;
-        case '1': m.placeServe(true); break;
-        case '2': m.placeServe(false); break;
-        case '5': m.takeFormat(15); break;
-        case '0': m.takeFormat(21); break;
+        case 'a':
+            m.addPoint(Match::Side::A);
+            break;
+        case 'b':
+            m.addPoint(Match::Side::B);
+            break;
+        case 'f':
+            m.toggleServe();
+            break;
+        case 'j':
+            m.recordGame();
+            break;
+        case '1':
+            m.placeServe(true);
+            break;
+        case '2':
+            m.placeServe(false);
+            break;
+        case '5':
+            m.takeFormat(15);
+            break;
+        case '0':
+            m.takeFormat(21);
+            break;
         }
     }
     QCOMPARE(QStringLiteral("%1:%2 games %3:%4 serve %5 format %6")

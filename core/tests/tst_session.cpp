@@ -35,9 +35,9 @@ QString describe(const BoardState &s)
 void play(MatchSession &session, const QString &steps)
 {
     static const QHash<QChar, Command> commands{
-        {u'a', Command::APoint},     {u'b', Command::BPoint},   {u'x', Command::ATakeBack},
-        {u'y', Command::BTakeBack},  {u'f', Command::Serve},    {u'j', Command::NextGame},
-        {u'c', Command::ChangeEnds}, {u'r', Command::Reset},    {u'u', Command::Undo},
+        {u'a', Command::APoint},     {u'b', Command::BPoint}, {u'x', Command::ATakeBack},
+        {u'y', Command::BTakeBack},  {u'f', Command::Serve},  {u'j', Command::NextGame},
+        {u'c', Command::ChangeEnds}, {u'r', Command::Reset},  {u'u', Command::Undo},
         {u'd', Command::Redo},
     };
     for (const QChar step : steps) {
@@ -135,22 +135,30 @@ void TestSession::commandSequences_data()
     const QString b21 = times(21, 'b');
     const QString none;
     QTest::newRow("the rally winner serves")
-        << "ab" << "1:1 games 0:0 [] serve B format 21 left A countdown -" << none;
+        << "ab"
+        << "1:1 games 0:0 [] serve B format 21 left A countdown -" << none;
     QTest::newRow("no serve change once play stopped")
-        << a21 + "f" << "21:0 games 0:0 [] serve A format 21 left A countdown T60" << none;
+        << a21 + "f"
+        << "21:0 games 0:0 [] serve A format 21 left A countdown T60" << none;
     QTest::newRow("alternation at the start: side 2 first")
-        << "2" << "0:0 games 0:0 [] serve B format 21 left A countdown -" << none;
+        << "2"
+        << "0:0 games 0:0 [] serve B format 21 left A countdown -" << none;
     QTest::newRow("alternation does not follow a new game: the winner serves")
-        << a21 + "j" << "0:0 games 1:0 [21-0] serve A format 21 left A countdown R120" << none;
+        << a21 + "j"
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown R120" << none;
     QTest::newRow("alternation at the settings' OK in game 2")
-        << a21 + "je1" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -" << none;
+        << a21 + "je1"
+        << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -" << none;
     QTest::newRow("format: at 0 : 0 at once")
-        << "5" << "0:0 games 0:0 [] serve A format 15 left A countdown -" << none;
+        << "5"
+        << "0:0 games 0:0 [] serve A format 15 left A countdown -" << none;
     QTest::newRow("format: waits under play")
-        << "ab5" << "1:1 games 0:0 [] serve A format 21 left A countdown -"
+        << "ab5"
+        << "1:1 games 0:0 [] serve A format 21 left A countdown -"
         << "分制将在重置后生效";
     QTest::newRow("format: taken at the reset")
-        << "ab5r" << "0:0 games 0:0 [] serve A format 15 left A countdown -"
+        << "ab5r"
+        << "0:0 games 0:0 [] serve A format 15 left A countdown -"
         << "分制将在重置后生效";
     QTest::newRow("the interval pauses, ends stay")
         << times(11, 'a') << "11:0 games 0:0 [] serve A format 21 left A countdown T60" << none;
@@ -158,59 +166,77 @@ void TestSession::commandSequences_data()
         << a21 + "j" + b21 + "j" + times(11, 'a')
         << "11:0 games 1:1 [21-0 0-21] serve A format 21 left A countdown T60" << none;
     QTest::newRow("no rest after the deciding game")
-        << a21 + "je" + a21 + "ej" << "0:0 games 2:0 [21-0 21-0] serve A format 21 left A countdown -"
-        << none;
+        << a21 + "je" + a21 + "ej"
+        << "0:0 games 2:0 [21-0 21-0] serve A format 21 left A countdown -" << none;
     QTest::newRow("the countdown ticks and ends")
-        << times(11, 'a') + "tt" << "11:0 games 0:0 [] serve A format 21 left A countdown T58"
-        << none;
+        << times(11, 'a') + "tt"
+        << "11:0 games 0:0 [] serve A format 21 left A countdown T58" << none;
     QTest::newRow("a click ends it")
-        << times(11, 'a') + "e" << "11:0 games 0:0 [] serve A format 21 left A countdown -" << none;
+        << times(11, 'a') + "e"
+        << "11:0 games 0:0 [] serve A format 21 left A countdown -" << none;
     QTest::newRow("a time-out over a running count")
-        << times(11, 'a') + "ttto" << "11:0 games 0:0 [] serve A format 21 left A countdown T57"
-        << none;
+        << times(11, 'a') + "ttto"
+        << "11:0 games 0:0 [] serve A format 21 left A countdown T57" << none;
     QTest::newRow("a click on the time-out ends the count under it")
-        << times(11, 'a') + "tttoe" << "11:0 games 0:0 [] serve A format 21 left A countdown -"
-        << none;
+        << times(11, 'a') + "tttoe"
+        << "11:0 games 0:0 [] serve A format 21 left A countdown -" << none;
     QTest::newRow("undoing a correction during the pause leaves the pause running")
-        << times(11, 'a') + "byu" << "11:1 games 0:0 [] serve B format 21 left A countdown T60"
+        << times(11, 'a') + "byu"
+        << "11:1 games 0:0 [] serve B format 21 left A countdown T60"
         << "撤销：B-1分";
     QTest::newRow("the pause replaces the rest")
         << a21 + "j" + times(11, 'b')
         << "0:11 games 1:0 [21-0] serve B format 21 left A countdown T60" << none;
 
     // Undo and redo of each command.
-    QTest::newRow("undo a point")
-        << "aab" + QString("u") << "2:0 games 0:0 [] serve A format 21 left A countdown -"
-        << "撤销：B+1分";
-    QTest::newRow("redo it") << "aabud" << "2:1 games 0:0 [] serve B format 21 left A countdown -"
+    QTest::newRow("undo a point") << "aab" + QString("u")
+                                  << "2:0 games 0:0 [] serve A format 21 left A countdown -"
+                                  << "撤销：B+1分";
+    QTest::newRow("redo it") << "aabud"
+                             << "2:1 games 0:0 [] serve B format 21 left A countdown -"
                              << "重做：B+1分";
-    QTest::newRow("undo a take-back") << "aaxu" << "2:0 games 0:0 [] serve A format 21 left A countdown -"
+    QTest::newRow("undo a take-back") << "aaxu"
+                                      << "2:0 games 0:0 [] serve A format 21 left A countdown -"
                                       << "撤销：A-1分";
-    QTest::newRow("undo the serve") << "afu" << "1:0 games 0:0 [] serve A format 21 left A countdown -"
+    QTest::newRow("undo the serve") << "afu"
+                                    << "1:0 games 0:0 [] serve A format 21 left A countdown -"
                                     << "撤销：交换发球权";
     QTest::newRow("undo the change of ends")
-        << "acu" << "1:0 games 0:0 [] serve A format 21 left A countdown -" << "撤销：交换场地";
-    QTest::newRow("the change of ends") << "c" << "0:0 games 0:0 [] serve A format 21 left B countdown -"
-                                        << none;
+        << "acu"
+        << "1:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：交换场地";
+    QTest::newRow("the change of ends")
+        << "c"
+        << "0:0 games 0:0 [] serve A format 21 left B countdown -" << none;
     QTest::newRow("undo the next game takes its rest along")
-        << a21 + "ju" << "21:0 games 0:0 [] serve A format 21 left A countdown -"
+        << a21 + "ju"
+        << "21:0 games 0:0 [] serve A format 21 left A countdown -"
         << "撤销：下一局";
     QTest::newRow("undo the point that paused takes the pause along")
-        << times(11, 'a') + "u" << "10:0 games 0:0 [] serve A format 21 left A countdown -"
+        << times(11, 'a') + "u"
+        << "10:0 games 0:0 [] serve A format 21 left A countdown -"
         << "撤销：A+1分";
     QTest::newRow("redo starts no countdown again")
-        << times(11, 'a') + "ud" << "11:0 games 0:0 [] serve A format 21 left A countdown -"
+        << times(11, 'a') + "ud"
+        << "11:0 games 0:0 [] serve A format 21 left A countdown -"
         << "重做：A+1分";
-    QTest::newRow("undo the reset")
-        << "abcru" << "1:1 games 0:0 [] serve B format 21 left B countdown -" << "撤销：重置";
+    QTest::newRow("undo the reset") << "abcru"
+                                    << "1:1 games 0:0 [] serve B format 21 left B countdown -"
+                                    << "撤销：重置";
     QTest::newRow("the settings' OK between two commands")
-        << "a2buu" << "0:0 games 0:0 [] serve A format 21 left A countdown -" << "撤销：A+1分";
+        << "a2buu"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown -"
+        << "撤销：A+1分";
     QTest::newRow("undo stops at the settings' OK")
-        << "a2bu" << "1:0 games 0:0 [] serve B format 21 left A countdown -" << "撤销：B+1分";
-    QTest::newRow("nothing to undo") << "u" << "0:0 games 0:0 [] serve A format 21 left A countdown -"
-                                     << none;
+        << "a2bu"
+        << "1:0 games 0:0 [] serve B format 21 left A countdown -"
+        << "撤销：B+1分";
+    QTest::newRow("nothing to undo")
+        << "u"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown -" << none;
     QTest::newRow("a refused command is no step")
-        << a21 + "eau" << "20:0 games 0:0 [] serve A format 21 left A countdown -"
+        << a21 + "eau"
+        << "20:0 games 0:0 [] serve A format 21 left A countdown -"
         << "撤销：A+1分";
 }
 
@@ -260,17 +286,19 @@ void TestSession::recordedGames_survive_aNewSession_data()
     // What a session on the same file starts with: game 2 starts with the alternation's server.
     QTest::addColumn<QString>("expected");
     const QString a21 = times(21, 'a');
-    QTest::newRow("a recorded game")
-        << a21 + "jaa" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
-    QTest::newRow("an undone game")
-        << a21 + "juaa" << "0:0 games 0:0 [] serve A format 21 left A countdown -";
-    QTest::newRow("a redone game")
-        << a21 + "jud" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
-    QTest::newRow("a reset") << a21 + "jr" << "0:0 games 0:0 [] serve A format 21 left A countdown -";
-    QTest::newRow("an undone reset")
-        << a21 + "jru" << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("a recorded game") << a21 + "jaa"
+                                     << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("an undone game") << a21 + "juaa"
+                                    << "0:0 games 0:0 [] serve A format 21 left A countdown -";
+    QTest::newRow("a redone game") << a21 + "jud"
+                                   << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    QTest::newRow("a reset") << a21 + "jr"
+                             << "0:0 games 0:0 [] serve A format 21 left A countdown -";
+    QTest::newRow("an undone reset") << a21 + "jru"
+                                     << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
     QTest::newRow("a 15-point match")
-        << "5" + times(15, 'b') + "j" << "0:0 games 0:1 [0-15] serve B format 15 left A countdown -";
+        << "5" + times(15, 'b') + "j"
+        << "0:0 games 0:1 [0-15] serve B format 15 left A countdown -";
 }
 
 void TestSession::recordedGames_survive_aNewSession()
@@ -327,18 +355,25 @@ void TestSession::timeOut_countsUpFromItsStart_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("expected"); // kind + seconds, "-" for none
-    QTest::newRow("a time-out counts up from its start") << "o" << 42 << "" << "42";
-    QTest::newRow("a second Ctrl+Alt+Z does not restart it") << "o" << 42 << "o" << "42";
+    QTest::newRow("a time-out counts up from its start") << "o" << 42 << ""
+                                                         << "42";
+    QTest::newRow("a second Ctrl+Alt+Z does not restart it") << "o" << 42 << "o"
+                                                             << "42";
     QTest::newRow("after an interval ended early: a time-out, not a stale T")
-        << times(11, 'a') + "eo" << 5 << "" << "5";
+        << times(11, 'a') + "eo" << 5 << ""
+        << "5";
     QTest::newRow("after a rest ended early: a time-out, not a stale R")
-        << times(21, 'a') + "jeo" << 3 << "" << "3";
-    QTest::newRow("over a running count the count carries on")
-        << times(11, 'a') + "to" << 7 << "" << "T59";
-    QTest::newRow("ended by the operator") << "o" << 42 << "e" << "-";
+        << times(21, 'a') + "jeo" << 3 << ""
+        << "3";
+    QTest::newRow("over a running count the count carries on") << times(11, 'a') + "to" << 7 << ""
+                                                               << "T59";
+    QTest::newRow("ended by the operator") << "o" << 42 << "e"
+                                           << "-";
     QTest::newRow("the interval reached during a time-out replaces it")
-        << times(10, 'a') + "o" << 9 << "a" << "T60";
-    QTest::newRow("a new time-out starts from 0") << "o" << 42 << "eo" << "0";
+        << times(10, 'a') + "o" << 9 << "a"
+        << "T60";
+    QTest::newRow("a new time-out starts from 0") << "o" << 42 << "eo"
+                                                  << "0";
 }
 
 void TestSession::timeOut_countsUpFromItsStart()
@@ -358,9 +393,11 @@ void TestSession::timeOut_countsUpFromItsStart()
                                  : QStringLiteral("-"),
              expected);
     if (s.countdown.showing && s.countdown.kind.isEmpty()) {
-        QCOMPARE(s.clockText(), QStringLiteral("暂停 0:%1").arg(expected.toInt(), 2, 10, QLatin1Char('0')));
-        QCOMPARE(s.toJson().value(QStringLiteral("countdown")).toObject().value(QStringLiteral("kind")),
-                 QJsonValue(QString()));
+        QCOMPARE(s.clockText(),
+                 QStringLiteral("暂停 0:%1").arg(expected.toInt(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(
+            s.toJson().value(QStringLiteral("countdown")).toObject().value(QStringLiteral("kind")),
+            QJsonValue(QString()));
     }
 }
 
@@ -370,23 +407,32 @@ void TestSession::phase_andWinner_data()
     QTest::addColumn<QString>("expected"); // phase, winner, the phone's commands
     const QString a21 = times(21, 'a');
     const QString b21 = times(21, 'b');
-    QTest::newRow("at the start") << "" << "playing - A+1 B+1 serve";
-    QTest::newRow("in play") << "ab" << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("at the start") << ""
+                                  << "playing - A+1 B+1 serve";
+    QTest::newRow("in play") << "ab"
+                             << "playing - A+1 A-1 B+1 B-1 serve undo";
     QTest::newRow("a game won, not recorded") << a21 << "gameOver - A-1 next undo";
-    QTest::newRow("a point taken back out of game over") << a21 + "x" << "playing - A+1 A-1 B+1 serve undo";
-    QTest::newRow("29 : 29 plays on") << QString(QStringLiteral("ab")).repeated(29) << "playing - A+1 A-1 B+1 B-1 serve undo";
-    QTest::newRow("the 30th point wins") << QString(QStringLiteral("ab")).repeated(29) + "b" << "gameOver - A-1 B-1 next undo";
+    QTest::newRow("a point taken back out of game over") << a21 + "x"
+                                                         << "playing - A+1 A-1 B+1 serve undo";
+    QTest::newRow("29 : 29 plays on")
+        << QString(QStringLiteral("ab")).repeated(29) << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("the 30th point wins") << QString(QStringLiteral("ab")).repeated(29) + "b"
+                                         << "gameOver - A-1 B-1 next undo";
     QTest::newRow("the deciding game won, not recorded")
         << a21 + "je" + b21 + "je" + a21 << "gameOver - A-1 next undo";
-    QTest::newRow("the match decided in two") << a21 + "je" + a21 + "j" << "matchOver A undo";
-    QTest::newRow("the match decided in three")
-        << a21 + "je" + b21 + "je" + b21 + "j" << "matchOver B undo";
-    QTest::newRow("undo across the deciding 下一局") << a21 + "je" + a21 + "ju" << "gameOver - A-1 next undo redo";
+    QTest::newRow("the match decided in two") << a21 + "je" + a21 + "j"
+                                              << "matchOver A undo";
+    QTest::newRow("the match decided in three") << a21 + "je" + b21 + "je" + b21 + "j"
+                                                << "matchOver B undo";
+    QTest::newRow("undo across the deciding 下一局") << a21 + "je" + a21 + "ju"
+                                                     << "gameOver - A-1 next undo redo";
     QTest::newRow("15 points: 20 : 20 plays on") << "5" + QString(QStringLiteral("ab")).repeated(20)
-                                                   << "playing - A+1 A-1 B+1 B-1 serve undo";
-    QTest::newRow("15 points: the 21st point wins") << "5" + QString(QStringLiteral("ab")).repeated(20) + "a"
-                                                      << "gameOver - A-1 B-1 next undo";
-    QTest::newRow("a reset") << a21 + "je" + a21 + "jr" << "playing - A+1 B+1 serve undo";
+                                                 << "playing - A+1 A-1 B+1 B-1 serve undo";
+    QTest::newRow("15 points: the 21st point wins")
+        << "5" + QString(QStringLiteral("ab")).repeated(20) + "a"
+        << "gameOver - A-1 B-1 next undo";
+    QTest::newRow("a reset") << a21 + "je" + a21 + "jr"
+                             << "playing - A+1 B+1 serve undo";
 }
 
 void TestSession::phase_andWinner()
@@ -396,7 +442,8 @@ void TestSession::phase_andWinner()
     MatchSession session(writeConfig());
     play(session, steps);
     const BoardState s = session.state();
-    QCOMPARE(QStringList({s.phase, s.winner.isEmpty() ? QStringLiteral("-") : s.winner}).join(u' ') +
-                 (s.can.isEmpty() ? QString() : u' ' + s.can.join(u' ')),
-             expected);
+    QCOMPARE(
+        QStringList({s.phase, s.winner.isEmpty() ? QStringLiteral("-") : s.winner}).join(u' ') +
+            (s.can.isEmpty() ? QString() : u' ' + s.can.join(u' ')),
+        expected);
 }

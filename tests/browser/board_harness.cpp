@@ -55,7 +55,10 @@ int main(int argc, char *argv[])
         if (!f.open(QIODevice::WriteOnly))
             return 2;
         f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" +
-                (!feed ? QByteArray("0") : anyPort ? QByteArray("65535") : port) + "\n" + extra);
+                (!feed     ? QByteArray("0")
+                 : anyPort ? QByteArray("65535")
+                           : port) +
+                "\n" + extra);
     }
     Tfrmmain board(config);
     board.show();

@@ -73,7 +73,8 @@ int main(int argc, char *argv[])
             const QString type = m.value(QLatin1String("type")).toString();
             if (type == QLatin1String("state") && !guessed) { // one guess an address
                 guessed = true;
-                const QString g = i == 399 ? pin : QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+                const QString g =
+                    i == 399 ? pin : QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
                 rightSent += i == 399;
                 raw->send({{"type", "auth"}, {"pin", g}});
             } else if (type == QLatin1String("auth")) {
@@ -124,7 +125,8 @@ int main(int argc, char *argv[])
             });
             if (mode == "pipeline") // asks for the largest page again and again, reads nothing
                 QObject::connect(&feed, &QTimer::timeout, raw, [raw, host] {
-                    pour(raw, QByteArray("GET /mqtt.min.js HTTP/1.1\r\n" + host + "\r\n").repeated(200));
+                    pour(raw,
+                         QByteArray("GET /mqtt.min.js HTTP/1.1\r\n" + host + "\r\n").repeated(200));
                 });
             QObject::connect(raw, &QTcpSocket::readyRead, [&, raw] {
                 if (mode == "pipeline") {
@@ -177,7 +179,8 @@ int main(int argc, char *argv[])
                 if (mode == "pingflood")
                     raw->send(QByteArrayLiteral("{\"type\":\"ping\"}"));
                 else if (mode == "cmdflood")
-                    raw->send(QByteArrayLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":0}"));
+                    raw->send(
+                        QByteArrayLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":0}"));
                 else
                     break;
             }

@@ -18,9 +18,9 @@ public:
     {
         QString source = QStringLiteral("127.0.0.1");
         QByteArray path = "/live";
-        QByteArray host;      // empty: 127.0.0.1:port
-        QByteArray origin;    // empty: none sent
-        bool reads = true;    // false: never takes a byte off the socket after the handshake
+        QByteArray host;   // empty: 127.0.0.1:port
+        QByteArray origin; // empty: none sent
+        bool reads = true; // false: never takes a byte off the socket after the handshake
     };
 
     RawClient(quint16 port, const Options &options) : m_options(options)
@@ -81,7 +81,7 @@ public:
     }
 
     QTcpSocket socket;
-    QByteArray status;           // the handshake's answer line
+    QByteArray status; // the handshake's answer line
     bool upgraded = false;
     bool closed = false;
     QList<QJsonObject> messages; // text frames from the server

@@ -48,8 +48,7 @@ void BoardPreview::paintEvent(QPaintEvent *)
     QSizeF size(width(), width() * 9.0 / 16);
     if (size.height() > height())
         size = QSizeF(height() * 16.0 / 9, height());
-    const QRectF board(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                       size);
+    const QRectF board(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.fillRect(board, m_background);
     p.setPen(m_text);
     const double h = board.height();
@@ -59,7 +58,8 @@ void BoardPreview::paintEvent(QPaintEvent *)
     // Side A on the left unless the ends changed, as on the board.
     drawSide(p, left, !m_state.swapped, true);
     drawSide(p, right, m_state.swapped, false);
-    p.drawLine(QPointF(board.left() + half, board.top()), QPointF(board.left() + half, left.bottom()));
+    p.drawLine(QPointF(board.left() + half, board.top()),
+               QPointF(board.left() + half, left.bottom()));
 
     QStringList games;
     for (const auto &[a, b] : m_state.finished)

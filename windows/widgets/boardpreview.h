@@ -6,8 +6,9 @@
 #include <QWidget>
 
 // The board as the hall sees it, scaled into any size, drawn from the board's state alone: the two
-// sides as the hall sees them, left and right (team, player, points, games, the serve), the finished
-// games and the match's name under them, and a countdown as a band over the names while it shows.
+// sides as the hall sees them, left and right (team, player, points, games, the serve), the
+// finished games and the match's name under them, and a countdown as a band over the names while it
+// shows.
 class BoardPreview : public QWidget
 {
     Q_OBJECT
