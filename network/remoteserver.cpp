@@ -244,11 +244,23 @@ void RemoteServer::receive(QWebSocket *socket, const QString &text)
     case RemoteMessage::Type::Command:
         runCommand(*client, message);
         return;
-    case RemoteMessage::Type::Ping:
+    case RemoteMessage::Type::Ping: {
+        // A page pings once a second; a flood of them is no page, and costs every other client
+        // the server's time.
+        const qint64 now = m_now();
+        if (now - client->pingsSince >= 1000) {
+            client->pingsSince = now;
+            client->pings = 0;
+        }
+        if (++client->pings > kMaxPingsPerSecond) {
+            drop(socket);
+            return;
+        }
         // The server's clock, from which the page dates its commands.
         send(socket, {{QStringLiteral("type"), QStringLiteral("pong")},
                       {QStringLiteral("t"), double(m_now())}});
         return;
+    }
     }
 }
 

@@ -44,6 +44,8 @@ public:
     // source addresses finds nothing.
     static constexpr int kWrongPinsPerMinute = 10;
     static constexpr int kCommandsPerSecond = 20;
+    // The page's heartbeat is one a second; more than this in a second closes the connection.
+    static constexpr int kMaxPingsPerSecond = 10;
     static constexpr int kDoubleTapMs = 500;
     // A phone's channel (/control) that has not proved the PIN by then is closed.
     static constexpr int kPinDeadlineMs = 10000;
@@ -112,6 +114,8 @@ private:
         qint64 heard = 0;
         QString lastCommand; // the last accepted one, and when
         qint64 lastAccepted = 0;
+        qint64 pingsSince = 0; // the heartbeats of the current second
+        int pings = 0;
         bool awaiting = false; // a command went to the board, made against this version
         qint64 awaitedVersion = 0;
     };

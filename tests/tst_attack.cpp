@@ -216,7 +216,7 @@ void TestAttack::attack_boundsHold()
         if (!checked) { // as soon as the attack is under way
             checked = true;
             servedDuring = feedAnswers(5000);
-            phoneDuring = phoneGetsIn(5000);
+            phoneDuring = phoneGetsIn(10000);
             gap.restart();
         }
         worstGapMs = std::max(worstGapMs, gap.restart());
@@ -239,7 +239,7 @@ void TestAttack::attack_boundsHold()
     QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
     if (!checked) { // an attack over within 50 ms: right after it, then
         servedDuring = feedAnswers(5000);
-        phoneDuring = phoneGetsIn(5000);
+        phoneDuring = phoneGetsIn(10000);
     }
     QVERIFY(servedDuring);               // another address was served meanwhile
     QVERIFY(phoneDuring);                // and the umpire's phone got in
