@@ -59,7 +59,12 @@ QString BoardState::clockText() const
 {
     if (!countdown.showing)
         return {};
+    return (countdown.kind.isEmpty() ? QStringLiteral("暂停") : countdown.kind) + u' ' +
+           clockTime();
+}
+
+QString BoardState::clockTime() const
+{
     const int s = std::max(0, countdown.seconds);
-    const QString time = QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return (countdown.kind.isEmpty() ? QStringLiteral("暂停") : countdown.kind) + u' ' + time;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }

@@ -36,6 +36,8 @@ struct BoardState
     // The match's part of it, from the rules' own record.
     void setMatch(const Match &match);
     QJsonObject toJson() const;
-    // The countdown as the operator's and the hall's views say it: "T 42", "R 1:20", "暂停 0:42".
+    // The countdown as the operator's and the hall's views say it: "T 0:42", "R 1:20", "暂停 0:42".
     QString clockText() const;
+    // Its time alone, "0:42".
+    QString clockTime() const;
 };

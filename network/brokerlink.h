@@ -66,8 +66,6 @@ public:
     bool isConnected() const { return m_connected; }
     // Another board publishes the same court.
     bool isDuplicate() const { return m_duplicate; }
-    // This board among the hall's: random, for the life of the process.
-    const QString &boardId() const { return m_boardId; }
     QString errorString() const { return m_error; }
     qint64 processId() const;
 
@@ -90,6 +88,6 @@ private:
     bool m_connected = false;
     bool m_duplicate = false;
     QString m_error;
-    QString m_boardId;
+    QString m_boardId; // this board among the hall's: random, for the life of the process
     QJsonObject m_state;
 };

@@ -164,7 +164,7 @@ void Tfrm_console::draw()
     if (!s.countdown.showing) {
         lbl_countdown->setText(QStringLiteral("无"));
     } else if (s.countdown.kind.isEmpty()) {
-        lbl_countdown->setText(QStringLiteral("暂停：已 %1").arg(s.clockText().mid(3)));
+        lbl_countdown->setText(QStringLiteral("暂停：已 %1").arg(s.clockTime()));
     } else {
         const QString kind = s.countdown.kind == QLatin1String("R") ? QStringLiteral("局间休息 R")
                                                                     : QStringLiteral("技术暂停 T");
