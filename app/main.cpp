@@ -1,5 +1,5 @@
+#include "app/scoreboardapp.h"
 #include "windows/application.h"
-#include "windows/untmain.h"
 
 #include <QApplication>
 
@@ -7,8 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setUpApplication(app);
-    Tfrmmain frmmain;
-    frmmain.aboutWindow(); // created hidden, as the about command expects it to exist
-    frmmain.show();
+    ScoreboardApp scoreboard;
+    scoreboard.show();
     return app.exec();
 }

@@ -11,6 +11,8 @@
 //                             the changed label painted, N commands (a key press beside it)
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
+#include "app/scoreboardapp.h"
+#include "core/matchsession.h"
 #include "network/brokerlink.h"
 #include "network/remotelink.h"
 #include "windows/application.h"
@@ -110,10 +112,18 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-std::unique_ptr<Tfrmmain> shownBoard(const QString &config)
+// The program with its board shown; -> and get() reach the board.
+struct ShownBoard
 {
-    auto w = std::make_unique<Tfrmmain>(config);
-    w->show();
+    std::unique_ptr<ScoreboardApp> app;
+    Tfrmmain *operator->() const { return app->board(); }
+    Tfrmmain *get() const { return app->board(); }
+};
+
+ShownBoard shownBoard(const QString &config)
+{
+    ShownBoard w{std::make_unique<ScoreboardApp>(config)};
+    w.app->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
         std::fprintf(stderr, "board not exposed\n");
     w->activateWindow();
@@ -257,7 +267,7 @@ int benchRemote(const QString &config, int n)
                 "\n");
     }
     auto w = shownBoard(config);
-    RemoteLink *server = w->remoteLink();
+    RemoteLink *server = w.app->remoteLink();
     if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000))
         return 2;
     QWebSocket client;
@@ -361,7 +371,7 @@ int benchChurn(const QString &config, int n)
         f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=65535\n");
     }
     auto w = shownBoard(config);
-    RemoteLink *server = w->remoteLink();
+    RemoteLink *server = w.app->remoteLink();
     if (!server)
         return 2;
     server->start(0);
@@ -393,7 +403,7 @@ int benchRecord(const QString &config, int n)
     QWidget *countdown = nullptr;
     std::vector<double> samples;
     for (int i = 0; i < n; ++i) {
-        if (w->match().matchDecided())
+        if (w->session()->match().matchDecided())
             w->ResetMatch();
         for (int p = 0; p < 21; ++p)
             aInc->trigger();
@@ -401,13 +411,13 @@ int benchRecord(const QString &config, int n)
             countdown->hide();
         w->activateWindow();
         settle();
-        const int game = w->match().cur_Game;
+        const int game = w->session()->match().cur_Game;
         const auto t0 = Clock::now();
         press(w.get(), Qt::Key_J, Qt::ControlModifier);
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         release(w.get(), Qt::Key_J, Qt::ControlModifier);
-        if (w->match().cur_Game != game + 1) {
+        if (w->session()->match().cur_Game != game + 1) {
             std::fprintf(stderr, "Ctrl+J recorded nothing\n");
             return 1;
         }
@@ -497,9 +507,9 @@ int main(int argc, char *argv[])
         return benchSettings(config, n);
     if (mode == QLatin1String("firstframe")) {
         setUpApplication(app);
-        Tfrmmain w(config);
-        w.aboutWindow();
-        return firstFrame(&w);
+        ScoreboardApp program(config);
+        program.board()->aboutWindow();
+        return firstFrame(program.board());
     }
     if (mode == QLatin1String("bare")) {
         // Full-screen from its first frame, as the board is: the same amount of pixels.

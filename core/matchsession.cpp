@@ -299,3 +299,18 @@ void MatchSession::endCountdown()
     m_countdown.secondsLeft = 1;
     Timer1Timer();
 }
+
+BoardSettings MatchSession::readSettings(BoardSettings::Reader reader) const
+{
+    return BoardSettings::read(*m_ini, reader);
+}
+
+QString MatchSession::fileName() const
+{
+    return m_ini->fileName();
+}
+
+QString MatchSession::fileError() const
+{
+    return m_ini->errorString();
+}

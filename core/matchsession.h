@@ -43,7 +43,11 @@ public:
 
     const Match &match() const { return m_match; }
     const BoardSettings &settings() const { return m_values; }
-    const ConfigIni &ini() const { return *m_ini; }
+    // The settings file: the dialog and the countdown read their own defaults from it.
+    BoardSettings readSettings(BoardSettings::Reader reader) const;
+    QString fileName() const;
+    // Why the last write of the file failed.
+    QString fileError() const;
     bool swapped() const { return m_swapped; }
     const Countdown &countdown() const { return m_countdown; }
     const MatchHistory &history() const { return m_history; }

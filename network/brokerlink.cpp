@@ -1,13 +1,14 @@
 #include "network/brokerlink.h"
 
+#include "network/childlink.h"
+#include "network/linkprotocol.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTimer>
 
 namespace {
 
@@ -20,17 +21,21 @@ QString &program()
 } // namespace
 
 BrokerLink::BrokerLink(QObject *parent)
-    : QObject(parent), m_boardId(QString::number(QRandomGenerator::global()->generate64(), 36))
+    : QObject(parent), m_child(new ChildLink(this)),
+      m_boardId(QString::number(QRandomGenerator::global()->generate64(), 36))
 {
-    m_restart = new QTimer(this);
-    m_restart->setSingleShot(true);
-    connect(m_restart, &QTimer::timeout, this, &BrokerLink::launch);
+    connect(m_child, &ChildLink::launched, this, &BrokerLink::launched);
+    connect(m_child, &ChildLink::received, this, &BrokerLink::handle);
+    connect(m_child, &ChildLink::ended, this, &BrokerLink::ended);
+    connect(m_child, &ChildLink::failedToStart, this, [this] {
+        m_error = QStringLiteral("无法启动消息发布程序（scoreboard-mqtt）");
+        emit statusChanged();
+    });
 }
 
 BrokerLink::~BrokerLink()
 {
     blockSignals(true); // the owner may be half destroyed already
-    stop();
 }
 
 void BrokerLink::setProgram(const QString &path)
@@ -87,7 +92,7 @@ bool BrokerLink::readPassword(const QString &configPath, QString *password, QStr
 
 qint64 BrokerLink::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_child->processId();
 }
 
 void BrokerLink::start(const Broker &broker)
@@ -108,73 +113,42 @@ void BrokerLink::start(const Broker &broker)
     }
     m_on = true;
     m_error.clear();
-    m_backoff = kFirstRestartMs;
-    launch();
+    const QString path = !program().isEmpty() ? program()
+                                              : QDir(QCoreApplication::applicationDirPath())
+                                                    .filePath(QStringLiteral("scoreboard-mqtt"));
+    m_child->start(path, {});
 }
 
 void BrokerLink::stop()
 {
     m_on = false;
-    m_restart->stop();
-    if (m_process) {
-        m_process->disconnect(this);
-        // The end of its input: it tells the hall this court is offline, then leaves.
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(1000))
-            m_process->kill();
-        m_process->waitForFinished(1000);
-        delete m_process;
-        m_process = nullptr;
-    }
+    // The end of its input: it tells the hall this court is offline, then leaves.
+    m_child->stop(true);
     if (m_connected || m_duplicate) {
         m_connected = m_duplicate = false;
         emit statusChanged();
     }
 }
 
-void BrokerLink::launch()
+void BrokerLink::launched()
 {
-    if (!m_on)
-        return;
-    const QString path = !program().isEmpty() ? program()
-                                              : QDir(QCoreApplication::applicationDirPath())
-                                                    .filePath(QStringLiteral("scoreboard-mqtt"));
-    m_process = new QProcess(this);
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &BrokerLink::readLines);
-    connect(m_process, &QProcess::finished, this, &BrokerLink::finished);
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        m_error = QStringLiteral("无法启动消息发布程序（scoreboard-mqtt）");
-        emit statusChanged();
-        finished();
-    });
-    m_process->start(path, {});
-    send({{QStringLiteral("broker"), QJsonObject{{QStringLiteral("host"), m_broker.host},
-                                                 {QStringLiteral("port"), m_broker.port},
-                                                 {QStringLiteral("court"), m_broker.court},
-                                                 {QStringLiteral("user"), m_broker.user},
-                                                 {QStringLiteral("password"), m_broker.password},
-                                                 {QStringLiteral("board"), m_boardId}}}});
+    const auto key = [](const char *k) { return QLatin1String(k); };
+    m_child->send({{key(Link::kBroker), QJsonObject{{key(Link::kHost), m_broker.host},
+                                                    {key(Link::kPort), m_broker.port},
+                                                    {key(Link::kCourt), m_broker.court},
+                                                    {key(Link::kUser), m_broker.user},
+                                                    {key(Link::kPassword), m_broker.password},
+                                                    {key(Link::kBoard), m_boardId}}}});
     if (!m_state.isEmpty())
-        send({{QStringLiteral("state"), m_state}});
+        m_child->send({{key(Link::kState), m_state}});
 }
 
-void BrokerLink::finished()
+void BrokerLink::ended()
 {
-    if (!m_process)
-        return;
-    m_process->deleteLater();
-    m_process = nullptr;
     if (m_connected) {
         m_connected = false;
         emit statusChanged();
     }
-    if (!m_on)
-        return;
-    m_restart->start(m_backoff);
-    m_backoff = std::min(m_backoff * 2, kLastRestartMs);
 }
 
 void BrokerLink::publish(const BoardState &board)
@@ -183,36 +157,20 @@ void BrokerLink::publish(const BoardState &board)
     if (state == m_state)
         return;
     m_state = state;
-    send({{QStringLiteral("state"), m_state}});
+    m_child->send({{QLatin1String(Link::kState), m_state}});
 }
 
-void BrokerLink::send(const QJsonObject &message)
+void BrokerLink::handle(const QJsonObject &m)
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    // A child that stopped reading is not waited for: it is started afresh.
-    if (m_process->bytesToWrite() > 4 * kMaxLine) {
-        m_process->kill();
-        return;
-    }
-    m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-}
-
-void BrokerLink::readLines()
-{
-    while (m_process && m_process->canReadLine()) {
-        const QByteArray line = m_process->readLine(kMaxLine);
-        const QJsonObject m = QJsonDocument::fromJson(line).object();
-        if (m.contains(QLatin1String("duplicate"))) {
-            m_duplicate = m.value(QLatin1String("duplicate")).toBool();
-            emit statusChanged();
-        }
-        if (!m.contains(QLatin1String("connected")))
-            continue;
-        m_connected = m.value(QLatin1String("connected")).toBool();
-        m_error = m_connected ? QString() : m.value(QLatin1String("error")).toString().left(200);
+    if (m.contains(QLatin1String(Link::kDuplicate))) {
+        m_duplicate = m.value(QLatin1String(Link::kDuplicate)).toBool();
         emit statusChanged();
     }
-    if (m_process && m_process->bytesAvailable() > kMaxLine)
-        m_process->kill();
+    if (!m.contains(QLatin1String(Link::kConnected)))
+        return;
+    m_connected = m.value(QLatin1String(Link::kConnected)).toBool();
+    m_error = m_connected ? QString() : m.value(QLatin1String(Link::kError)).toString().left(200);
+    if (m_connected)
+        m_child->settled();
+    emit statusChanged();
 }

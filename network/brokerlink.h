@@ -5,17 +5,16 @@
 #include <QJsonObject>
 #include <QObject>
 
-class QProcess;
-class QTimer;
+class ChildLink;
 
 // The board's side of the hall's message broker. The MQTT client runs as a process of its own
 // (scoreboard-mqtt), started only while a broker is set, so the board loads no MQTT library and
 // no broker, however slow or silent, stands on its key path. Over the child's standard input and
-// output, one JSON object a line:
+// output (keys in linkprotocol.h):
 //   board -> child   {"broker":{"host":…,"port":…,"court":…,"user":…,"password":…,
 //                              "board":…}} (first)
-//                    {"state":{...}} on every change
-//   child -> board   {"connected":true}  {"connected":false,"error":"..."}
+//                    {"state":{...}} on every change   {"ping":true} every second
+//   child -> board   {"pong":true}  {"connected":true}  {"connected":false,"error":"..."}
 //                    {"duplicate":true|false}  another board publishes this court too
 // Besides the court's state and online flag, each board keeps its own presence retained on
 // badminton/courts/<court>/boards/<board> ("1", cleared by its last will), so the hall and the
@@ -26,13 +25,7 @@ class BrokerLink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxLine = 256 * 1024;
     static constexpr int kMaxCourt = 32;
-    static constexpr int kFirstRestartMs = 500;
-    static constexpr int kLastRestartMs = 30000;
-    // The client process's address space on Linux: libmosquitto and Qt Core need a few tens of
-    // MB; a broker that sends a packet of hundreds of MB meets this bound, not the board's.
-    static constexpr qint64 kMaxAddressSpace = 256LL * 1024 * 1024;
 
     struct Broker
     {
@@ -75,16 +68,13 @@ signals:
     void statusChanged();
 
 private:
-    void launch();
-    void readLines();
-    void finished();
-    void send(const QJsonObject &message);
+    void launched();
+    void handle(const QJsonObject &message);
+    void ended();
 
     Broker m_broker;
     bool m_on = false;
-    QProcess *m_process = nullptr;
-    QTimer *m_restart = nullptr;
-    int m_backoff = kFirstRestartMs;
+    ChildLink *m_child = nullptr;
     bool m_connected = false;
     bool m_duplicate = false;
     QString m_error;

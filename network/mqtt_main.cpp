@@ -5,6 +5,7 @@
 // reconnects by itself, at most every 2 seconds. A second, quiet connection holds the board's
 // presence: MQTT gives a connection one last will, and the court's online flag has the first.
 #include "network/brokerlink.h"
+#include "network/linkprotocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,8 +53,9 @@ public:
         // A board that crashes or loses the network is seen gone within the keep-alive.
         mosquitto_will_set(m_mosq, willTopic.constData(), int(will.size()), will.constData(), kQos,
                            true);
-        const QByteArray user = broker.value(QLatin1String("user")).toString().toUtf8();
-        const QByteArray password = broker.value(QLatin1String("password")).toString().toUtf8();
+        const QByteArray user = broker.value(QLatin1String(Link::kUser)).toString().toUtf8();
+        const QByteArray password =
+            broker.value(QLatin1String(Link::kPassword)).toString().toUtf8();
         if (!user.isEmpty())
             mosquitto_username_pw_set(m_mosq, user.constData(),
                                       password.isEmpty() ? nullptr : password.constData());
@@ -76,14 +78,14 @@ class Publisher
 {
 public:
     explicit Publisher(const QJsonObject &broker)
-        : m_host(broker.value(QLatin1String("host")).toString().toUtf8()),
-          m_port(broker.value(QLatin1String("port")).toInt()),
-          m_board(broker.value(QLatin1String("board")).toString().toUtf8()),
-          m_stateTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+        : m_host(broker.value(QLatin1String(Link::kHost)).toString().toUtf8()),
+          m_port(broker.value(QLatin1String(Link::kPort)).toInt()),
+          m_board(broker.value(QLatin1String(Link::kBoard)).toString().toUtf8()),
+          m_stateTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
                                          QStringLiteral("state"))),
-          m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+          m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
                                           QStringLiteral("online"))),
-          m_boardsTopic(BrokerLink::topic(broker.value(QLatin1String("court")).toString(),
+          m_boardsTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
                                           QStringLiteral("boards/")))
     {
         mosquitto_lib_init();
@@ -140,7 +142,8 @@ public:
                                           .arg(QString::fromUtf8(m_host))
                                           .arg(m_port);
                 if (error != said)
-                    tell({{QStringLiteral("connected"), false}, {QStringLiteral("error"), error}});
+                    tell({{QLatin1String(Link::kConnected), false},
+                          {QLatin1String(Link::kError), error}});
                 said = error;
                 m_wake.wait_for(lock, std::chrono::seconds(2), [this] { return m_stopping; });
             }
@@ -188,7 +191,7 @@ private:
             const std::lock_guard<std::mutex> lock(m_lock);
             m_connected = false;
         }
-        tell({{QStringLiteral("connected"), false}});
+        tell({{QLatin1String(Link::kConnected), false}});
     }
 
     void connected(int rc)
@@ -198,7 +201,7 @@ private:
             const QString error = rc == 4 || rc == 5
                                       ? QStringLiteral("消息服务器拒绝连接：用户名或密码不对")
                                       : QStringLiteral("消息服务器拒绝连接（代码 %1）").arg(rc);
-            tell({{QStringLiteral("connected"), false}, {QStringLiteral("error"), error}});
+            tell({{QLatin1String(Link::kConnected), false}, {QLatin1String(Link::kError), error}});
             return;
         }
         {
@@ -214,7 +217,7 @@ private:
             if (!m_state.isEmpty())
                 sendState();
         }
-        tell({{QStringLiteral("connected"), true}});
+        tell({{QLatin1String(Link::kConnected), true}});
     }
 
     void present()
@@ -259,7 +262,7 @@ private:
                 return;
             m_duplicate = duplicate;
         }
-        tell({{QStringLiteral("duplicate"), duplicate}});
+        tell({{QLatin1String(Link::kDuplicate), duplicate}});
     }
 
     void sendState() { m_main->publish(m_stateTopic, m_state); }
@@ -289,7 +292,7 @@ void limitResources()
 {
 #if defined(Q_OS_UNIX) && !defined(SCOREBOARD_NO_MEMORY_LIMIT)
     // Not under AddressSanitizer, which reserves terabytes of address space for itself.
-    const rlimit memory{rlim_t(BrokerLink::kMaxAddressSpace), rlim_t(BrokerLink::kMaxAddressSpace)};
+    const rlimit memory{rlim_t(Link::kMqttAddressSpace), rlim_t(Link::kMqttAddressSpace)};
     setrlimit(RLIMIT_AS, &memory);
 #endif
 }
@@ -301,25 +304,29 @@ int main()
     limitResources();
     // The first line names the broker; then one state a line until the board goes.
     std::string line;
-    if (!std::getline(std::cin, line) || line.size() > size_t(BrokerLink::kMaxLine))
+    if (!std::getline(std::cin, line) || line.size() > size_t(Link::kMaxLine))
         return 1;
     const QJsonObject broker = QJsonDocument::fromJson(QByteArray::fromStdString(line))
                                    .object()
-                                   .value(QLatin1String("broker"))
+                                   .value(QLatin1String(Link::kBroker))
                                    .toObject();
     if (broker.isEmpty() ||
-        !BrokerLink::validCourt(broker.value(QLatin1String("court")).toString()))
+        !BrokerLink::validCourt(broker.value(QLatin1String(Link::kCourt)).toString()))
         return 1;
     static const QRegularExpression boardId(QStringLiteral("^[0-9a-z]{1,16}$"));
-    if (!boardId.match(broker.value(QLatin1String("board")).toString()).hasMatch())
+    if (!boardId.match(broker.value(QLatin1String(Link::kBoard)).toString()).hasMatch())
         return 1;
     Publisher publisher(broker);
     publisher.start();
     while (std::getline(std::cin, line)) {
-        if (line.size() > size_t(BrokerLink::kMaxLine))
+        if (line.size() > size_t(Link::kMaxLine))
             break;
         const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-        const QJsonObject state = m.value(QLatin1String("state")).toObject();
+        if (m.contains(QLatin1String(Link::kPing))) {
+            tell({{QLatin1String(Link::kPong), true}});
+            continue;
+        }
+        const QJsonObject state = m.value(QLatin1String(Link::kState)).toObject();
         if (!state.isEmpty())
             publisher.publish(QJsonDocument(state).toJson(QJsonDocument::Compact));
     }

@@ -1,13 +1,12 @@
 // scoreboard-remote PORT: the local-network server in a process of its own, so that no client can
 // cost the board its match. It talks to the board over its standard input and output (see
-// remotelink.h) and gets resource limits of its own before it opens the port.
-#include "network/remotelink.h"
-#include "network/remoteserver.h"
+// remotelink.h and linkprotocol.h) and gets resource limits of its own before it opens the port.
+#include "network/linkprotocol.h"
+#include "network/remotechild.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -32,7 +31,7 @@ void limitResources()
     // Address space: Qt and its libraries map a few hundred MB; a client that found a way past
     // the server's own bounds meets this one, and only this process dies of it. Not under
     // AddressSanitizer, which reserves terabytes of address space for itself.
-    const rlimit memory{rlim_t(RemoteLink::kMaxAddressSpace), rlim_t(RemoteLink::kMaxAddressSpace)};
+    const rlimit memory{rlim_t(Link::kRemoteAddressSpace), rlim_t(Link::kRemoteAddressSpace)};
     setrlimit(RLIMIT_AS, &memory);
 #endif
     setpriority(PRIO_PROCESS, 0, kNiceness);
@@ -48,26 +47,15 @@ void tell(const QJsonObject &message)
 
 // The board's lines, read on a thread of their own and handed to the event loop; the end of
 // input is the end of the board, and of this process.
-void readBoard(RemoteServer *server)
+void readBoard(RemoteChild *child)
 {
-    std::thread([server] {
+    std::thread([child] {
         std::string line;
         while (std::getline(std::cin, line)) {
-            if (line.size() > size_t(RemoteLink::kMaxLine))
+            if (line.size() > size_t(Link::kMaxLine))
                 break;
             const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            QMetaObject::invokeMethod(server, [server, m] {
-                if (m.contains(QLatin1String("pin")))
-                    server->setPin(m.value(QLatin1String("pin")).toString());
-                else if (m.contains(QLatin1String("pinTries")))
-                    server->restorePinTries(m.value(QLatin1String("pinTries")).toObject());
-                else if (m.contains(QLatin1String("state")))
-                    server->publish(m.value(QLatin1String("state")).toObject());
-                else if (m.contains(QLatin1String("done")))
-                    server->commandDone();
-                else if (m.contains(QLatin1String("ping"))) // answered from the event loop:
-                    tell({{QStringLiteral("pong"), true}}); // a hung loop answers nothing
-            });
+            QMetaObject::invokeMethod(child, [child, m] { child->handle(m); });
         }
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); });
     }).detach();
@@ -80,35 +68,9 @@ int main(int argc, char *argv[])
     limitResources();
     QCoreApplication app(argc, argv);
     const int port = argc > 1 ? QByteArray(argv[1]).toInt() : -1;
-    RemoteServer server;
-    if (!server.start(port)) {
-        tell({{QStringLiteral("error"), server.errorString()}});
-        return RemoteLink::kExitPortError;
-    }
-    QObject::connect(&server, &RemoteServer::command, [](const QString &name) {
-        tell({{QStringLiteral("cmd"), name}});
-    });
-    QObject::connect(&server, &RemoteServer::controllerJoined, [] {
-        tell({{QStringLiteral("joined"), true}});
-    });
-    // The counts reach the board at most every 250 ms, however fast clients come and go: the
-    // board's GUI thread is never a churn's to spend.
-    QTimer counts;
-    counts.setSingleShot(true);
-    counts.setInterval(RemoteLink::kClientsEveryMs);
-    QObject::connect(&counts, &QTimer::timeout, [&server] {
-        tell({{QStringLiteral("clients"),
-               QJsonObject{{QStringLiteral("viewers"), server.viewerCount()},
-                           {QStringLiteral("controllers"), server.controllerCount()},
-                           {QStringLiteral("wrongPins"), server.wrongPins()},
-                           {QStringLiteral("locked"), server.pinLocked()},
-                           {QStringLiteral("pinTries"), server.pinTries()}}}});
-    });
-    QObject::connect(&server, &RemoteServer::clientsChanged, &counts, [&counts] {
-        if (!counts.isActive())
-            counts.start();
-    });
-    tell({{QStringLiteral("listening"), server.port()}});
-    readBoard(&server);
+    RemoteChild child(tell);
+    if (!child.start(port))
+        return Link::kExitPortError;
+    readBoard(&child);
     return app.exec();
 }

@@ -1,12 +1,11 @@
 #include "network/remotelink.h"
 
 #include "core/commands.h"
+#include "network/childlink.h"
+#include "network/linkprotocol.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -18,34 +17,31 @@ QString &program()
     return path;
 }
 
+QJsonValue field(const QJsonObject &m, const char *key)
+{
+    return m.value(QLatin1String(key));
+}
+
 } // namespace
 
-RemoteLink::RemoteLink(QObject *parent) : QObject(parent)
+RemoteLink::RemoteLink(QObject *parent) : QObject(parent), m_child(new ChildLink(this))
 {
-    m_restart = new QTimer(this);
-    m_restart->setSingleShot(true);
-    connect(m_restart, &QTimer::timeout, this, &RemoteLink::launch);
+    connect(m_child, &ChildLink::launched, this, &RemoteLink::launched);
+    connect(m_child, &ChildLink::received, this, &RemoteLink::handle);
+    connect(m_child, &ChildLink::ended, this, &RemoteLink::ended);
+    connect(m_child, &ChildLink::failedToStart, this, [this] {
+        m_error = QStringLiteral("无法启动远程控制程序（scoreboard-remote）");
+        emit statusChanged();
+    });
     m_done = new QTimer(this);
     m_done->setSingleShot(true);
     m_done->setInterval(0);
-    connect(m_done, &QTimer::timeout, this, [this] { send({{QStringLiteral("done"), true}}); });
-    m_heartbeat = new QTimer(this);
-    m_heartbeat->setInterval(kHeartbeatMs);
-    connect(m_heartbeat, &QTimer::timeout, this, [this] {
-        if (!m_process)
-            return;
-        if (QDateTime::currentMSecsSinceEpoch() - m_heard > kSilentChildMs) {
-            m_process->kill(); // finished() starts it again
-            return;
-        }
-        send({{QStringLiteral("ping"), true}});
-    });
+    connect(m_done, &QTimer::timeout, this, [this] { send({{QLatin1String(Link::kDone), true}}); });
 }
 
 RemoteLink::~RemoteLink()
 {
     blockSignals(true); // the owner may be half destroyed already
-    stop();
 }
 
 void RemoteLink::setProgram(const QString &path)
@@ -55,7 +51,7 @@ void RemoteLink::setProgram(const QString &path)
 
 qint64 RemoteLink::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_child->processId();
 }
 
 void RemoteLink::start(int port)
@@ -66,80 +62,43 @@ void RemoteLink::start(int port)
         emit statusChanged();
         return;
     }
-    m_port = port;
-    m_backoff = kFirstRestartMs;
     if (m_pin.isEmpty())
         newPin();
-    launch();
+    const QString path = !program().isEmpty() ? program()
+                                              : QDir(QCoreApplication::applicationDirPath())
+                                                    .filePath(QStringLiteral("scoreboard-remote"));
+    m_child->start(path, {QString::number(port)});
 }
 
 void RemoteLink::stop()
 {
-    m_port = -1;
-    m_restart->stop();
-    m_heartbeat->stop();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-        delete m_process;
-        m_process = nullptr;
-    }
+    m_child->stop();
     m_listening = 0;
     m_viewers = m_controllers = m_wrongPins = 0;
     m_locked = false;
     emit clientsChanged();
 }
 
-void RemoteLink::launch()
+void RemoteLink::launched()
 {
-    if (m_port < 0)
-        return;
-    const QString path = !program().isEmpty() ? program()
-                                              : QDir(QCoreApplication::applicationDirPath())
-                                                    .filePath(QStringLiteral("scoreboard-remote"));
-    m_process = new QProcess(this);
-    // Its complaints go where ours go; its answers come to us.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &RemoteLink::readLines);
-    connect(m_process, &QProcess::finished, this, [this] { finished(); });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        m_error = QStringLiteral("无法启动远程控制程序（scoreboard-remote）");
-        emit statusChanged();
-        finished();
-    });
-    m_process->start(path, {QString::number(m_port)});
-    m_heard = QDateTime::currentMSecsSinceEpoch();
-    m_heartbeat->start();
-    send({{QStringLiteral("pin"), m_pin}});
+    send({{QLatin1String(Link::kPin), m_pin}});
     // The PIN tries the last server counted: a restart clears no lockout.
     if (!m_pinTries.isEmpty())
-        send({{QStringLiteral("pinTries"), m_pinTries}});
+        send({{QLatin1String(Link::kPinTries), m_pinTries}});
     if (!m_state.isEmpty())
-        send({{QStringLiteral("state"), m_state}});
+        send({{QLatin1String(Link::kState), m_state}});
 }
 
-void RemoteLink::finished()
+void RemoteLink::ended()
 {
-    if (!m_process)
-        return;
-    m_process->deleteLater();
-    m_process = nullptr;
-    m_heartbeat->stop();
+    // Died, was killed or found its port taken: the board carries on; the server comes back
+    // (on the port once it is free), the pages reconnect.
     const bool wasListening = m_listening != 0;
     m_listening = 0;
     m_viewers = m_controllers = 0;
     emit clientsChanged();
     if (wasListening)
         emit statusChanged();
-    if (m_port < 0)
-        return;
-    // Died, was killed or found its port taken: the board carries on; the server comes back
-    // (on the port once it is free), the pages reconnect.
-    m_restart->start(m_backoff);
-    m_backoff = std::min(m_backoff * 2, kLastRestartMs);
 }
 
 void RemoteLink::newPin()
@@ -149,7 +108,7 @@ void RemoteLink::newPin()
     m_wrongPins = 0;
     m_locked = false;
     m_pinTries = {}; // the old guesses say nothing of the new PIN
-    send({{QStringLiteral("pin"), m_pin}});
+    send({{QLatin1String(Link::kPin), m_pin}});
     emit clientsChanged();
 }
 
@@ -159,62 +118,40 @@ void RemoteLink::publish(const BoardState &board)
     if (state == m_state)
         return;
     m_state = state;
-    send({{QStringLiteral("state"), m_state}});
+    send({{QLatin1String(Link::kState), m_state}});
 }
 
 void RemoteLink::send(const QJsonObject &message)
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    if (m_process->bytesToWrite() > kMaxPending) { // a child that no longer reads
-        m_process->kill();
-        return;
-    }
-    m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-}
-
-void RemoteLink::readLines()
-{
-    while (m_process && m_process->canReadLine()) {
-        const QByteArray line = m_process->readLine(kMaxLine + 1);
-        m_heard = QDateTime::currentMSecsSinceEpoch();
-        if (line.size() > kMaxLine) {
-            m_process->kill();
-            return;
-        }
-        handle(QJsonDocument::fromJson(line).object());
-    }
-    if (m_process && m_process->bytesAvailable() > kMaxLine)
-        m_process->kill();
+    m_child->send(message);
 }
 
 void RemoteLink::handle(const QJsonObject &m)
 {
-    if (m.contains(QLatin1String("cmd"))) {
+    if (m.contains(QLatin1String(Link::kCommand))) {
         // Through the same table as the keys: a name it does not hold runs nothing.
-        if (const std::optional<Command> c =
-                commandFromWire(m.value(QLatin1String("cmd")).toString()))
+        if (const std::optional<Command> c = commandFromWire(field(m, Link::kCommand).toString()))
             emit command(*c);
         // After what the command changed has gone out: the board publishes on a zero timer once
         // painted, and this one, started after it, fires after it.
         m_done->start();
-    } else if (m.contains(QLatin1String("listening"))) {
-        m_listening = quint16(m.value(QLatin1String("listening")).toInt());
+    } else if (m.contains(QLatin1String(Link::kListening))) {
+        m_listening = quint16(field(m, Link::kListening).toInt());
         m_error.clear();
-        m_backoff = kFirstRestartMs;
+        m_child->settled();
         emit statusChanged();
-    } else if (m.contains(QLatin1String("error"))) {
-        m_error = m.value(QLatin1String("error")).toString().left(200);
+    } else if (m.contains(QLatin1String(Link::kError))) {
+        m_error = field(m, Link::kError).toString().left(200);
         emit statusChanged();
-    } else if (m.contains(QLatin1String("clients"))) {
-        const QJsonObject c = m.value(QLatin1String("clients")).toObject();
-        m_viewers = c.value(QLatin1String("viewers")).toInt();
-        m_controllers = c.value(QLatin1String("controllers")).toInt();
-        m_wrongPins = c.value(QLatin1String("wrongPins")).toInt();
-        m_locked = c.value(QLatin1String("locked")).toBool();
-        m_pinTries = c.value(QLatin1String("pinTries")).toObject();
+    } else if (m.contains(QLatin1String(Link::kClients))) {
+        const QJsonObject c = field(m, Link::kClients).toObject();
+        m_viewers = field(c, Link::kViewers).toInt();
+        m_controllers = field(c, Link::kControllers).toInt();
+        m_wrongPins = field(c, Link::kWrongPins).toInt();
+        m_locked = field(c, Link::kLocked).toBool();
+        m_pinTries = field(c, Link::kPinTries).toObject();
         emit clientsChanged();
-    } else if (m.contains(QLatin1String("joined"))) {
+    } else if (m.contains(QLatin1String(Link::kJoined))) {
         emit controllerJoined();
     }
 }

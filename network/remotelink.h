@@ -6,12 +6,12 @@
 #include <QJsonObject>
 #include <QObject>
 
-class QProcess;
+class ChildLink;
 class QTimer;
 
 // The board's side of the local-network server, which runs as a process of its own
 // (scoreboard-remote) so that nothing a client sends can cost the match: the board never reads a
-// byte from the network. Over the child's standard input and output, one JSON object a line:
+// byte from the network. Over the child's standard input and output (keys in linkprotocol.h):
 //   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
 //                     {"ping":true} every second   {"pinTries":{...}} at a (re)start
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
@@ -25,24 +25,6 @@ class RemoteLink : public QObject
 {
     Q_OBJECT
 public:
-    // The server tells the board its client counts at most this often.
-    static constexpr int kClientsEveryMs = 250;
-    // The server process's address space on Linux (see remote_main.cpp).
-    static constexpr qint64 kMaxAddressSpace = 1536LL * 1024 * 1024;
-    // What either side accepts as one line; a longer one ends the child.
-    static constexpr int kMaxLine = 256 * 1024;
-    // Unread input for the child beyond this: it is stuck, and is started afresh.
-    static constexpr int kMaxPending = 4 * 1024 * 1024;
-    static constexpr int kFirstRestartMs = 500;
-    static constexpr int kLastRestartMs = 30000;
-    // The server's exit code for a port it cannot open: tried again with the same back-off, as
-    // the program that holds it may let it go.
-    static constexpr int kExitPortError = 3;
-    // The board asks the server for a sign of life this often; one that has said nothing for
-    // kSilentChildMs (stopped, hung) is killed and started afresh.
-    static constexpr int kHeartbeatMs = 1000;
-    static constexpr int kSilentChildMs = 6000;
-
     explicit RemoteLink(QObject *parent = nullptr);
     ~RemoteLink() override;
 
@@ -77,19 +59,13 @@ signals:
     void statusChanged();
 
 private:
-    void launch();
-    void readLines();
+    void launched();
     void handle(const QJsonObject &message);
-    void finished();
+    void ended();
     void send(const QJsonObject &message);
 
-    QProcess *m_process = nullptr;
-    QTimer *m_restart = nullptr;
+    ChildLink *m_child = nullptr;
     QTimer *m_done = nullptr; // tells the server its commands have run
-    QTimer *m_heartbeat = nullptr;
-    qint64 m_heard = 0; // when the server last said anything
-    int m_port = -1;    // -1: off
-    int m_backoff = kFirstRestartMs;
     quint16 m_listening = 0;
     QString m_error;
     QString m_pin;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/scoreboardapp.h"
 #include "core/configini.h"
+#include "core/matchsession.h"
 #include "windows/untmain.h"
 #include "windows/unttimer.h"
 #include "windows/widgets/shapes.h"
@@ -14,11 +16,12 @@
 
 #include <memory>
 
-// A main window on a config.ini of its own in a fresh temporary folder.
+// The program on a config.ini of its own in a fresh temporary folder; window is its board.
 struct BoardFixture
 {
     std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    std::unique_ptr<Tfrmmain> window;
+    std::unique_ptr<ScoreboardApp> app;
+    Tfrmmain *window = nullptr;
 
     QString path() const { return dir->filePath(QStringLiteral("config.ini")); }
 
@@ -29,14 +32,24 @@ struct BoardFixture
             if (f.open(QIODevice::WriteOnly))
                 f.write(ini);
         }
-        window = std::make_unique<Tfrmmain>(path());
+        window = nullptr;
+        app = std::make_unique<ScoreboardApp>(path());
+        window = app->board();
         return *window;
+    }
+
+    // The program ends, as at a restart.
+    void close()
+    {
+        window = nullptr;
+        app.reset();
     }
 
     Tfrmmain &openShown(const QByteArray &ini = {})
     {
-        open(ini).show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        open(ini);
+        app->show();
+        if (!QTest::qWaitForWindowExposed(window))
             qWarning("board not exposed");
         QCoreApplication::processEvents();
         return *window;

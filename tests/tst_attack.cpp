@@ -124,7 +124,7 @@ void TestAttack::init()
 {
     b = BoardFixture();
     b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=65535\n");
-    link = b.window->remoteLink();
+    link = b.app->remoteLink();
     QVERIFY(link);
     link->start(0);
     QVERIFY(QTest::qWaitFor([this] { return link->isListening(); }, 10000));

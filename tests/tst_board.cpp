@@ -53,7 +53,7 @@ void TestBoard::firstStart_defaults_noFileCreated()
     QCOMPARE(b.text("s1"), QStringLiteral("0"));
     QCOMPARE(b.text("j2"), QStringLiteral("0"));
     QCOMPARE(b.text("J11"), QStringLiteral("0"));
-    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.window->session()->match().cur_Game, 1);
     for (int g = 1; g <= 7; ++g) {
         QVERIFY(!b.shown(QStringLiteral("A%1%1").arg(g)));
         QVERIFY(!b.shown(QStringLiteral("B%1%1").arg(g)));
@@ -84,11 +84,11 @@ void TestBoard::load_recordedGame_drawsBottomTable()
 void TestBoard::load_outOfRangeValues_broughtIntoMatch()
 {
     b.open("[SYS]\ncur_Game=-3\nScore1=-2\nScore2=7\nScore_Game1A=-21\n");
-    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.window->session()->match().cur_Game, 1);
     QCOMPARE(b.text("s1"), QStringLiteral("0"));
     QCOMPARE(b.text("s2"), QStringLiteral("7"));
     b.open("[SYS]\ncur_Game=99\n");
-    QCOMPARE(b.window->match().cur_Game, 4);
+    QCOMPARE(b.window->session()->match().cur_Game, 4);
 }
 
 void TestBoard::serve_followsAlternationRule_data()
@@ -337,7 +337,8 @@ void TestBoard::hostileFile_boardStillUsable()
         QVERIFY(b.label("s1")->font().pixelSize() >= 1);
         QVERIFY(b.label("s1")->font().pixelSize() <= 2000);
         QCOMPARE(b.shown("Light1"), !b.shown("Light2"));
-        QVERIFY(b.window->match().cur_Game >= 1 && b.window->match().cur_Game <= 4);
+        QVERIFY(b.window->session()->match().cur_Game >= 1 &&
+                b.window->session()->match().cur_Game <= 4);
         b.trigger("Act_A_inc");
         b.trigger("Action_NextJu");
         b.window->grab(); // paints every label at its bounded size

@@ -1,6 +1,7 @@
 #include "boardfixture.h"
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
+#include "network/linkprotocol.h"
 
 #include <QFile>
 #include <QProcess>
@@ -57,9 +58,9 @@ void TestBroker::off_noClientProcess_noMqttLibrary()
 {
     BoardFixture b;
     b.openShown("[SYS]\nCourt=3\n"); // a court but no broker: off
-    QVERIFY(!b.window->brokerLink());
+    QVERIFY(!b.app->brokerLink());
     b.trigger("Act_A_inc");
-    QVERIFY(!b.window->brokerLink());
+    QVERIFY(!b.app->brokerLink());
 #ifdef Q_OS_LINUX
     QVERIFY(!mapped("libmosquitto"));
 #endif
@@ -103,7 +104,7 @@ void TestBroker::refused_saidOnTheBoard()
     BoardFixture b;
     b.openShown("[SYS]\n" + keys);
     QVERIFY2(notice(b).contains(said), qPrintable(notice(b)));
-    QVERIFY(!b.window->brokerLink() || b.window->brokerLink()->processId() == 0);
+    QVERIFY(!b.app->brokerLink() || b.app->brokerLink()->processId() == 0);
     b.trigger("Act_A_inc");
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
 }
@@ -138,9 +139,9 @@ void TestBroker::password_ownerOnly()
         QVERIFY(f.setPermissions(QFile::Permissions(permissions)));
     }
     b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=1\nBrokerUser=court\n");
-    QCOMPARE(b.window->brokerLink() != nullptr, accepted);
+    QCOMPARE(b.app->brokerLink() != nullptr, accepted);
     if (accepted) {
-        QCOMPARE(b.window->brokerLink()->broker().password,
+        QCOMPARE(b.app->brokerLink()->broker().password,
                  permissions >= 0 ? QStringLiteral("s3cret") : QString());
     } else {
         QVERIFY2(notice(b).contains(QStringLiteral("其他用户可读")), qPrintable(notice(b)));
@@ -226,7 +227,7 @@ void TestBroker::realBroker_userAndPassword()
     }
     b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerUser=court\nBrokerPort=" +
                 QByteArray::number(port) + "\n");
-    BrokerLink *link = b.window->brokerLink();
+    BrokerLink *link = b.app->brokerLink();
     QVERIFY(link);
     if (connects) {
         QTRY_VERIFY(link->isConnected());
@@ -252,17 +253,17 @@ void TestBroker::blackHoledBroker_boardGoesOn()
     b.openShown("[SYS]\nPauseSeconds=60\nRestSeconds=120\nCourt=3\nBrokerHost=127.0.0.1\n"
                 "BrokerPort=" +
                 QByteArray::number(hole.serverPort()) + "\n");
-    QVERIFY(b.window->brokerLink());
+    QVERIFY(b.app->brokerLink());
     QTRY_VERIFY(!held.isEmpty()); // the client process is connected, and waits
-    QVERIFY(!b.window->brokerLink()->isConnected());
+    QVERIFY(!b.app->brokerLink()->isConnected());
 #ifndef SCOREBOARD_SANITIZED
     // A broker that sends one huge packet meets the client process's own memory bound.
-    QFile limits(QStringLiteral("/proc/%1/limits").arg(b.window->brokerLink()->processId()));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(b.app->brokerLink()->processId()));
     QVERIFY(limits.open(QIODevice::ReadOnly));
     const QByteArray space = limits.readAll();
-    QVERIFY2(space.contains("Max address space         " +
-                            QByteArray::number(BrokerLink::kMaxAddressSpace)),
-             space.constData());
+    QVERIFY2(
+        space.contains("Max address space         " + QByteArray::number(Link::kMqttAddressSpace)),
+        space.constData());
 #endif
     // Keys, the countdown and the file, as without a broker.
     b.trigger("Act_A_inc", 11);
@@ -305,7 +306,7 @@ void TestBroker::hostileClient_endedAndStartedAgain()
     BrokerLink::setProgram(path);
     BoardFixture b;
     b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\n");
-    BrokerLink *link = b.window->brokerLink();
+    BrokerLink *link = b.app->brokerLink();
     QVERIFY(link);
     QTRY_VERIFY(link->processId() != 0);
     const qint64 first = link->processId();

@@ -1,5 +1,7 @@
 #include "boardfixture.h"
 #include "core/commands.h"
+#include "inprocesschild.h"
+#include "network/remotelink.h"
 #include "network/remoteprotocol.h"
 #include "windows/heldkeyfilter.h"
 #include "windows/widgets/percentgrid.h"
@@ -44,7 +46,7 @@ private slots:
         b = BoardFixture();
         b.openShown("[SYS]\n");
         b.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(b.window));
     }
 
     void scoringShortcuts_data();
@@ -71,8 +73,8 @@ private slots:
 private:
     void press(Press p, bool autoRepeat = false)
     {
-        QTest::simulateEvent(b.window.get(), true, p.key, p.modifiers, QString(), autoRepeat);
-        QTest::simulateEvent(b.window.get(), false, p.key, p.modifiers, QString(), autoRepeat);
+        QTest::simulateEvent(b.window, true, p.key, p.modifiers, QString(), autoRepeat);
+        QTest::simulateEvent(b.window, false, p.key, p.modifiers, QString(), autoRepeat);
     }
     BoardFixture b;
 };
@@ -111,10 +113,10 @@ void TestCommands::scoringShortcuts()
     QCOMPARE(b.get<QWidget>("s1")->x() > b.get<QWidget>("s2")->x(), swapped);
 
     press(keys);
-    QTEST(b.window->match().S_A, "a");
-    QTEST(b.window->match().S_B, "b");
-    QCOMPARE(b.text("s1"), QString::number(b.window->match().S_A));
-    QCOMPARE(b.text("s2"), QString::number(b.window->match().S_B));
+    QTEST(b.window->session()->match().S_A, "a");
+    QTEST(b.window->session()->match().S_B, "b");
+    QCOMPARE(b.text("s1"), QString::number(b.window->session()->match().S_A));
+    QCOMPARE(b.text("s2"), QString::number(b.window->session()->match().S_B));
 }
 
 void TestCommands::autoRepeat_addsNothing()
@@ -122,10 +124,10 @@ void TestCommands::autoRepeat_addsNothing()
     press({Qt::Key_A, Qt::ControlModifier});
     for (int i = 0; i < 5; ++i)
         press({Qt::Key_A, Qt::ControlModifier}, true);
-    QCOMPARE(b.window->match().S_A, 1);
+    QCOMPARE(b.window->session()->match().S_A, 1);
     press({Qt::Key_B, Qt::ControlModifier}, true);
     press({Qt::Key_F, Qt::ControlModifier}, true);
-    QCOMPARE(b.window->match().S_B, 0);
+    QCOMPARE(b.window->session()->match().S_B, 0);
     QVERIFY(b.shown("Light1"));
 }
 
@@ -172,8 +174,8 @@ void TestCommands::inertShortcuts_changeNothing()
     press({Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier});
     press({Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier});
     QVERIFY(!b.countdownShown());
-    QCOMPARE(b.window->match().S_A, 10);
-    QCOMPARE(b.window->match().S_B, 0);
+    QCOMPARE(b.window->session()->match().S_A, 10);
+    QCOMPARE(b.window->session()->match().S_B, 0);
     QVERIFY(b.shown("Light1"));
     QVERIFY(b.window->isVisible());
 }
@@ -248,7 +250,7 @@ void TestCommands::clicks_decAndLight_actTransparentLabelsDoNot()
     // The big labels let clicks through to the board.
     for (const char *name : {"s1", "s2", "p1", "j1"}) {
         QWidget *w = b.get<QWidget>(name);
-        const QPoint centre = w->mapTo(b.window.get(), w->rect().center());
+        const QPoint centre = w->mapTo(b.window, w->rect().center());
         QCOMPARE(b.window->childAt(centre), b.get<QWidget>("G_Main"));
     }
 }
@@ -357,10 +359,10 @@ void TestCommands::pointer_hidesWhenIdle_returnsOnMove()
     QCoreApplication::processEvents();
     QVERIFY(!hidden());
     QTRY_VERIFY(hidden());
-    const int before = b.window->match().S_A;
+    const int before = b.window->session()->match().S_A;
     b.trigger(QStringLiteral("Act_A_inc"));
     QTest::mouseClick(b.label("DecA"), Qt::LeftButton);
-    QCOMPARE(b.window->match().S_A, before);
+    QCOMPARE(b.window->session()->match().S_A, before);
 
     // A countdown that opens under the resting pointer keeps it hidden, its number's own
     // pointing hand included; a movement over the countdown brings it back.
@@ -398,7 +400,7 @@ void TestCommands::swap_tradesHalves_twiceRestores()
     QVERIFY(b.get<QWidget>("j1")->x() > b.get<QWidget>("j2")->x());
     QCOMPARE(grid->control(7)->objectName(), QStringLiteral("g_1"));
     QCOMPARE(grid->control(10)->objectName(), QStringLiteral("G_btns1")); // not moved
-    QVERIFY(b.get<QWidget>("Light1")->mapTo(b.window.get(), QPoint()).x() > b.window->width() / 2);
+    QVERIFY(b.get<QWidget>("Light1")->mapTo(b.window, QPoint()).x() > b.window->width() / 2);
 
     b.trigger("Act_A_inc");
     QCOMPARE(b.text("s1"), QStringLiteral("1")); // side A keeps its label, drawn on the right
@@ -438,15 +440,22 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     const QByteArray game = "[SYS]\nPauseSeconds=0\nRestSeconds=0\n";
     BoardFixture byKey, byName;
     byKey.openShown(game);
-    byName.openShown(game);
+    // The phone's board: its real link, its server's half in this process.
+    InProcessRemotes remotes;
+    remotes.on();
+    byName.openShown(game + "RemotePort=65535\n");
+    QVERIFY(byName.app->remoteLink());
+    QTRY_VERIFY(byName.app->remoteLink()->isListening());
     for (BoardFixture *f : {&byKey, &byName}) { // a game in play with something to undo and redo
         f->trigger("Act_A_inc", 20);
         f->trigger("Act_B_inc", 3);
         f->trigger("Action_undo");
     }
     byKey.trigger(action->objectName());
-    byName.window->runRemoteCommand(QString::fromLatin1(wire));
-    QCOMPARE(byName.window->snapshot(), byKey.window->snapshot());
+    // The line the server writes when a phone gives the command.
+    remotes.last()->say({{QStringLiteral("cmd"), QString::fromLatin1(wire)}});
+    QTRY_COMPARE(byName.window->session()->state().toJson(),
+                 byKey.window->session()->state().toJson());
 }
 
 QTEST_MAIN(TestCommands)

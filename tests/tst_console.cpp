@@ -76,10 +76,10 @@ void TestConsole::placement()
     QScreen *console = QGuiApplication::screens().at(consoleScreen);
     QCOMPARE(b.window->geometry(), board->geometry());
     QVERIFY(b.window->isFullScreen());
-    QVERIFY(b.window->console());
-    QTRY_VERIFY(b.window->console()->isVisible());
-    QCOMPARE(b.window->console()->screen(), console);
-    QVERIFY(console->geometry().contains(b.window->console()->geometry().center()));
+    QVERIFY(b.app->console());
+    QTRY_VERIFY(b.app->console()->isVisible());
+    QCOMPARE(b.app->console()->screen(), console);
+    QVERIFY(console->geometry().contains(b.app->console()->geometry().center()));
 }
 
 void TestConsole::buttons_runTheBoardsCommands()
@@ -100,7 +100,7 @@ void TestConsole::buttons_runTheBoardsCommands()
     // The reset asks first, on the console, as the board's key does.
     button(b, "Action_reset")->click();
     QVERIFY(b.question());
-    QCOMPARE(b.question()->parentWidget(), b.window->console());
+    QCOMPARE(b.question()->parentWidget(), b.app->console());
     QVERIFY(b.answer(false));
     QCOMPARE(b.text("s1"), QStringLiteral("2"));
     button(b, "Action_reset")->click();
@@ -188,7 +188,7 @@ void TestConsole::dialogs_openOnTheConsolesScreen()
 {
     BoardFixture b;
     b.openShown("[SYS]\n");
-    QWidget *console = b.window->console();
+    QWidget *console = b.app->console();
     b.trigger("Action_set");
     auto *dialog = b.window->findChild<Tfrm_set *>();
     QVERIFY(dialog && dialog->isVisible());
@@ -215,7 +215,7 @@ void TestConsole::shortcuts_workFromTheConsole()
 {
     BoardFixture b;
     b.openShown("[SYS]\n");
-    QWidget *console = b.window->console();
+    QWidget *console = b.app->console();
     console->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(console));
     QTest::keyClick(console, Qt::Key_A, Qt::ControlModifier);
@@ -243,7 +243,7 @@ void TestConsole::boardScreenChanged_movesTheWindows()
     dialog->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
     QCOMPARE(b.reread().readInteger(QStringLiteral("SYS"), QStringLiteral("BoardScreen"), -1), 1);
     QCOMPARE(b.window->geometry(), laptop()->geometry());
-    QCOMPARE(b.window->console()->screen(), tv());
+    QCOMPARE(b.app->console()->screen(), tv());
     // Nothing of the match moved with it.
     QCOMPARE(b.text("s1"), QStringLiteral("3"));
     QCOMPARE(b.window->session()->history().done(), size_t(3));
@@ -253,7 +253,7 @@ void TestConsole::quit_closesTheConsoleWithoutAskingAgain()
 {
     BoardFixture b;
     b.openShown("[SYS]\n");
-    Tfrm_console *console = b.window->console();
+    Tfrm_console *console = b.app->console();
     // Alt+F4 on the console: the quit question; 取消 keeps both windows.
     QVERIFY(!console->close());
     QVERIFY(b.question());
@@ -302,7 +302,7 @@ void TestConsole::pointButtons_onTheHalfTheirSideIsDrawn()
 {
     BoardFixture b;
     b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\n");
-    auto *grid = b.window->console()->findChild<QGridLayout *>();
+    auto *grid = b.app->console()->findChild<QGridLayout *>();
     const auto at = [grid](int column) {
         return qobject_cast<QPushButton *>(grid->itemAtPosition(0, column)->widget());
     };

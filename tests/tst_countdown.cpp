@@ -35,7 +35,7 @@ private:
     Tfrm_timer *timerWindow() const { return b.window->findChild<Tfrm_timer *>(); }
     QString seconds() const { return timerWindow()->findChild<Label *>("timer")->text(); }
     QString letter() const { return timerWindow()->findChild<Label *>("lbl_rest")->text(); }
-    bool counting() const { return b.window->findChild<QTimer *>("Timer1")->isActive(); }
+    bool counting() const { return b.window->session()->findChild<QTimer *>("Timer1")->isActive(); }
     BoardFixture b;
 };
 
@@ -88,15 +88,15 @@ void TestCountdown::techPause_showsT_clickEndsAtOnce()
     QTest::mouseClick(timerWindow()->findChild<Label *>("timer"), Qt::LeftButton);
     QVERIFY(!timerWindow()->isVisible());
     QVERIFY(!counting());
-    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(b.window));
 }
 
 void TestCountdown::timeOut_beforeAnyCountdown_showsDesignTextWithoutCounting()
 {
     b.openShown();
     b.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
-    QTest::keyClick(b.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(QTest::qWaitForWindowActive(b.window));
+    QTest::keyClick(b.window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(timerWindow());
     QVERIFY(timerWindow()->isVisible());
     QCOMPARE(letter(), QStringLiteral("R"));

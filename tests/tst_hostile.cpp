@@ -94,7 +94,7 @@ void TestHostile::badFile_boardUsable()
         m_worst = QString::fromLatin1(QTest::currentDataTag());
     }
 
-    const Match &m = b.window->match();
+    const Match &m = b.window->session()->match();
     QVERIFY(m.cur_Game >= 1 && m.cur_Game <= m.max_Game + 1);
     QVERIFY(m.S_A >= 0 && m.S_B >= 0);
     QCOMPARE(b.shown("Light1"), !b.shown("Light2"));
@@ -109,7 +109,7 @@ void TestHostile::badFile_boardUsable()
     QCoreApplication::processEvents();
     b.window->grab();
     QCOMPARE(b.text("s2"), QString::number(m.S_B));
-    b.window.reset();
+    b.close();
 }
 
 void TestHostile::cleanupTestCase()

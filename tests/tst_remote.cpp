@@ -1,7 +1,9 @@
 #include "boardfixture.h"
 #include "core/matchsession.h"
+#include "inprocesschild.h"
 #include "net/rawclient.h"
 #include "network/boundedfront.h"
+#include "network/linkprotocol.h"
 #include "network/remotelink.h"
 #include "network/remoteprotocol.h"
 #include "network/remoteserver.h"
@@ -98,7 +100,6 @@ private slots:
     void initTestCase() { RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM)); }
     void init()
     {
-        servers.clear();
         b = BoardFixture();
         openBoard(b, "PauseSeconds=0\nRestSeconds=0\n");
     }
@@ -150,35 +151,28 @@ private slots:
     void parser_acceptsOnlyTheProtocol();
 
 private:
-    // A board with the server beside it in this process, wired as its own process is (commands
-    // in, the board's state out), on whatever port is free: the server takes port 0 and says which
-    // it got, so no test fails for want of a port it guessed.
+    // A board with its real link to a server in this process (the server process's own half of
+    // the link, without the process), on whatever port is free: the server takes port 0 and says
+    // which it got, so no test fails for want of a port it guessed.
     void openBoard(BoardFixture &fixture, const QByteArray &keys)
     {
-        fixture.openShown("[SYS]\n" + keys);
-        servers.push_back(std::make_unique<RemoteServer>());
-        server = servers.back().get();
-        connect(server, &RemoteServer::command, fixture.window.get(), &Tfrmmain::runRemoteCommand);
-        // After the board has published, as over the pipe: the board publishes on a zero timer.
-        auto *done = new QTimer(server);
-        done->setSingleShot(true);
-        done->setInterval(0);
-        connect(done, &QTimer::timeout, server, &RemoteServer::commandDone);
-        connect(server, &RemoteServer::command, done, qOverload<>(&QTimer::start));
-        connect(fixture.window->session(), &MatchSession::published, server,
-                [server = server](const BoardState &state) { server->publish(state.toJson()); });
-        server->publish(fixture.window->snapshot());
-        server->setPin(QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10,
-                                                QLatin1Char('0')));
-        QVERIFY(server->start(0));
-        port = server->port();
-        QVERIFY(port != 0);
+        inProcess.on();
+        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
+        RemoteLink *link = fixture.app->remoteLink();
+        QVERIFY(link);
+        link->start(0);
+        QVERIFY(QTest::qWaitFor([link] { return link->isListening(); }, 10000));
+        port = link->port();
+        server = inProcess.last()->server();
+        QVERIFY(server);
+        QTRY_COMPARE(server->pin(), link->pin()); // the link has told its server the PIN
     }
     // The board with its own server process, on whatever port is free.
     RemoteLink *openWithProcess(BoardFixture &fixture, const QByteArray &keys = {})
     {
+        inProcess.off();
         fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
-        RemoteLink *link = fixture.window->remoteLink();
+        RemoteLink *link = fixture.app->remoteLink();
         if (!link)
             return nullptr;
         link->start(0);
@@ -197,9 +191,9 @@ private:
         return version;
     }
 
+    InProcessRemotes inProcess; // the process rows start their own with RemoteLink::setProgram
     BoardFixture b;
     quint16 port = 0;
-    std::vector<std::unique_ptr<RemoteServer>> servers;
     RemoteServer *server = nullptr;
 };
 
@@ -207,7 +201,7 @@ void TestRemote::off_byDefault_noServer()
 {
     BoardFixture plain;
     plain.open("[SYS]\n");
-    QVERIFY(!plain.window->remoteLink());
+    QVERIFY(!plain.app->remoteLink());
 }
 
 void TestRemote::state_json_withCors_onlyListedPaths()
@@ -787,7 +781,7 @@ void TestRemote::process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment()
 {
     BoardFixture plain;
     plain.open("[SYS]\nRemotePort=0\n");
-    QVERIFY(!plain.window->remoteLink());
+    QVERIFY(!plain.app->remoteLink());
 
     BoardFixture board;
     RemoteLink *link = openWithProcess(board);
@@ -823,7 +817,7 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
         QVERIFY2(text.contains("Max open files            512 "), text.constData());
         if (!kSanitized)
             QVERIFY2(text.contains("Max address space         " +
-                                   QByteArray::number(RemoteLink::kMaxAddressSpace)),
+                                   QByteArray::number(Link::kRemoteAddressSpace)),
                      text.constData());
     }
     board.trigger("Action_remote"); // the remote window open: its QR code stays as drawn
@@ -839,10 +833,10 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     Client stays(port);
     QVERIFY(stays.waitConnected());
     QTRY_COMPARE(link->viewerCount(), 1);
-    QTest::qWait(2 * RemoteLink::kClientsEveryMs);
+    QTest::qWait(2 * Link::kClientsEveryMs);
     const qint64 seconds = churn.elapsed() / 1000 + 1;
     QVERIFY2(
-        told.count() <= seconds * (1000 / RemoteLink::kClientsEveryMs) + 2,
+        told.count() <= seconds * (1000 / Link::kClientsEveryMs) + 2,
         qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
     QVERIFY(connects > 20);
 }
@@ -868,7 +862,7 @@ void TestRemote::process_killedServer_keepsThePinTries()
     for (int i = 0; i < RemoteServer::kWrongPinsAllowed - 1; ++i)
         QCOMPARE(tryPin(wrong), QStringLiteral("pin"));
     QTRY_COMPARE(link->wrongPins(), RemoteServer::kWrongPinsAllowed - 1);
-    QTest::qWait(2 * RemoteLink::kClientsEveryMs); // the counters reach the board
+    QTest::qWait(2 * Link::kClientsEveryMs); // the counters reach the board
     const qint64 pid = link->processId();
     ::kill(pid_t(pid), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(link->processId() != pid && link->isListening(), 10000);
@@ -888,7 +882,7 @@ void TestRemote::process_stoppedServer_noticedAndStartedAgain()
     const qint64 stopped = link->processId();
     ::kill(pid_t(stopped), SIGSTOP);
     QTRY_VERIFY_WITH_TIMEOUT(link->processId() != stopped && link->isListening(),
-                             RemoteLink::kSilentChildMs + 10000);
+                             Link::kSilentChildMs + 10000);
     port = link->port();
     Client viewer(port);
     QVERIFY(viewer.waitConnected());
@@ -1031,13 +1025,14 @@ void TestRemote::wrongPinsFromManyAddresses_lockEveryone_newPinClears()
 
 void TestRemote::process_missing_saidOnTheBoard()
 {
+    inProcess.off();
     RemoteLink::setProgram(QStringLiteral("/nonexistent/scoreboard-remote"));
     BoardFixture board;
     board.openShown("[SYS]\nRemotePort=65535\n");
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     QTRY_VERIFY(board.shown("lbl_Undo"));
     QVERIFY(board.text("lbl_Undo").contains(QStringLiteral("无法启动远程控制程序")));
-    QVERIFY(!board.window->remoteLink()->isListening());
+    QVERIFY(!board.app->remoteLink()->isListening());
 }
 
 void TestRemote::hostileFrames_closeTheConnection_data()
@@ -1105,7 +1100,7 @@ void TestRemote::portTaken_serverOff_saysWhy()
     const quint16 taken = holder.serverPort();
     BoardFixture second;
     second.openShown("[SYS]\nRemotePort=" + QByteArray::number(taken) + "\n");
-    RemoteLink *link = second.window->remoteLink();
+    RemoteLink *link = second.app->remoteLink();
     QVERIFY(link);
     QTRY_COMPARE_WITH_TIMEOUT(link->errorString(), QStringLiteral("端口已被其他程序占用"), 10000);
     QVERIFY(!link->isListening());
@@ -1118,8 +1113,8 @@ void TestRemote::portTaken_serverOff_saysWhy()
     QCOMPARE(link->port(), taken);
     BoardFixture privileged;
     privileged.open("[SYS]\nRemotePort=80\n");
-    QVERIFY(!privileged.window->remoteLink()->isListening());
-    QCOMPARE(privileged.window->remoteLink()->processId(), 0);
+    QVERIFY(!privileged.app->remoteLink()->isListening());
+    QCOMPARE(privileged.app->remoteLink()->processId(), 0);
 }
 
 void TestRemote::restart_samePort_clientsComeBack()

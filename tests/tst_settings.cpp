@@ -107,7 +107,7 @@ void TestSettings::createdOnce_keptWhenHidden()
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     input<QPushButton>(dialog, "btn_back")->click();
     QVERIFY(!dialog->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(b.window.get())); // the keyboard is the board's again
+    QVERIFY(QTest::qWaitForWindowActive(b.window)); // the keyboard is the board's again
     QCOMPARE(openDialog(), dialog);
     QCOMPARE(b.window->findChildren<Tfrm_set *>().size(), 1);
 }
@@ -213,7 +213,9 @@ void TestSettings::chineseName_survivesOkRestartAndRedraw()
     QCOMPARE(b.text("p1"), name);
     QCOMPARE(b.text("P11"), name);
     QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("男单决赛"));
-    b.window->Refresh_Scores_Game();
+    b.trigger("Act_A_inc", 21);
+    b.trigger("Action_NextJu"); // the whole board drawn again
+    QCOMPARE(b.text("j1"), QStringLiteral("1"));
     QCOMPARE(b.text("P11"), name);
 }
 
@@ -358,7 +360,7 @@ void TestSettings::points_freshMatchAtOnce_matchUnderWayAfterReset()
     Tfrm_set *dialog = openDialog();
     input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(1);
     input<QPushButton>(dialog, "btn_ok")->click();
-    QCOMPARE(b.window->match().format, Match::kFormat15); // a fresh match: at once
+    QCOMPARE(b.window->session()->match().format, Match::kFormat15); // a fresh match: at once
     b.trigger("Act_B_inc", 13);
     b.trigger("Act_A_inc", 16); // the 16th is refused: 15 : 13 is won
     QCOMPARE(b.text("s1"), QStringLiteral("15"));
@@ -372,10 +374,10 @@ void TestSettings::points_freshMatchAtOnce_matchUnderWayAfterReset()
     openDialog();
     input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(0);
     input<QPushButton>(dialog, "btn_ok")->click();
-    QCOMPARE(b.window->match().format, Match::kFormat15);
+    QCOMPARE(b.window->session()->match().format, Match::kFormat15);
     QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("比赛名称（15分制）"));
     b.window->ResetMatch();
-    QCOMPARE(b.window->match().format, Match::kFormat21);
+    QCOMPARE(b.window->session()->match().format, Match::kFormat21);
     QCOMPARE(b.text("lbl_MatchName"), QStringLiteral("比赛名称"));
     QCOMPARE(b.reread().readInteger(SYS, "Match_Points", 0), 21);
 }
@@ -384,7 +386,7 @@ void TestSettings::points_restartInFifteenPointMatch_goesOnAtFifteen()
 {
     b.open("[SYS]\nPoints=21\ncur_Game=3\nScore_Game1A=15\nScore_Game1B=10\n"
            "Score_Game2A=19\nScore_Game2B=21\nMatch_Points=15\nPauseSeconds=30\n");
-    QCOMPARE(b.window->match().format, Match::kFormat15);
+    QCOMPARE(b.window->session()->match().format, Match::kFormat15);
     QCOMPARE(b.text("j1"), QStringLiteral("1"));
     QCOMPARE(b.text("j2"), QStringLiteral("1"));
     b.trigger("Act_A_inc", 8); // the interval of the deciding game: the ends change
@@ -417,14 +419,14 @@ void TestSettings::points_choiceThatWaits_saidOnBoardAndInDialog()
     b.openShown("[SYS]\nPauseSeconds=0\n" + match);
     b.trigger("Act_A_inc", 3);
     b.trigger("Act_B_inc", 2);
-    const Match::Format before = b.window->match().format;
+    const Match::Format before = b.window->session()->match().format;
     Tfrm_set *dialog = openDialog();
     auto *matchPoints = input<QLabel>(dialog, "lbl_matchPoints");
     QVERIFY(matchPoints->isHidden()); // the choice is the match's
     input<QComboBox>(dialog, "cbb_points")->setCurrentIndex(choice);
     QCOMPARE(!matchPoints->isHidden(), waits);
     input<QPushButton>(dialog, "btn_ok")->click();
-    QCOMPARE(b.window->match().format, before); // never under play
+    QCOMPARE(b.window->session()->match().format, before); // never under play
     QCOMPARE(b.shown("lbl_Undo"), waits);
     if (waits) {
         QCOMPARE(b.text("lbl_Undo"), QStringLiteral("分制将在重置后生效"));

@@ -131,7 +131,7 @@ void TestSoak::randomCommands_boardAlwaysMatchesState()
 
 void TestSoak::runOne()
 {
-    const int game = b.window->match().cur_Game;
+    const int game = b.window->session()->match().cur_Game;
     const int pick = int(rng.bounded(100));
     Tfrm_timer *countdown = b.window->findChild<Tfrm_timer *>();
     if (pick < 50) {
@@ -148,7 +148,7 @@ void TestSoak::runOne()
         if (pick < 10) {
             const auto &k = keys.at(int(rng.bounded(keys.size())));
             b.window->activateWindow();
-            QTest::keyClick(b.window.get(), k.first, k.second);
+            QTest::keyClick(b.window, k.first, k.second);
         } else if (pick < 46) {
             actions.at(rng.bounded(3) == 0 ? 2 : 0)->trigger(); // one side usually leads
         } else {
@@ -182,9 +182,9 @@ void TestSoak::runOne()
     } else {
         actions.at(10)->trigger(); // change of ends
     }
-    if (b.window->match().cur_Game > game)
+    if (b.window->session()->match().cur_Game > game)
         ++records;
-    if (b.window->match().cur_Game != game || pick >= 74)
+    if (b.window->session()->match().cur_Game != game || pick >= 74)
         checkFile();
 }
 
@@ -201,7 +201,7 @@ void TestSoak::undoEverything_backToStart_redoEverything_backToEnd()
                                "Action_reset", "Action_undo",   "Action_undo",   "Action_redo"};
     auto state = [&u] {
         QCoreApplication::processEvents(); // the layout after a change of ends
-        const Match &m = u.window->match();
+        const Match &m = u.window->session()->match();
         QList<int> s{m.cur_Game,
                      m.S_A,
                      m.S_B,
@@ -265,7 +265,7 @@ void TestSoak::confirmSettings()
 
 void TestSoak::check()
 {
-    const Match &m = b.window->match();
+    const Match &m = b.window->session()->match();
     if (light1->isHidden() == light2->isHidden())
         failure = QStringLiteral("serve circles: not exactly one");
     else if (m.S_A < 0 || m.S_B < 0)
@@ -295,7 +295,7 @@ void TestSoak::checkFile()
         return; // nothing recorded or reset yet
     ++fileChecks;
     const ConfigIni saved = b.reread();
-    const Match &m = b.window->match();
+    const Match &m = b.window->session()->match();
     bool same = saved.readInteger(SYS, "cur_Game", -1) == m.cur_Game &&
                 saved.readInteger(SYS, "Score1", -1) == 0 &&
                 saved.readInteger(SYS, "Score2", -1) == 0;

@@ -180,13 +180,13 @@ void TestUndo::undoneGame_thenPoints_restartStartsTheGameAtZero()
     QCOMPARE(saved.readInteger(SYS, "Score1", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "Score2", -1), 0);
 
-    b.window.reset();
+    b.close();
     b.openShown();
     QCOMPARE(b.text("s1"), QStringLiteral("0"));
     QCOMPARE(b.text("s2"), QStringLiteral("0"));
-    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.window->session()->match().cur_Game, 1);
     b.trigger("Action_NextJu");
-    QCOMPARE(b.window->match().cur_Game, 1);
+    QCOMPARE(b.window->session()->match().cur_Game, 1);
 }
 
 void TestUndo::undoPoints_thenPlayOn()
@@ -261,7 +261,7 @@ void TestUndo::notice_namesTheCommand_inACorner_forTwoSeconds()
     const QRect notice = b.label("lbl_Undo")->geometry();
     for (const char *name : {"s1", "s2", "p1", "p2", "P11", "P22", "term1", "term2"}) {
         QWidget *w = b.get<QWidget>(QLatin1String(name));
-        const QRect onBoard(w->mapTo(b.window.get(), QPoint()), w->size());
+        const QRect onBoard(w->mapTo(b.window, QPoint()), w->size());
         QVERIFY2(!notice.intersects(onBoard), name);
     }
     auto *timer = b.window->findChild<QTimer *>(QStringLiteral("undoNotice"));
@@ -280,14 +280,14 @@ void TestUndo::keys_ctrlZ_ctrlY_oncePerPress()
 {
     b.openShown("[SYS]\nPauseSeconds=0\n");
     b.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(b.window));
     b.trigger("Act_A_inc", 3);
-    QTest::keyClick(b.window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(b.window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(b.text("s1"), QStringLiteral("2"));
     // A held key: auto-repeated presses count nothing.
-    QTest::simulateEvent(b.window.get(), true, Qt::Key_Z, Qt::ControlModifier, QString(), true);
+    QTest::simulateEvent(b.window, true, Qt::Key_Z, Qt::ControlModifier, QString(), true);
     QCOMPARE(b.text("s1"), QStringLiteral("2"));
-    QTest::keyClick(b.window.get(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(b.window, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(b.text("s1"), QStringLiteral("3"));
 }
 

@@ -1,14 +1,8 @@
 #include "windows/untmain.h"
 
-#include "core/configini.h"
 #include "core/matchsession.h"
-#include "core/screenplacement.h"
-#include "network/brokerlink.h"
-#include "network/remotelink.h"
 #include "windows/application.h"
-#include "windows/untconsole.h"
 #include "windows/untinfo.h"
-#include "windows/untremote.h"
 #include "windows/untset.h"
 #include "windows/unttimer.h"
 #include "windows/widgets/idlepointer.h"
@@ -22,10 +16,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -39,9 +31,8 @@ constexpr double kDesignToolWidth = 74.5;
 // The pointer leaves the spectators' view after this long without a movement.
 constexpr int kPointerIdleMs = 3000;
 
-// How long the board's notices show: an undo, a format that waits for the reset, a port error.
+// How long the board's notices show: an undo, a format that waits for the reset.
 constexpr int kNoticeMs = 2000;
-constexpr int kPortNoticeMs = 6000;
 
 // The remote window closes this long after the first phone has proved the PIN.
 constexpr int kRemoteCloseMs = 3000;
@@ -56,9 +47,8 @@ QColor argb(int value)
 
 } // namespace
 
-Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_session(new MatchSession(configPath, this))
+Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_session(session)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(AppTitle);
@@ -72,47 +62,14 @@ Tfrmmain::Tfrmmain(const QString &configPath, QWidget *parent)
     new IdlePointer(
         kPointerIdleMs, [this](const QPoint &at) { return geometry().contains(at); }, this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
-    connect(m_session, &MatchSession::settingsApplied, this, [this](const BoardSettings &v) {
-        const int screenBefore = m_values.BoardScreen;
-        showSettings(v);
-        SetBottomVisible();
-        Refresh_Scores_Game();
-        if (frm_console)
-            frm_console->showSettings(v);
-        if (v.BoardScreen != screenBefore)
-            placeWindows();
-    });
-    m_placement = new QTimer(this);
-    m_placement->setObjectName(QStringLiteral("placement"));
-    m_placement->setSingleShot(true);
-    m_placement->setInterval(200);
-    connect(m_placement, &QTimer::timeout, this, &Tfrmmain::placeWindows);
-    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
-                        &QGuiApplication::primaryScreenChanged})
-        connect(qApp, signal, m_placement, qOverload<>(&QTimer::start));
+    connect(m_session, &MatchSession::settingsApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
     connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
     connect(m_session, &MatchSession::notice, this,
             [this](const QString &text) { showNotice(text); });
 }
 
-const Match &Tfrmmain::match() const
-{
-    return m_session->match();
-}
-
-Tfrmmain::~Tfrmmain()
-{
-    // Before the widgets go: the server's last signals must not reach a board half destroyed.
-    delete m_remote;
-    delete m_broker;
-}
-
-QString Tfrmmain::defaultConfigPath()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("config.ini"));
-}
+Tfrmmain::~Tfrmmain() = default;
 
 Tfrm_info *Tfrmmain::aboutWindow()
 {
@@ -342,10 +299,10 @@ void Tfrmmain::buildBottomTable()
 
 void Tfrmmain::FormCreate()
 {
-    p_set();
-    LoadMatch();
-    showFormat();
     m_drawn = m_session->state();
+    p_set(m_session->settings());
+    SetBottomVisible(m_session->settings());
+    Refresh_Scores_Game(m_drawn);
     T1->hide();
     T2->hide();
 
@@ -384,8 +341,6 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 void Tfrmmain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_placed)
-        placeWindows();
     if (!(windowState() & Qt::WindowFullScreen))
         setWindowState(windowState() | Qt::WindowFullScreen);
     // The operator scores from the keyboard at once; a frameless window is not always focused.
@@ -394,15 +349,17 @@ void Tfrmmain::showEvent(QShowEvent *event)
 
 // --- settings ------------------------------------------------------------------------------
 
-void Tfrmmain::p_set()
+void Tfrmmain::settingsApplied(const BoardSettings &v)
 {
-    showSettings(m_session->settings());
+    p_set(v);
+    SetBottomVisible(v);
+    Refresh_Scores_Game(m_drawn);
+    if (frm_console)
+        frm_console->showSettings(v);
 }
 
-void Tfrmmain::showSettings(const BoardSettings &v)
+void Tfrmmain::p_set(const BoardSettings &v)
 {
-    m_values = v;
-
     m_background = argb(v.Color);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, m_background);
@@ -412,9 +369,9 @@ void Tfrmmain::showSettings(const BoardSettings &v)
     term2->setText(v.Term2);
     p1->setText(v.name1);
     p2->setText(v.name2);
-    P11->setText(p1->text());
-    P22->setText(p2->text());
-    showFormat();
+    P11->setText(v.name1);
+    P22->setText(v.name2);
+    showFormat(m_drawn);
 
     PercentGrid *rows = G_Main->grid();
     rows->setRow(0, v.percent1);
@@ -426,7 +383,7 @@ void Tfrmmain::showSettings(const BoardSettings &v)
 
     r->setStroke(argb(v.Color_L), 2);
     for (LineShape *line : {L1, L2, L3, L_center})
-        line->setStroke(r->stroke());
+        line->setStroke(argb(v.Color_L));
 
     term1->setFontSize(v.Size_Term);
     term2->setFontSize(v.Size_Term);
@@ -462,12 +419,10 @@ void Tfrmmain::showSettings(const BoardSettings &v)
     r_score2->setFill(argb(v.Color_B_J));
     Line1->setStroke(argb(v.Color_Line));
 
-    showServe();
-    applyRemotePort(v.RemotePort);
-    applyBroker(v);
+    showServe(m_drawn);
 }
 
-void Tfrmmain::SetBottomVisible()
+void Tfrmmain::SetBottomVisible(const BoardSettings &v)
 {
     for (int g = 4; g <= Match::kSlots; ++g) {
         gameHeaders[g]->hide();
@@ -475,7 +430,7 @@ void Tfrmmain::SetBottomVisible()
         cellsB[g]->hide();
     }
     // UTF-16 code units, as the names are measured everywhere else.
-    const bool longNames = p1->text().size() + p2->text().size() > 8;
+    const bool longNames = v.name1.size() + v.name2.size() > 8;
     const double margin = longNames ? 20.2 : 24.2;
     const double names = longNames ? 22 : 14;
     g_bottom->grid()->setColumns(
@@ -489,39 +444,38 @@ void Tfrmmain::draw()
     const BoardState s = m_session->state();
     if (s.swapped != m_drawn.swapped)
         SwapSides();
-    if (s.game != m_drawn.game || s.finished != m_drawn.finished) {
-        Refresh_Scores_Game();
-    } else {
+    if (s.game != m_drawn.game || s.finished != m_drawn.finished)
+        Refresh_Scores_Game(s);
+    else {
         if (s.pointsA != m_drawn.pointsA)
-            showScore(Match::Side::A);
+            showScore(s1, s.pointsA);
         if (s.pointsB != m_drawn.pointsB)
-            showScore(Match::Side::B);
+            showScore(s2, s.pointsB);
     }
     if (s.serveA != m_drawn.serveA)
-        showServe();
+        showServe(s);
     if (s.format != m_drawn.format || s.matchName != m_drawn.matchName)
-        showFormat();
+        showFormat(s);
     m_drawn = s;
 }
 
-void Tfrmmain::showScore(Match::Side side)
+void Tfrmmain::showScore(Label *label, int points)
 {
-    Label *label = side == Match::Side::A ? s1 : s2;
-    label->setText(QString::number(match().points(side)));
+    label->setText(QString::number(points));
 }
 
-void Tfrmmain::showServe()
+void Tfrmmain::showServe(const BoardState &s)
 {
-    Light1->setVisible(match().serveA);
-    Light2->setVisible(!match().serveA);
+    Light1->setVisible(s.serveA);
+    Light2->setVisible(!s.serveA);
 }
 
-void Tfrmmain::showFormat()
+void Tfrmmain::showFormat(const BoardState &s)
 {
     // The 21-point default shows nothing, so the board looks as it always has.
-    const QString &name = m_session->settings().MatchName;
-    lbl_MatchName->setText(match().format == Match::kFormat15 ? name + QStringLiteral("（15分制）")
-                                                              : name);
+    lbl_MatchName->setText(s.format == Match::kFormat15.Game_Points
+                               ? s.matchName + QStringLiteral("（15分制）")
+                               : s.matchName);
     lbl_MatchName->refit();
 }
 
@@ -529,8 +483,7 @@ void Tfrmmain::showCountdown()
 {
     if (!frm_timer) {
         // Colours and sizes are read once, when the countdown first opens.
-        const BoardSettings v =
-            BoardSettings::read(m_session->ini(), BoardSettings::Reader::Countdown);
+        const BoardSettings v = m_session->readSettings(BoardSettings::Reader::Countdown);
         frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
                                    m_session, this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
@@ -547,11 +500,6 @@ void Tfrmmain::takeKeyboard()
 {
     // A click on another window may have taken the keyboard; the operator scores from it.
     operatorWindow()->activateWindow();
-}
-
-Tfrm_console *Tfrmmain::console() const
-{
-    return frm_console;
 }
 
 QWidget *Tfrmmain::operatorWindow() const
@@ -575,75 +523,61 @@ void Tfrmmain::showToOperator(QWidget *window)
     window->activateWindow();
 }
 
-void Tfrmmain::placeWindows()
+void Tfrmmain::moveToScreen(QScreen *screen)
 {
-    m_placed = true;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return;
-    QList<QSize> sizes;
-    for (const QScreen *s : screens)
-        sizes.append(s->size());
-    const ScreenPlacement place = placeScreens(
-        sizes, int(screens.indexOf(QGuiApplication::primaryScreen())), m_values.BoardScreen);
-    QScreen *boardScreen = screens.value(place.board);
-    if (geometry() != boardScreen->geometry()) {
+    if (geometry() != screen->geometry()) {
         // Out of full screen, onto the other screen, and back: a window manager keeps a
         // full-screen window where it is.
         const bool full = windowState() & Qt::WindowFullScreen;
         if (full)
             setWindowState(windowState() & ~Qt::WindowFullScreen);
-        setGeometry(boardScreen->geometry());
+        setGeometry(screen->geometry());
         if (windowHandle())
-            windowHandle()->setScreen(boardScreen);
+            windowHandle()->setScreen(screen);
         if (full)
             setWindowState(windowState() | Qt::WindowFullScreen);
     }
     if (frm_timer)
         frm_timer->followBoard();
-    if (place.console >= 0) {
-        showConsole(screens.at(place.console));
-    } else if (frm_console && frm_console->isVisible()) {
-        frm_console->hide();
-        showSaveError();
-        takeKeyboard();
-    }
 }
 
-void Tfrmmain::showConsole(QScreen *screen)
+QList<Tfrm_console::Button> Tfrmmain::consoleButtons() const
 {
-    if (!frm_console) {
-        const QList<Tfrm_console::Button> buttons{
-            {Act_A_inc, QStringLiteral("A+1分"), Command::APoint, 1},
-            {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint, 2},
-            {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack, 1},
-            {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack, 2},
-            {Action_fqq, QStringLiteral("交换发球权"), Command::Serve},
-            {Action_NextJu, QStringLiteral("下一局"), Command::NextGame},
-            {Action_Swap, QStringLiteral("交换场地"), Command::ChangeEnds},
-            {Action_reset, QStringLiteral("重置"), Command::Reset},
-            {Action_undo, QStringLiteral("撤销"), Command::Undo},
-            {Action_redo, QStringLiteral("重做"), Command::Redo},
-            {Action_pause1, QStringLiteral("暂停"), std::nullopt},
-            {Action_set, QStringLiteral("设置"), std::nullopt},
-            {Action_remote, QStringLiteral("远程控制"), std::nullopt},
-        };
-        frm_console = new Tfrm_console(m_session, buttons, this);
-        // The board's shortcuts, whichever of the two windows has the keyboard.
-        frm_console->addActions(actions());
-        connect(frm_console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
-        showLinks();
-    }
-    if (frm_console->isVisible() && frm_console->screen() == screen)
-        return;
-    frm_console->setWindowState(frm_console->windowState() & ~Qt::WindowMaximized);
-    frm_console->setGeometry(screen->availableGeometry());
-    if (frm_console->windowHandle())
-        frm_console->windowHandle()->setScreen(screen);
-    frm_console->showMaximized();
-    frm_console->raise();
-    frm_console->activateWindow();
+    return {
+        {Act_A_inc, QStringLiteral("A+1分"), Command::APoint, 1},
+        {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint, 2},
+        {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack, 1},
+        {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack, 2},
+        {Action_fqq, QStringLiteral("交换发球权"), Command::Serve},
+        {Action_NextJu, QStringLiteral("下一局"), Command::NextGame},
+        {Action_Swap, QStringLiteral("交换场地"), Command::ChangeEnds},
+        {Action_reset, QStringLiteral("重置"), Command::Reset},
+        {Action_undo, QStringLiteral("撤销"), Command::Undo},
+        {Action_redo, QStringLiteral("重做"), Command::Redo},
+        {Action_pause1, QStringLiteral("暂停"), std::nullopt},
+        {Action_set, QStringLiteral("设置"), std::nullopt},
+        {Action_remote, QStringLiteral("远程控制"), std::nullopt},
+    };
+}
+
+void Tfrmmain::setConsole(Tfrm_console *console)
+{
+    frm_console = console;
+    // The board's shortcuts, whichever of the two windows has the keyboard.
+    console->addActions(actions());
+    connect(console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
+}
+
+void Tfrmmain::consoleShown()
+{
     showSaveError();
+}
+
+void Tfrmmain::hideConsole()
+{
+    frm_console->hide();
+    showSaveError();
+    takeKeyboard();
 }
 
 void Tfrmmain::Act_A_incExecute(QAction *sender)
@@ -710,20 +644,14 @@ void Tfrmmain::showNotice(const QString &text, int ms)
     m_undoNoticeTimer->start(ms);
 }
 
-void Tfrmmain::SaveMatch()
-{
-    m_session->SaveMatch();
-}
-
 void Tfrmmain::showSaveResult(bool ok)
 {
     // Without a console nobody reads a warning: the operator must see that nothing is saved.
     m_saveError.clear();
-    if (!ok) {
-        const ConfigIni &ini = m_session->ini();
-        m_saveError = QStringLiteral("未能保存：%1 %2")
-                          .arg(QDir::toNativeSeparators(ini.fileName()), ini.errorString());
-    }
+    if (!ok)
+        m_saveError =
+            QStringLiteral("未能保存：%1 %2")
+                .arg(QDir::toNativeSeparators(m_session->fileName()), m_session->fileError());
     showSaveError();
 }
 
@@ -736,40 +664,31 @@ void Tfrmmain::showSaveError()
     lbl_SaveError->setVisible(!console && !m_saveError.isEmpty());
 }
 
-void Tfrmmain::LoadMatch()
+void Tfrmmain::Refresh_Scores_Game(const BoardState &s)
 {
-    SetBottomVisible();
-    Refresh_Scores_Game();
-}
-
-void Tfrmmain::Refresh_Scores_Game()
-{
-    P11->setText(p1->text());
-    P22->setText(p2->text());
-    s1->setText(QString::number(match().S_A));
-    s2->setText(QString::number(match().S_B));
-    j1->setText(QString::number(match().BJ_A));
-    j2->setText(QString::number(match().BJ_B));
-    J11->setText(j1->text());
-    j22->setText(j2->text());
+    const BoardSettings &v = m_session->settings();
+    P11->setText(v.name1);
+    P22->setText(v.name2);
+    s1->setText(QString::number(s.pointsA));
+    s2->setText(QString::number(s.pointsB));
+    j1->setText(QString::number(s.gamesA));
+    j2->setText(QString::number(s.gamesB));
+    J11->setText(QString::number(s.gamesA));
+    j22->setText(QString::number(s.gamesB));
     for (int g = 1; g <= Match::kSlots; ++g) {
-        cellsA[g]->hide();
-        cellsB[g]->hide();
+        const bool played = g <= s.finished.size();
+        cellsA[g]->setVisible(played);
+        cellsB[g]->setVisible(played);
         cellsA[g]->setFill(m_background);
         cellsB[g]->setFill(m_background);
-    }
-    for (int g = 1; g <= Match::kSlots; ++g) {
-        if (match().cur_Game <= g) {
+        if (!played) {
             labelsA[g]->clear();
             labelsB[g]->clear();
             continue;
         }
-        const int a = match().scores[1][g];
-        const int b = match().scores[2][g];
+        const auto [a, b] = s.finished.at(g - 1);
         labelsA[g]->setText(QString::number(a));
         labelsB[g]->setText(QString::number(b));
-        cellsA[g]->show();
-        cellsB[g]->show();
         (a > b ? cellsA[g] : cellsB[g])->setFill(Color_Win);
     }
 }
@@ -960,14 +879,14 @@ void Tfrmmain::Action_setExecute()
 {
     if (!frm_set) {
         // The dialog offers its own defaults, but the countdown lengths the board holds.
-        BoardSettings values = BoardSettings::read(m_session->ini(), BoardSettings::Reader::Dialog);
+        BoardSettings values = m_session->readSettings(BoardSettings::Reader::Dialog);
         values.PauseSeconds = m_session->settings().PauseSeconds;
         values.RestSeconds = m_session->settings().RestSeconds;
         frm_set = new Tfrm_set(values, this);
         connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
     }
-    frm_set->setMatchPoints(match().format.Game_Points);
+    frm_set->setMatchPoints(m_drawn.format);
     showToOperator(frm_set);
 }
 
@@ -983,127 +902,7 @@ void Tfrmmain::Action_aboutExecute()
     showToOperator(aboutWindow());
 }
 
-// --- the match on the local network --------------------------------------------------------
-
-QJsonObject Tfrmmain::snapshot() const
-{
-    return m_session->state().toJson();
-}
-
-void Tfrmmain::applyRemotePort(int port)
-{
-    if (port == m_remotePort && (port == 0 || (m_remote && m_remote->isListening())))
-        return;
-    m_remotePort = port;
-    if (port == 0) {
-        // Off: no server process, and nothing of it in this one.
-        delete m_remote;
-        m_remote = nullptr;
-        showLinks();
-    } else {
-        if (!m_remote) {
-            m_remote = new RemoteLink(this);
-            connect(m_remote, &RemoteLink::command, this, &Tfrmmain::run);
-            connect(m_session, &MatchSession::published, m_remote, &RemoteLink::publish);
-            connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showRemoteWindow);
-            connect(m_remote, &RemoteLink::clientsChanged, this, &Tfrmmain::showLinks);
-            connect(m_remote, &RemoteLink::statusChanged, this, &Tfrmmain::remoteStatusChanged);
-            connect(m_remote, &RemoteLink::controllerJoined, this,
-                    &Tfrmmain::closeRemoteWindowSoon);
-        }
-        m_remote->publish(m_session->state());
-        m_remote->start(port);
-    }
-    showRemoteWindow();
-}
-
-void Tfrmmain::applyBroker(const BoardSettings &v)
-{
-    const QString host = v.BrokerHost.trimmed();
-    BrokerLink::Broker broker{host, v.BrokerPort, v.Court.trimmed(), v.BrokerUser.trimmed(), {}};
-    QString error;
-    if (!host.isEmpty() && !broker.user.isEmpty() &&
-        !BrokerLink::readPassword(m_session->ini().fileName(), &broker.password, &error)) {
-        m_brokerError.clear();
-        showNotice(QStringLiteral("大厅发布未开启：") + error, kPortNoticeMs);
-    }
-    if (host.isEmpty() || !error.isEmpty()) {
-        // Off: no client process, and nothing of it in this one.
-        delete m_broker;
-        m_broker = nullptr;
-        showLinks();
-        return;
-    }
-    if (!m_broker) {
-        m_broker = new BrokerLink(this);
-        connect(m_session, &MatchSession::published, m_broker, &BrokerLink::publish);
-        connect(m_broker, &BrokerLink::statusChanged, this, &Tfrmmain::brokerStatusChanged);
-        m_broker->publish(m_session->state());
-    }
-    m_broker->start(broker);
-}
-
-void Tfrmmain::brokerStatusChanged()
-{
-    // A broker that is down is retried quietly; the operator hears of each new reason once.
-    const QString error =
-        m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
-    if (!error.isEmpty() && error != m_brokerError)
-        showNotice(QStringLiteral("大厅发布：") + error, kPortNoticeMs);
-    m_brokerError = error;
-    const bool duplicate = m_broker && m_broker->isDuplicate();
-    if (duplicate && !m_brokerDuplicate)
-        showNotice(duplicateText(), kPortNoticeMs);
-    m_brokerDuplicate = duplicate;
-    showLinks();
-}
-
-QString Tfrmmain::duplicateText() const
-{
-    return QStringLiteral("重复场地：另一台记分牌也在发布场地 %1，请检查设置中的场地")
-        .arg(m_broker ? m_broker->broker().court : QString());
-}
-
-void Tfrmmain::showLinks()
-{
-    if (!frm_console)
-        return;
-    QStringList lines;
-    if (m_remote) {
-        lines << (m_remote->isListening()
-                      ? QStringLiteral("远程控制：已开启，端口 %1，观看 %2，控制 %3")
-                            .arg(m_remote->port())
-                            .arg(m_remote->viewerCount())
-                            .arg(m_remote->controllerCount())
-                      : remoteError());
-    }
-    if (m_broker) {
-        lines << (m_broker->isConnected()
-                      ? QStringLiteral("大厅发布：已连接，场地 %1").arg(m_broker->broker().court)
-                      : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
-        if (m_broker->isDuplicate())
-            lines << duplicateText();
-    }
-    frm_console->showLinks(lines.join(u'\n'));
-}
-
-void Tfrmmain::remoteStatusChanged()
-{
-    // Retried quietly with a growing pause: each new reason is said once.
-    const QString error =
-        m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
-    if (!error.isEmpty() && error != m_remoteError)
-        showNotice(remoteError(), kPortNoticeMs);
-    m_remoteError = error;
-    showLinks();
-    showRemoteWindow();
-}
-
-void Tfrmmain::runRemoteCommand(const QString &name)
-{
-    if (const std::optional<Command> command = commandFromWire(name))
-        run(*command);
-}
+// --- the operator's panels ----------------------------------------------------------------
 
 void Tfrmmain::run(Command command)
 {
@@ -1118,10 +917,7 @@ void Tfrmmain::Action_remoteExecute()
 {
     if (!frm_remote) {
         frm_remote = new Tfrm_remote(this);
-        connect(frm_remote, &Tfrm_remote::newPinRequested, this, [this] {
-            if (m_remote)
-                m_remote->newPin();
-        });
+        connect(frm_remote, &Tfrm_remote::newPinRequested, this, &Tfrmmain::newPinRequested);
         connect(frm_remote, &Tfrm_remote::closed, this, &Tfrmmain::takeKeyboard);
         connect(frm_remote, &Tfrm_remote::closed, m_remoteClose, &QTimer::stop);
         connect(m_remoteClose, &QTimer::timeout, frm_remote, &Tfrm_remote::close_);
@@ -1129,52 +925,24 @@ void Tfrmmain::Action_remoteExecute()
         frm_remote->addActions(actions());
     }
     showToOperator(frm_remote);
-    showRemoteWindow();
+    frm_remote->showServer(m_remoteFacts);
+    emit remoteWindowOpened();
 }
 
-QString Tfrmmain::remoteError() const
+bool Tfrmmain::remoteWindowShown() const
 {
-    return QStringLiteral("远程控制未能开启（端口 %1）：%2")
-        .arg(m_remotePort)
-        .arg(m_remote ? m_remote->errorString() : QString());
+    return frm_remote && frm_remote->isVisible();
+}
+
+void Tfrmmain::showRemote(const RemoteFacts &facts)
+{
+    m_remoteFacts = facts;
+    if (remoteWindowShown())
+        frm_remote->showServer(facts);
 }
 
 void Tfrmmain::closeRemoteWindowSoon()
 {
-    // The PIN and its code leave the hall's screen once a phone has it.
-    if (frm_remote && frm_remote->isVisible() && !m_remoteClose->isActive())
+    if (remoteWindowShown() && !m_remoteClose->isActive())
         m_remoteClose->start();
-}
-
-void Tfrmmain::showRemoteWindow()
-{
-    if (!frm_remote || frm_remote->isHidden()) // nothing to redraw, no QR code to make
-        return;
-    if (!m_remote) {
-        frm_remote->showServer({}, {}, 0, 0,
-                               QStringLiteral("远程控制未开启：在设置中填写远程端口。"));
-        return;
-    }
-    if (!m_remote->isListening()) {
-        frm_remote->showServer({}, {}, 0, 0, remoteError());
-        return;
-    }
-    // This machine's address on the local network, as a phone there reaches it.
-    QString host = QStringLiteral("127.0.0.1");
-    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-            host = a.toString();
-            break;
-        }
-    }
-    QString status = QStringLiteral("远程控制已开启。比分直播：http://%1:%2/overlay")
-                         .arg(host)
-                         .arg(m_remote->port());
-    if (m_remote->wrongPins() > 0)
-        status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());
-    if (m_remote->pinLocked())
-        status += QStringLiteral("，已锁定一分钟（更换PIN可解除）");
-    frm_remote->showServer(QStringLiteral("http://%1:%2/remote").arg(host).arg(m_remote->port()),
-                           m_remote->pin(), m_remote->viewerCount(), m_remote->controllerCount(),
-                           status);
 }

@@ -4,14 +4,14 @@
 #include "core/boardstate.h"
 #include "core/commands.h"
 #include "core/match.h"
+#include "windows/untconsole.h"
+#include "windows/untremote.h"
 
-#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 
-class BrokerLink;
 class CircleShape;
 class FitGroup;
 class MatchSession;
@@ -25,49 +25,45 @@ class QScreen;
 class QTimer;
 class QToolButton;
 class RectShape;
-class RemoteLink;
-class Tfrm_console;
 class Tfrm_info;
-class Tfrm_remote;
 class Tfrm_set;
 class Tfrm_timer;
 
-// The scoreboard window. It owns the match session (MatchSession: the match, its undo history,
-// its countdown clock and the settings file), builds the board in code on percent grids, turns
-// every key, menu item and click into one of the session's commands, and draws the session's
-// state, redrawing only what changed: a point rewrites one label, a recorded game the whole board.
-// The about, settings and countdown windows are created here, on first use, and kept to the end.
-// They know nothing of the board: it hands them values and listens to their signals (the
-// dialog's confirmed settings, the countdown's and the about window's end), so every dependency
-// runs one way, from here outwards.
+// The scoreboard window. It draws the session's state and settings on percent grids built in
+// code, redrawing only what changed (a point rewrites one label, a recorded game the whole
+// board), and turns every key, menu item and click into one of the session's commands. The
+// about, settings, countdown and remote windows are created here, on first use, and kept to the
+// end; they know nothing of the board: it hands them values and listens to their signals. What
+// the feeds and the screens say reaches it from the application object that owns it.
 class Tfrmmain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Tfrmmain(const QString &configPath = defaultConfigPath(), QWidget *parent = nullptr);
+    explicit Tfrmmain(MatchSession *session, QWidget *parent = nullptr);
     ~Tfrmmain() override;
 
-    static QString defaultConfigPath();
-
     MatchSession *session() const { return m_session; }
-    const Match &match() const;
-    // The board as the local-network feed shows it.
-    QJsonObject snapshot() const;
-    // The local-network server's process, while a port is set.
-    RemoteLink *remoteLink() const { return m_remote; }
-    // The hall's broker, while one is set.
-    BrokerLink *brokerLink() const { return m_broker; }
-    // A command by its wire name in the command table, as a phone sends it.
-    void runRemoteCommand(const QString &name);
     // Any command of the table, as its key would run it: a reset asks first.
     void run(Command command);
     Tfrm_info *aboutWindow();
-    // The operator's console, while the board has a screen of its own.
-    Tfrm_console *console() const;
     // Where the operator looks: the console when it shows, else the board.
     QWidget *operatorWindow() const;
-    // Board and console on their screens, as the screens and BoardScreen say.
-    void placeWindows();
+    // The console's buttons: the board's own actions, with the console's texts.
+    QList<Tfrm_console::Button> consoleButtons() const;
+    void setConsole(Tfrm_console *console);
+    // The console came on screen, or is put away (one screen left).
+    void consoleShown();
+    void hideConsole();
+    // The board fills this screen; the countdown follows it.
+    void moveToScreen(QScreen *screen);
+    // Bottom left for a while: what was undone, a format that waits, a feed's failure. With a
+    // console showing, in its list instead.
+    void showNotice(const QString &text, int ms = 2000);
+    // The remote window's facts, drawn while it shows.
+    void showRemote(const RemoteFacts &facts);
+    bool remoteWindowShown() const;
+    // The PIN and its code leave the hall's screen once a phone has it.
+    void closeRemoteWindowSoon();
 
     // Match operations, bound to the actions below.
     void Act_A_incExecute(QAction *sender);
@@ -85,15 +81,10 @@ public:
     void Action_redoExecute();
     void Action_remoteExecute();
     void ResetMatch();
-    void SaveMatch();
-    void LoadMatch();
 
-    // Redraw and settings.
-    void Refresh_Scores_Game();
-    void p_set();
-    // The board as these settings draw it (colours, sizes, names, shares, serve, port).
-    void showSettings(const BoardSettings &values);
-    void SetBottomVisible();
+signals:
+    void newPinRequested();
+    void remoteWindowOpened();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -116,59 +107,43 @@ private:
     void showPopupMenuAtCentre();
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
     void terminate();
-    void showScore(Match::Side side);
-    void showServe();
+
+    // Drawing: the board as these settings and this state show it.
+    void p_set(const BoardSettings &values);
+    void SetBottomVisible(const BoardSettings &values);
+    void Refresh_Scores_Game(const BoardState &state);
+    void showScore(Label *label, int points);
+    void showServe(const BoardState &state);
+    void showFormat(const BoardState &state);
     // The session's state, drawn where it differs from what the board shows.
     void draw();
+    void settingsApplied(const BoardSettings &values);
     void showCountdown();
     void showSaveResult(bool ok);
     // A failed save where the operator looks: the console, or under the board.
     void showSaveError();
-    void showLinks();
-    QString duplicateText() const;
-    // Bottom left for a while: what was undone, a format that waits, a port that failed.
-    void showNotice(const QString &text, int ms = 2000);
-    // The feed: started, moved or stopped as RemotePort says.
-    void applyRemotePort(int port);
-    void remoteStatusChanged();
-    // The hall's broker: started, changed or stopped as BrokerHost says.
-    void applyBroker(const BoardSettings &values);
-    void brokerStatusChanged();
-    void showRemoteWindow();
-    void closeRemoteWindowSoon();
-    QString remoteError() const;
-    void showFormat();
-    void applySettings(const BoardSettings &values);
     void takeKeyboard();
     // A dialog or panel of the operator's, in front of the operator, centred on their screen.
     void showToOperator(QWidget *window);
-    void showConsole(QScreen *screen);
+    void applySettings(const BoardSettings &values);
     void SwapSides();
     void SwapCells(int first, int second);
 
-    MatchSession *m_session = nullptr;
+    MatchSession *m_session;
     BoardState m_drawn; // what the board shows
     QColor Color_Win;
-    BoardSettings m_values;          // the settings the board shows
+    QColor m_background;
     Label *lbl_Undo = nullptr;       // the notice: what was just undone or redone, and the like
     FitGroup *m_bottomFit = nullptr; // a bottom-strip size of 0: one fitted size for the strip
     QTimer *m_undoNoticeTimer = nullptr;
     QTimer *m_remoteClose = nullptr; // the remote window, once a phone has proved the PIN
-    QColor m_background;
+    RemoteFacts m_remoteFacts;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
     QPointer<Tfrm_console> frm_console;
-    QTimer *m_placement = nullptr; // screens come and go in bursts: placed once they settle
-    bool m_placed = false;
-    RemoteLink *m_remote = nullptr; // created only when a port is set
-    BrokerLink *m_broker = nullptr; // created only when a broker is set
-    QString m_brokerError;          // said once, not at every retry
-    QString m_remoteError;          // the same for the remote's server
-    bool m_brokerDuplicate = false; // another board publishes our court: said once
-    QString m_saveError;            // the last save's failure, empty once a save succeeds
-    int m_remotePort = 0;
+    QString m_saveError;              // the last save's failure, empty once a save succeeds
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;
 

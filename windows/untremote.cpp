@@ -78,11 +78,12 @@ Tfrm_remote::Tfrm_remote(QWidget *parent)
     connect(btn_close, &QPushButton::clicked, this, &Tfrm_remote::close_);
 }
 
-void Tfrm_remote::showServer(const QString &address, const QString &pin, int viewers,
-                             int controllers, const QString &status)
+void Tfrm_remote::showServer(const RemoteFacts &facts)
 {
+    const QString &address = facts.address;
+    const QString &pin = facts.pin;
     const bool on = !address.isEmpty();
-    lbl_status->setText(status);
+    lbl_status->setText(facts.status);
     lbl_address->setText(on ? address : QStringLiteral("—"));
     lbl_pin->setText(on ? pin : QStringLiteral("—"));
     // The code opens the remote page with the PIN in the address's fragment; drawn again only
@@ -92,7 +93,8 @@ void Tfrm_remote::showServer(const QString &address, const QString &pin, int vie
         m_code = code;
         img_qr->setPixmap(on ? QPixmap::fromImage(qrCode(code, 5)) : QPixmap());
     }
-    lbl_clients->setText(QStringLiteral("观看：%1　控制：%2").arg(viewers).arg(controllers));
+    lbl_clients->setText(
+        QStringLiteral("观看：%1　控制：%2").arg(facts.viewers).arg(facts.controllers));
     btn_newPin->setEnabled(on);
 }
 

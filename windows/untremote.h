@@ -5,6 +5,16 @@
 class QLabel;
 class QPushButton;
 
+// What the remote window shows of the server: address empty while it is off, status says why.
+struct RemoteFacts
+{
+    QString address;
+    QString pin;
+    int viewers = 0;
+    int controllers = 0;
+    QString status = QStringLiteral("远程控制未开启：在设置中填写远程端口。");
+};
+
 // "远程控制": the remote page's address on this machine's LAN address, the PIN, a QR code that
 // opens the page with both, how many viewers and controllers are connected, and 更换PIN. For the
 // operator only: it never shows on the spectators' board.
@@ -14,9 +24,7 @@ class Tfrm_remote : public QWidget
 public:
     explicit Tfrm_remote(QWidget *parent = nullptr);
 
-    // address empty: the server is off, and status says why.
-    void showServer(const QString &address, const QString &pin, int viewers, int controllers,
-                    const QString &status);
+    void showServer(const RemoteFacts &facts);
     // Hides the window, as 关闭 does.
     void close_();
 

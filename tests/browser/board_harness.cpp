@@ -11,6 +11,7 @@
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
 //   kill              kills the server's process (SIGKILL) and waits until it is back
 //   quit
+#include "app/scoreboardapp.h"
 #include "core/commands.h"
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
@@ -60,9 +61,10 @@ int main(int argc, char *argv[])
                            : port) +
                 "\n" + extra);
     }
-    Tfrmmain board(config);
-    board.show();
-    RemoteLink *server = board.remoteLink();
+    ScoreboardApp program(config);
+    program.show();
+    Tfrmmain &board = *program.board();
+    RemoteLink *server = program.remoteLink();
     if (server && anyPort)
         server->start(0);
     if (!feed) {
@@ -109,11 +111,11 @@ int main(int argc, char *argv[])
         } else if (line == "wrongpins") {
             std::printf("wrongpins %d\n", server ? server->wrongPins() : -1);
         } else if (line == "brokerstatus") {
-            BrokerLink *b = board.brokerLink();
+            BrokerLink *b = program.brokerLink();
             std::printf("broker connected %d duplicate %d\n", b && b->isConnected(),
                         b && b->isDuplicate());
         } else if (line == "brokerpid") {
-            BrokerLink *b = board.brokerLink();
+            BrokerLink *b = program.brokerLink();
             std::printf("brokerpid %lld\n", b ? (long long)b->processId() : 0LL);
         } else if (line == "undo") {
             board.activateWindow();
@@ -123,7 +125,8 @@ int main(int argc, char *argv[])
                                           .toJson(QJsonDocument::Compact)
                                           .constData());
         } else if (line == "points") {
-            std::printf("points %d %d\n", board.match().S_A, board.match().S_B);
+            std::printf("points %d %d\n", board.session()->match().S_A,
+                        board.session()->match().S_B);
         } else if (line == "kill") {
             ::kill(pid_t(server->processId()), SIGKILL);
             QTest::qWait(100);

@@ -1,0 +1,272 @@
+#include "app/scoreboardapp.h"
+
+#include "core/matchsession.h"
+#include "core/screenplacement.h"
+#include "network/brokerlink.h"
+#include "network/remotelink.h"
+#include "windows/untconsole.h"
+#include "windows/untmain.h"
+#include "windows/untremote.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QNetworkInterface>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// A feed's failure stays on the board longer than an undo's notice: it needs reading.
+constexpr int kFeedNoticeMs = 6000;
+
+// This machine's address on the local network, as a phone there reaches it.
+QString lanAddress()
+{
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+} // namespace
+
+ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
+    : QObject(parent), m_session(std::make_unique<MatchSession>(configPath)),
+      m_board(std::make_unique<Tfrmmain>(m_session.get()))
+{
+    m_boardScreen = m_session->settings().BoardScreen;
+    connect(m_session.get(), &MatchSession::settingsApplied, this, &ScoreboardApp::applySettings);
+    connect(m_board.get(), &Tfrmmain::newPinRequested, this, [this] {
+        if (m_remote)
+            m_remote->newPin();
+    });
+    connect(m_board.get(), &Tfrmmain::remoteWindowOpened, this, &ScoreboardApp::showRemoteFacts);
+    m_placement = new QTimer(this);
+    m_placement->setObjectName(QStringLiteral("placement"));
+    m_placement->setSingleShot(true);
+    m_placement->setInterval(200);
+    connect(m_placement, &QTimer::timeout, this, &ScoreboardApp::placeWindows);
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
+                        &QGuiApplication::primaryScreenChanged})
+        connect(qApp, signal, m_placement, qOverload<>(&QTimer::start));
+    applyRemotePort(m_session->settings().RemotePort);
+    applyBroker(m_session->settings());
+}
+
+ScoreboardApp::~ScoreboardApp()
+{
+    // The feeds' last signals must not reach a board half destroyed; the board goes before the
+    // session it draws.
+    delete m_remote;
+    delete m_broker;
+    m_board.reset();
+}
+
+QString ScoreboardApp::defaultConfigPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("config.ini"));
+}
+
+void ScoreboardApp::show()
+{
+    m_board->aboutWindow(); // created hidden, as the about command expects it to exist
+    placeWindows();
+    m_board->show();
+}
+
+void ScoreboardApp::applySettings(const BoardSettings &v)
+{
+    applyRemotePort(v.RemotePort);
+    applyBroker(v);
+    if (v.BoardScreen != m_boardScreen) {
+        m_boardScreen = v.BoardScreen;
+        placeWindows();
+    }
+}
+
+// --- the phone remote ---------------------------------------------------------------------
+
+void ScoreboardApp::applyRemotePort(int port)
+{
+    if (port == m_remotePort && (port == 0 || (m_remote && m_remote->isListening())))
+        return;
+    m_remotePort = port;
+    if (port == 0) {
+        // Off: no server process, and nothing of it in this one.
+        delete m_remote;
+        m_remote = nullptr;
+    } else {
+        if (!m_remote) {
+            m_remote = new RemoteLink(this);
+            connect(m_remote, &RemoteLink::command, m_board.get(), &Tfrmmain::run);
+            connect(m_session.get(), &MatchSession::published, m_remote, &RemoteLink::publish);
+            connect(m_remote, &RemoteLink::clientsChanged, this, &ScoreboardApp::showRemoteFacts);
+            connect(m_remote, &RemoteLink::statusChanged, this,
+                    &ScoreboardApp::remoteStatusChanged);
+            connect(m_remote, &RemoteLink::controllerJoined, m_board.get(),
+                    &Tfrmmain::closeRemoteWindowSoon);
+        }
+        m_remote->publish(m_session->state());
+        m_remote->start(port);
+    }
+    showRemoteFacts();
+}
+
+void ScoreboardApp::remoteStatusChanged()
+{
+    // Retried quietly with a growing pause: each new reason is said once.
+    const QString error =
+        m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
+    if (!error.isEmpty() && error != m_remoteError)
+        m_board->showNotice(remoteError(), kFeedNoticeMs);
+    m_remoteError = error;
+    showRemoteFacts();
+}
+
+QString ScoreboardApp::remoteError() const
+{
+    return QStringLiteral("远程控制未能开启（端口 %1）：%2")
+        .arg(m_remotePort)
+        .arg(m_remote ? m_remote->errorString() : QString());
+}
+
+void ScoreboardApp::showRemoteFacts()
+{
+    showLinks();
+    if (!m_board->remoteWindowShown()) // nothing to redraw, no QR code to make
+        return;
+    RemoteFacts facts;
+    if (!m_remote) {
+        facts.status = QStringLiteral("远程控制未开启：在设置中填写远程端口。");
+    } else if (!m_remote->isListening()) {
+        facts.status = remoteError();
+    } else {
+        if (m_lanAddress.isEmpty())
+            m_lanAddress = lanAddress();
+        const QString base = QStringLiteral("http://%1:%2").arg(m_lanAddress).arg(m_remote->port());
+        facts.address = base + QStringLiteral("/remote");
+        facts.pin = m_remote->pin();
+        facts.viewers = m_remote->viewerCount();
+        facts.controllers = m_remote->controllerCount();
+        facts.status = QStringLiteral("远程控制已开启。比分直播：%1/overlay").arg(base);
+        if (m_remote->wrongPins() > 0)
+            facts.status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());
+        if (m_remote->pinLocked())
+            facts.status += QStringLiteral("，已锁定一分钟（更换PIN可解除）");
+    }
+    m_board->showRemote(facts);
+}
+
+// --- the hall's broker --------------------------------------------------------------------
+
+void ScoreboardApp::applyBroker(const BoardSettings &v)
+{
+    const QString host = v.BrokerHost.trimmed();
+    BrokerLink::Broker broker{host, v.BrokerPort, v.Court.trimmed(), v.BrokerUser.trimmed(), {}};
+    QString error;
+    if (!host.isEmpty() && !broker.user.isEmpty() &&
+        !BrokerLink::readPassword(m_session->fileName(), &broker.password, &error)) {
+        m_brokerError.clear();
+        m_board->showNotice(QStringLiteral("大厅发布未开启：") + error, kFeedNoticeMs);
+    }
+    if (host.isEmpty() || !error.isEmpty()) {
+        // Off: no client process, and nothing of it in this one.
+        delete m_broker;
+        m_broker = nullptr;
+        showLinks();
+        return;
+    }
+    if (!m_broker) {
+        m_broker = new BrokerLink(this);
+        connect(m_session.get(), &MatchSession::published, m_broker, &BrokerLink::publish);
+        connect(m_broker, &BrokerLink::statusChanged, this, &ScoreboardApp::brokerStatusChanged);
+        m_broker->publish(m_session->state());
+    }
+    m_broker->start(broker);
+}
+
+void ScoreboardApp::brokerStatusChanged()
+{
+    // A broker that is down is retried quietly; the operator hears of each new reason once.
+    const QString error =
+        m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
+    if (!error.isEmpty() && error != m_brokerError)
+        m_board->showNotice(QStringLiteral("大厅发布：") + error, kFeedNoticeMs);
+    m_brokerError = error;
+    const bool duplicate = m_broker && m_broker->isDuplicate();
+    if (duplicate && !m_brokerDuplicate)
+        m_board->showNotice(duplicateText(), kFeedNoticeMs);
+    m_brokerDuplicate = duplicate;
+    showLinks();
+}
+
+QString ScoreboardApp::duplicateText() const
+{
+    return QStringLiteral("重复场地：另一台记分牌也在发布场地 %1，请检查设置中的场地")
+        .arg(m_broker ? m_broker->broker().court : QString());
+}
+
+void ScoreboardApp::showLinks()
+{
+    if (!m_console)
+        return;
+    QStringList lines;
+    if (m_remote) {
+        lines << (m_remote->isListening()
+                      ? QStringLiteral("远程控制：已开启，端口 %1，观看 %2，控制 %3")
+                            .arg(m_remote->port())
+                            .arg(m_remote->viewerCount())
+                            .arg(m_remote->controllerCount())
+                      : remoteError());
+    }
+    if (m_broker) {
+        lines << (m_broker->isConnected()
+                      ? QStringLiteral("大厅发布：已连接，场地 %1").arg(m_broker->broker().court)
+                      : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
+        if (m_broker->isDuplicate())
+            lines << duplicateText();
+    }
+    m_console->showLinks(lines.join(u'\n'));
+}
+
+// --- the screens --------------------------------------------------------------------------
+
+void ScoreboardApp::placeWindows()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    QList<QSize> sizes;
+    for (const QScreen *s : screens)
+        sizes.append(s->size());
+    const ScreenPlacement place =
+        placeScreens(sizes, int(screens.indexOf(QGuiApplication::primaryScreen())), m_boardScreen);
+    m_board->moveToScreen(screens.value(place.board));
+    if (place.console >= 0)
+        showConsole(screens.at(place.console));
+    else if (m_console && m_console->isVisible())
+        m_board->hideConsole();
+}
+
+void ScoreboardApp::showConsole(QScreen *screen)
+{
+    if (!m_console) {
+        m_console = new Tfrm_console(m_session.get(), m_board->consoleButtons(), m_board.get());
+        m_board->setConsole(m_console);
+        showLinks();
+    }
+    if (m_console->isVisible() && m_console->screen() == screen)
+        return;
+    m_console->setWindowState(m_console->windowState() & ~Qt::WindowMaximized);
+    m_console->setGeometry(screen->availableGeometry());
+    if (m_console->windowHandle())
+        m_console->windowHandle()->setScreen(screen);
+    m_console->showMaximized();
+    m_console->raise();
+    m_console->activateWindow();
+    m_board->consoleShown();
+}

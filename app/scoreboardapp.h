@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/boardsettings.h"
+#include "windows/untconsole.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class BrokerLink;
+class MatchSession;
+class QScreen;
+class QTimer;
+class RemoteLink;
+class Tfrmmain;
+
+// The program: it owns the match session, the board window and the operator's console, the two
+// feeds (the phone remote's server and the hall's broker, each a process of its own) and where
+// the windows stand on the screens. The windows draw the session and turn the operator's keys into
+// its commands; this object starts, restarts and explains the feeds, and tells the windows what
+// the operator should know of them.
+class ScoreboardApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScoreboardApp(const QString &configPath = defaultConfigPath(),
+                           QObject *parent = nullptr);
+    ~ScoreboardApp() override;
+
+    static QString defaultConfigPath();
+
+    // Start-up: the about window created hidden, the board shown full screen on its screen.
+    void show();
+
+    MatchSession *session() const { return m_session.get(); }
+    Tfrmmain *board() const { return m_board.get(); }
+    // The operator's console, while the board has a screen of its own.
+    Tfrm_console *console() const { return m_console; }
+    // The local-network server's process, while a port is set.
+    RemoteLink *remoteLink() const { return m_remote; }
+    // The hall's broker, while one is set.
+    BrokerLink *brokerLink() const { return m_broker; }
+    // Board and console on their screens, as the screens and BoardScreen say.
+    void placeWindows();
+
+private:
+    void applySettings(const BoardSettings &values);
+    void applyRemotePort(int port);
+    void applyBroker(const BoardSettings &values);
+    void remoteStatusChanged();
+    void brokerStatusChanged();
+    void showRemoteFacts();
+    void showLinks();
+    QString remoteError() const;
+    QString duplicateText() const;
+    void showConsole(QScreen *screen);
+
+    std::unique_ptr<MatchSession> m_session;
+    std::unique_ptr<Tfrmmain> m_board;
+    QPointer<Tfrm_console> m_console; // the board's child: it goes with the board
+    RemoteLink *m_remote = nullptr;   // created only when a port is set
+    BrokerLink *m_broker = nullptr;   // created only when a broker is set
+    QTimer *m_placement = nullptr;    // screens come and go in bursts: placed once they settle
+    int m_boardScreen = 0;
+    int m_remotePort = 0;
+    QString m_lanAddress;           // this machine's, as a phone on the hall's network reaches it
+    QString m_remoteError;          // said once, not at every retry
+    QString m_brokerError;          // the same for the broker
+    bool m_brokerDuplicate = false; // another board publishes our court: said once
+};

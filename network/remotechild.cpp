@@ -1,0 +1,62 @@
+#include "network/remotechild.h"
+
+#include "network/linkprotocol.h"
+
+namespace {
+
+QLatin1String key(const char *k)
+{
+    return QLatin1String(k);
+}
+
+} // namespace
+
+RemoteChild::RemoteChild(Tell tell, QObject *parent) : QObject(parent), m_tell(std::move(tell))
+{
+    connect(&m_server, &RemoteServer::command, this, [this](const QString &name) {
+        m_tell({{key(Link::kCommand), name}});
+    });
+    connect(&m_server, &RemoteServer::controllerJoined, this, [this] {
+        m_tell({{key(Link::kJoined), true}});
+    });
+    m_counts.setSingleShot(true);
+    m_counts.setInterval(Link::kClientsEveryMs);
+    connect(&m_counts, &QTimer::timeout, this, &RemoteChild::tellClients);
+    connect(&m_server, &RemoteServer::clientsChanged, this, [this] {
+        if (!m_counts.isActive())
+            m_counts.start();
+    });
+}
+
+bool RemoteChild::start(int port)
+{
+    if (!m_server.start(port)) {
+        m_tell({{key(Link::kError), m_server.errorString()}});
+        return false;
+    }
+    m_tell({{key(Link::kListening), m_server.port()}});
+    return true;
+}
+
+void RemoteChild::handle(const QJsonObject &m)
+{
+    if (m.contains(key(Link::kPin)))
+        m_server.setPin(m.value(key(Link::kPin)).toString());
+    else if (m.contains(key(Link::kPinTries)))
+        m_server.restorePinTries(m.value(key(Link::kPinTries)).toObject());
+    else if (m.contains(key(Link::kState)))
+        m_server.publish(m.value(key(Link::kState)).toObject());
+    else if (m.contains(key(Link::kDone)))
+        m_server.commandDone();
+    else if (m.contains(key(Link::kPing))) // answered from the event loop: a hung one says nothing
+        m_tell({{key(Link::kPong), true}});
+}
+
+void RemoteChild::tellClients()
+{
+    m_tell({{key(Link::kClients), QJsonObject{{key(Link::kViewers), m_server.viewerCount()},
+                                              {key(Link::kControllers), m_server.controllerCount()},
+                                              {key(Link::kWrongPins), m_server.wrongPins()},
+                                              {key(Link::kLocked), m_server.pinLocked()},
+                                              {key(Link::kPinTries), m_server.pinTries()}}}});
+}
