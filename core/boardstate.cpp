@@ -38,6 +38,7 @@ QJsonObject BoardState::toJson() const
     if (countdown.showing) {
         clock.insert(QStringLiteral("kind"), countdown.kind);
         clock.insert(QStringLiteral("seconds"), countdown.seconds);
+        clock.insert(QStringLiteral("changeEnds"), countdown.changeEnds);
     }
     return {{QStringLiteral("matchName"), matchName},
             {QStringLiteral("teams"), pair(teamA, teamB)},

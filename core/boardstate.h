@@ -31,6 +31,7 @@ struct BoardState
         bool showing = false;
         QString kind;    // "R", "T", or empty for a time-out
         int seconds = 0; // left of a count; since a time-out began
+        bool changeEnds = false; // the deciding game's interval: the players change ends
     } countdown;
 
     // The match's part of it, from the rules' own record.

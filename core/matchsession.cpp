@@ -60,6 +60,7 @@ BoardState MatchSession::state() const
         s.countdown.showing = true;
         s.countdown.kind = m_countdown.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
         s.countdown.seconds = m_countdown.secondsLeft;
+        s.countdown.changeEnds = m_countdown.changeEnds;
     }
     return s;
 }

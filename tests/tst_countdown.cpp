@@ -1,4 +1,6 @@
 #include "boardfixture.h"
+
+#include <QJsonObject>
 #include "windows/untinfo.h"
 #include <QDialog>
 #include <QPushButton>
@@ -234,6 +236,9 @@ void TestCountdown::interval_changeOfEnds_onlyInTheDecidingGame()
     b.trigger("Act_B_inc", 11);
     QCOMPARE(letter(), QStringLiteral("T"));
     QCOMPARE(!timerWindow()->findChild<Label *>("lbl_ends")->isHidden(), changeEnds);
+    // Every view hears it from the state, as the feeds serialise it.
+    const QJsonObject clock = b.window->session()->state().toJson().value("countdown").toObject();
+    QCOMPARE(clock.value("changeEnds").toBool(), changeEnds);
 }
 
 QTEST_MAIN(TestCountdown)

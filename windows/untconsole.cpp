@@ -160,7 +160,6 @@ void Tfrm_console::draw()
     }
     lbl_match->setText(QStringLiteral("%1\n%2 %3 : %4 %5\n%6")
                            .arg(s.matchName, s.teamA, s.nameA, s.nameB, s.teamB, where));
-    const MatchSession::Countdown &c = m_session->countdown();
     if (!s.countdown.showing) {
         lbl_countdown->setText(QStringLiteral("无"));
     } else if (s.countdown.kind.isEmpty()) {
@@ -169,7 +168,7 @@ void Tfrm_console::draw()
         const QString kind = s.countdown.kind == QLatin1String("R") ? QStringLiteral("局间休息 R")
                                                                     : QStringLiteral("技术暂停 T");
         QString text = QStringLiteral("%1：剩余 %2 秒").arg(kind).arg(s.countdown.seconds);
-        if (c.changeEnds)
+        if (s.countdown.changeEnds)
             text += QStringLiteral("\n交换场地");
         lbl_countdown->setText(text);
     }
