@@ -479,6 +479,7 @@ int firstFrame(QWidget *w)
 
 int main(int argc, char *argv[])
 {
+    const long long started = realtimeNs();
     QApplication app(argc, argv);
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("keys");
@@ -506,9 +507,14 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("settings"))
         return benchSettings(config, n);
     if (mode == QLatin1String("firstframe")) {
+        // Where the start-up goes: marks on the same clock as the caller's start and the frame.
+        std::printf("main_ns\t%lld\nqapplication_ns\t%lld\n", started, realtimeNs());
         setUpApplication(app);
+        std::printf("setup_ns\t%lld\n", realtimeNs());
         ScoreboardApp program(config);
+        std::printf("built_ns\t%lld\n", realtimeNs());
         program.board()->aboutWindow();
+        std::printf("about_ns\t%lld\n", realtimeNs());
         return firstFrame(program.board());
     }
     if (mode == QLatin1String("bare")) {

@@ -64,6 +64,13 @@ startup() { # mode -> "ms rss_kb"
     t1=$(echo "$out" | awk '/first_frame_ns/ {print $2}')
     rss=$(echo "$out" | awk '/peak_rss_kb/ {print $2}')
     echo "$(( (t1 - t0) / 1000 )) $rss"
+    # The board's own marks: each stretch of its start-up, in µs.
+    if [ "$1" = firstframe ]; then
+        echo "$out" | awk -v t0="$t0" -v t1="$t1" '/_ns/ {m[$1]=$2} END {
+            printf "%d %d %d %d %d %d\n", (m["main_ns"]-t0)/1000, (m["qapplication_ns"]-m["main_ns"])/1000,
+                (m["setup_ns"]-m["qapplication_ns"])/1000, (m["built_ns"]-m["setup_ns"])/1000,
+                (m["about_ns"]-m["built_ns"])/1000, (t1-m["about_ns"])/1000 }' >>"$tmp/stretches"
+    fi
 }
 board_ms=() bare_ms=() board_rss=() bare_rss=() text_ms=() text_rss=()
 for _ in $(seq 25); do
@@ -101,4 +108,8 @@ echo "| Peak memory, board / bare window | $br KiB / $ar KiB = $(ratio "$br" "$a
 echo "| Start-up, board / bare window with one line of Chinese text | $bm µs / $tm µs = $(ratio "$bm" "$tm") | | |"
 echo "| Peak memory, board / bare window with one line of Chinese text | $br KiB / $tr KiB = $(ratio "$br" "$tr") | | |"
 echo
+stretch() { awk -v c="$1" '{print $c}' "$tmp/stretches" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+echo "    board's start-up, medians in µs: exec to main() $(stretch 1), QApplication (X connection) $(stretch 2),"
+echo "    fonts and translations $(stretch 3), session and board built $(stretch 4), about window $(stretch 5),"
+echo "    shown to first painted frame $(stretch 6)"
 echo "$repainted" | sed 's/^/    /'

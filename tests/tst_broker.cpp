@@ -288,6 +288,8 @@ void TestBroker::hostileClient_endedAndStartedAgain_data()
         << QByteArray("yes x | tr -d '\\n' | head -c 400000; sleep 30") << 0;
     // Never reads: what waits for it passes the bound.
     QTest::newRow("never reads") << QByteArray("sleep 30") << 6000;
+    // Reads every line and never answers a ping: hung, as a stopped process is.
+    QTest::newRow("never answers") << QByteArray("cat >/dev/null") << 0;
 }
 
 void TestBroker::hostileClient_endedAndStartedAgain()
