@@ -21,9 +21,19 @@ void BoardState::setMatch(const Match &match)
     winner = !side                     ? QString()
              : *side == Match::Side::A ? QStringLiteral("A")
                                        : QStringLiteral("B");
+    auto sides = [&match](bool (Match::*test)(Match::Side) const) {
+        return QString((match.*test)(Match::Side::A) ? QStringLiteral("A") : QString()) +
+               ((match.*test)(Match::Side::B) ? QStringLiteral("B") : QString());
+    };
+    gamePoint = sides(&Match::gamePoint);
+    matchPoint = sides(&Match::matchPoint);
+    serviceCourt = match.serveFromRight() ? QStringLiteral("right") : QStringLiteral("left");
     finished.clear();
-    for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
+    finishedSeconds.clear();
+    for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g) {
         finished.append({match.scores[1][g], match.scores[2][g]});
+        finishedSeconds.append(match.times.seconds[size_t(g)]);
+    }
 }
 
 QJsonObject BoardState::toJson() const
@@ -32,8 +42,11 @@ QJsonObject BoardState::toJson() const
         return QJsonObject{{QStringLiteral("A"), a}, {QStringLiteral("B"), b}};
     };
     QJsonArray games;
-    for (const auto &[a, b] : finished)
-        games.append(pair(a, b));
+    for (qsizetype g = 0; g < finished.size(); ++g) {
+        QJsonObject game = pair(finished[g].first, finished[g].second);
+        game.insert(QStringLiteral("seconds"), finishedSeconds.value(g));
+        games.append(game);
+    }
     QJsonObject clock{{QStringLiteral("showing"), countdown.showing}};
     if (countdown.showing) {
         clock.insert(QStringLiteral("kind"), countdown.kind);
@@ -52,6 +65,10 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("format"), format},
             {QStringLiteral("phase"), phase},
             {QStringLiteral("winner"), winner},
+            {QStringLiteral("gamePoint"), gamePoint},
+            {QStringLiteral("matchPoint"), matchPoint},
+            {QStringLiteral("serviceCourt"), serviceCourt},
+            {QStringLiteral("elapsedSeconds"), elapsedSeconds},
             {QStringLiteral("can"), QJsonArray::fromStringList(can)},
             {QStringLiteral("countdown"), clock}};
 }

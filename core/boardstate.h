@@ -19,18 +19,23 @@ struct BoardState
     int pointsA = 0, pointsB = 0;
     int gamesA = 0, gamesB = 0;
     QList<std::pair<int, int>> finished; // A : B of each recorded game
+    QList<int> finishedSeconds;          // and how long each took
     bool serveA = true;
     bool swapped = false; // side A drawn on the right
     int game = 1;
     int format = 21;
     QString phase = QStringLiteral("playing"); // "playing", "gameOver" or "matchOver"
     QString winner;                            // "A" or "B" once the match is decided
-    QStringList can; // the phone's commands (wire names) that would change the match now
+    QString gamePoint;  // "A", "B", "AB" (the next point wins the game either way) or empty
+    QString matchPoint; // the same, for a point that would win the match
+    QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
+    int elapsedSeconds = 0; // time on court: from the first point, to the deciding game's end
+    QStringList can;        // the phone's commands (wire names) that would change the match now
     struct Countdown
     {
         bool showing = false;
-        QString kind;    // "R", "T", or empty for a time-out
-        int seconds = 0; // left of a count; since a time-out began
+        QString kind;            // "R", "T", or empty for a time-out
+        int seconds = 0;         // left of a count; since a time-out began
         bool changeEnds = false; // the deciding game's interval: the players change ends
     } countdown;
 

@@ -9,6 +9,14 @@ namespace {
 
 const QString SYS = QStringLiteral("SYS");
 const QString kMatchPoints = QStringLiteral("Match_Points");
+const QString kMatchStart = QStringLiteral("Match_Start");
+const QString kGameStart = QStringLiteral("Game_Start");
+const QString kMatchEnd = QStringLiteral("Match_End");
+
+QString secondsKey(int game)
+{
+    return QStringLiteral("Seconds_Game%1").arg(game);
+}
 
 QString gameKey(int game, char side)
 {
@@ -52,6 +60,27 @@ std::optional<Match::Side> Match::winner() const
     if (!matchDecided())
         return std::nullopt;
     return BJ_A > BJ_B ? Side::A : Side::B;
+}
+
+bool Match::gamePoint(Side side) const
+{
+    if (phase() != Phase::Playing)
+        return false;
+    return side == Side::A ? gameWon(S_A + 1, S_B, format) : gameWon(S_A, S_B + 1, format);
+}
+
+bool Match::matchPoint(Side side) const
+{
+    const int won = side == Side::A ? BJ_A : BJ_B;
+    return gamePoint(side) && won == winsNeeded() - 1;
+}
+
+int Match::elapsedSeconds(long long now) const
+{
+    if (times.started <= 0)
+        return 0;
+    const long long end = matchDecided() && times.ended > 0 ? times.ended : now;
+    return int(std::max(0LL, end - times.started) / 1000);
 }
 
 void Match::CountGames()
@@ -132,6 +161,7 @@ void Match::reset()
     S_B = 0;
     for (auto &row : scores)
         row.fill(0);
+    times = {};
     CountGames();
 }
 
@@ -164,6 +194,18 @@ void Match::save(ConfigIni &ini) const
     }
     if (format == kFormat15 || ini.keys(SYS).contains(kMatchPoints, Qt::CaseInsensitive))
         ini.writeInteger(SYS, kMatchPoints, format.Game_Points);
+    // The times after every older key, and only once a match has been timed, so a file that
+    // never saw a timed point is written as it always was.
+    const QStringList keys = ini.keys(SYS);
+    auto stamp = [&](const QString &key, long long value) {
+        if (value != 0 || keys.contains(key, Qt::CaseInsensitive))
+            ini.writeString(SYS, key, QString::number(value));
+    };
+    stamp(kMatchStart, times.started);
+    stamp(kGameStart, times.gameStarted);
+    stamp(kMatchEnd, times.ended);
+    for (int g = 1; g <= kSlots; ++g)
+        stamp(secondsKey(g), times.seconds[size_t(g)]);
 }
 
 void Match::load(const ConfigIni &ini)
@@ -183,5 +225,14 @@ void Match::load(const ConfigIni &ini)
         scores[1][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'A'), 0));
         scores[2][g] = std::max(0, ini.readInteger(SYS, gameKey(g, 'B'), 0));
     }
+    // A time that is not a number, or before the epoch, is no time.
+    auto stamp = [&](const QString &key) {
+        return std::max(0LL, ini.readString(SYS, key, QString()).trimmed().toLongLong());
+    };
+    times.started = stamp(kMatchStart);
+    times.gameStarted = stamp(kGameStart);
+    times.ended = stamp(kMatchEnd);
+    for (int g = 1; g <= kSlots; ++g)
+        times.seconds[size_t(g)] = int(std::min<long long>(stamp(secondsKey(g)), 1 << 30));
     CountGames();
 }

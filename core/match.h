@@ -51,6 +51,21 @@ public:
     int BJ_B = 0;
     // Side A serves: the side that won the last rally, or the alternation rule's.
     bool serveA = true;
+    // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
+    // point of the game in play, the deciding game recorded; and each recorded game's length in
+    // seconds, from its first point to its 下一局. The session stamps them with its clock.
+    struct Times
+    {
+        long long started = 0;
+        long long gameStarted = 0;
+        long long ended = 0;
+        std::array<int, kSlots + 1> seconds{};
+        bool operator==(const Times &o) const
+        {
+            return started == o.started && gameStarted == o.gameStarted && ended == o.ended &&
+                   seconds == o.seconds;
+        }
+    } times;
 
     int winsNeeded() const { return (max_Game + 1) / 2; }
     // The one rule of a finished game, for the game in play and for recorded games alike.
@@ -63,6 +78,15 @@ public:
     Phase phase() const;
     // The side that has won the match; nullopt while it is undecided.
     std::optional<Side> winner() const;
+    // A side one point from winning the game in play (game point), or from winning the match
+    // with it (match point); both sides at once where the next point wins either way (29 : 29).
+    bool gamePoint(Side side) const;
+    bool matchPoint(Side side) const;
+    // Where the server serves from: the right court on an even score of its own, else the left.
+    bool serveFromRight() const { return (serveA ? S_A : S_B) % 2 == 0; }
+    // Seconds on court at now (ms since the epoch): from the first point, to the deciding game's
+    // 下一局 once the match is decided; 0 before the first point.
+    int elapsedSeconds(long long now) const;
     // Games won, from the recorded games; every operation that changes them runs it itself.
     void CountGames();
 

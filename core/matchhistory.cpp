@@ -13,6 +13,7 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped)
     }
     s.serveA = match.serveA;
     s.swapped = swapped;
+    s.times = match.times;
     return s;
 }
 
@@ -23,6 +24,7 @@ void MatchHistory::State::applyTo(Match &match) const
     match.S_A = S_A;
     match.S_B = S_B;
     match.serveA = serveA;
+    match.times = times;
     for (int g = 1; g <= Match::kSlots; ++g) {
         match.scores[1][g] = games[size_t(2 * (g - 1))];
         match.scores[2][g] = games[size_t(2 * (g - 1) + 1)];
@@ -32,13 +34,14 @@ void MatchHistory::State::applyTo(Match &match) const
 
 bool MatchHistory::State::sameSaved(const State &other) const
 {
+    // The times go to the file with the games: a point alone is never written.
     return format == other.format && cur_Game == other.cur_Game && games == other.games;
 }
 
 bool MatchHistory::State::operator==(const State &other) const
 {
-    return sameSaved(other) && S_A == other.S_A && S_B == other.S_B && serveA == other.serveA &&
-           swapped == other.swapped;
+    return sameSaved(other) && times == other.times && S_A == other.S_A && S_B == other.S_B &&
+           serveA == other.serveA && swapped == other.swapped;
 }
 
 void MatchHistory::record(int command, int countdown, const State &before, const State &after,

@@ -27,6 +27,7 @@ public:
         std::array<int, 2 * Match::kSlots> games{}; // A and B of game 1, then of game 2, …
         bool serveA = true;
         bool swapped = false; // side A drawn on the right
+        Match::Times times;
 
         static State of(const Match &match, bool swapped);
         // The match this state holds, games won recounted.

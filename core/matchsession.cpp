@@ -48,6 +48,7 @@ BoardState MatchSession::state() const
     s.nameA = m_values.name1;
     s.nameB = m_values.name2;
     s.swapped = m_swapped;
+    s.elapsedSeconds = m_match.elapsedSeconds(now());
     for (const CommandInfo &i : commandTable()) {
         if (i.wire[0] != '\0' && canRun(i.command))
             s.can.append(QLatin1String(i.wire));
@@ -138,7 +139,16 @@ template <class Change> void MatchSession::undoable(Command command, Change &&ch
 void MatchSession::point(Match::Side side)
 {
     undoable(side == Match::Side::A ? Command::APoint : Command::BPoint, [this, side] {
-        if (m_match.addPoint(side) == Match::AddResult::TechPause)
+        const Match::AddResult added = m_match.addPoint(side);
+        if (added == Match::AddResult::Refused)
+            return;
+        // The time on court runs from the first point, the game's from its own.
+        Match::Times &t = m_match.times;
+        if (t.started == 0)
+            t.started = now();
+        if (t.gameStarted == 0)
+            t.gameStarted = now();
+        if (added == Match::AddResult::TechPause)
             startCountdown(TechPause, m_match.changeEndsAtInterval());
     });
 }
@@ -146,8 +156,15 @@ void MatchSession::point(Match::Side side)
 void MatchSession::nextGame()
 {
     undoable(Command::NextGame, [this] {
+        const int game = m_match.cur_Game;
         if (!m_match.recordGame())
             return;
+        Match::Times &t = m_match.times;
+        if (t.gameStarted > 0 && game <= Match::kSlots)
+            t.seconds[size_t(game)] = int(std::max<qint64>(0, now() - t.gameStarted) / 1000);
+        t.gameStarted = 0;
+        if (m_match.matchDecided())
+            t.ended = now();
         SaveMatch();
         if (m_match.restAfterRecord())
             startCountdown(Rest);

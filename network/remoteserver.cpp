@@ -26,9 +26,11 @@ bool sameInConstantTime(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-QJsonObject withoutCountdown(QJsonObject snapshot)
+// The match without its running clocks: a second passing is no new version for a phone.
+QJsonObject withoutClocks(QJsonObject snapshot)
 {
     snapshot.remove(QStringLiteral("countdown"));
+    snapshot.remove(QStringLiteral("elapsedSeconds"));
     return snapshot;
 }
 
@@ -141,7 +143,7 @@ void RemoteServer::publish(const QJsonObject &now)
     if (now == m_last)
         return;
     m_last = now;
-    if (QJsonObject match = withoutCountdown(now); match != m_lastMatch) {
+    if (QJsonObject match = withoutClocks(now); match != m_lastMatch) {
         m_lastMatch = match;
         ++m_version;
     }

@@ -1,6 +1,7 @@
 #include "core/configini.h"
 #include "core/matchsession.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +98,9 @@ private slots:
     void timeOut_countsUpFromItsStart();
     void phase_andWinner_data();
     void phase_andWinner();
+    void whereTheMatchStands_data();
+    void whereTheMatchStands();
+    void timeOnCourt_fromTheFirstPoint_toTheDecidingGame();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -446,4 +450,108 @@ void TestSession::phase_andWinner()
         QStringList({s.phase, s.winner.isEmpty() ? QStringLiteral("-") : s.winner}).join(u' ') +
             (s.can.isEmpty() ? QString() : u' ' + s.can.join(u' ')),
         expected);
+}
+
+void TestSession::whereTheMatchStands_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected"); // phase, winner, game point, match point, service court
+    const QString a21 = times(21, 'a');
+    const QString b21 = times(21, 'b');
+    const QString oneAll = a21 + "je" + b21 + "je";
+    auto all = [](int n) { return QString(QStringLiteral("ab")).repeated(n); };
+    QTest::newRow("at the start") << ""
+                                  << "playing - - - right";
+    QTest::newRow("1 : 0, an odd score") << "a"
+                                         << "playing - - - left";
+    QTest::newRow("20 : 18") << times(18, 'b') + times(20, 'a') << "playing - A - right";
+    QTest::newRow("20 : 20, no game point") << all(20) << "playing - - - right";
+    QTest::newRow("29 : 29, both") << all(29) << "playing - AB - left";
+    QTest::newRow("the 30th point wins") << all(29) + "b"
+                                         << "gameOver - - - right";
+    QTest::newRow("15 points: 14 : 14, none") << "5" + all(14) << "playing - - - right";
+    QTest::newRow("15 points: 14 : 13")
+        << "5" + times(13, 'b') + times(14, 'a') << "playing - A - right";
+    QTest::newRow("15 points: 20 : 20, both") << "5" + all(20) << "playing - AB - right";
+    QTest::newRow("game 2 at 1 : 0, the game point is the match point")
+        << a21 + "je" + times(20, 'a') << "playing - A A right";
+    QTest::newRow("game 2 at 1 : 0, the other side's game point is not")
+        << a21 + "je" + times(20, 'b') << "playing - B - right";
+    QTest::newRow("game 3, 19 : 20")
+        << oneAll + times(19, 'a') + times(20, 'b') << "playing - B B right";
+    QTest::newRow("game 3, 29 : 29") << oneAll + all(29) << "playing - AB AB left";
+    QTest::newRow("a game won, not recorded") << a21 << "gameOver - - - left";
+    QTest::newRow("a point taken back out of game over") << a21 + "x"
+                                                         << "playing - A - right";
+    QTest::newRow("the match decided") << a21 + "je" + a21 + "j"
+                                       << "matchOver A - - right";
+    QTest::newRow("undo back across the deciding 下一局") << a21 + "je" + a21 + "ju"
+                                                          << "gameOver - - - left";
+    QTest::newRow("undo back across 下一局 into game 1") << a21 + "jeu"
+                                                         << "gameOver - - - left";
+    QTest::newRow("a reset") << a21 + "je" + times(20, 'a') + "r"
+                             << "playing - - - right";
+}
+
+void TestSession::whereTheMatchStands()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    MatchSession session(writeConfig());
+    play(session, steps);
+    const QJsonObject s = session.state().toJson();
+    auto field = [&s](const char *key) {
+        const QString v = s.value(QLatin1String(key)).toString();
+        return v.isEmpty() ? QStringLiteral("-") : v;
+    };
+    QCOMPARE(QStringList({field("phase"), field("winner"), field("gamePoint"), field("matchPoint"),
+                          field("serviceCourt")})
+                 .join(u' '),
+             expected);
+}
+
+void TestSession::timeOnCourt_fromTheFirstPoint_toTheDecidingGame()
+{
+    // An injected clock, in ms; no sleeping.
+    qint64 now = 1'800'000'000'000;
+    const QString path = writeConfig();
+    auto session = std::make_unique<MatchSession>(path);
+    session->setClock([&now] { return now; });
+    auto elapsed = [&session] { return session->state().toJson().value("elapsedSeconds").toInt(); };
+    auto gameSeconds = [&session] {
+        QList<int> seconds;
+        for (const QJsonValue g : session->state().toJson().value("finished").toArray())
+            seconds << g.toObject().value("seconds").toInt();
+        return seconds;
+    };
+    now += 90'000; // warming up: no time on court before the first point
+    QCOMPARE(elapsed(), 0);
+    play(*session, "a");
+    now += 60'000;
+    QCOMPARE(elapsed(), 60);
+    play(*session, times(20, 'a'));
+    now += 540'000; // game 1 recorded 10 minutes after its first point
+    play(*session, "je");
+    QCOMPARE(gameSeconds(), QList<int>({600}));
+    now += 120'000; // the interval
+    play(*session, "a");
+    now += 300'000;
+    QCOMPARE(elapsed(), 1020);
+    // A restart keeps the times with the games.
+    session = std::make_unique<MatchSession>(path);
+    session->setClock([&now] { return now; });
+    QCOMPARE(elapsed(), 1020);
+    QCOMPARE(gameSeconds(), QList<int>({600}));
+    play(*session, times(21, 'a'));
+    now += 60'000;
+    play(*session, "j"); // the deciding 下一局: the match's end
+    QCOMPARE(session->state().phase, QStringLiteral("matchOver"));
+    QCOMPARE(elapsed(), 1080);
+    QCOMPARE(gameSeconds().size(), 2);
+    now += 3'600'000;
+    QCOMPARE(elapsed(), 1080); // stopped at the end
+    play(*session, "u");       // the end taken back: the clock runs on
+    QCOMPARE(elapsed(), 1080 + 3600);
+    play(*session, "r");
+    QCOMPARE(elapsed(), 0);
 }
