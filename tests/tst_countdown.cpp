@@ -1,8 +1,8 @@
 #include "boardfixture.h"
 
-#include <QJsonObject>
 #include "windows/untinfo.h"
 #include <QDialog>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSpinBox>
 
