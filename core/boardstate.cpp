@@ -81,6 +81,17 @@ QString BoardState::clockText() const
            clockTime();
 }
 
+QString BoardState::duration(int seconds)
+{
+    const int s = std::max(0, seconds);
+    if (s < 3600)
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString BoardState::clockTime() const
 {
     const int s = std::max(0, countdown.seconds);

@@ -46,4 +46,6 @@ struct BoardState
     QString clockText() const;
     // Its time alone, "0:42".
     QString clockTime() const;
+    // A length of time as the views say it: "23:41", "1:02:05" past the hour.
+    static QString duration(int seconds);
 };

@@ -35,6 +35,7 @@ private slots:
     void pointButtons_onTheHalfTheirSideIsDrawn();
     void matchLine_saysWhereTheMatchStands_data();
     void matchLine_saysWhereTheMatchStands();
+    void phaseAndTime_gamePointGameOverMatchDecided();
     void shortcuts_workFromTheCountdownWindow();
     void idlePointer_hidesOnlyOverTheBoardsScreen();
 
@@ -362,6 +363,36 @@ void TestConsole::matchLine_saysWhereTheMatchStands()
     const QString text = b.get<QLabel>(QStringLiteral("lbl_match"))->text();
     QVERIFY2(text.endsWith(u'\n' + line), qPrintable(text));
     QCOMPARE(b.get<QLabel>(QStringLiteral("lbl_countdown"))->text(), countdown);
+}
+
+void TestConsole::phaseAndTime_gamePointGameOverMatchDecided()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\nPauseSeconds=0\nRestSeconds=0\n");
+    qint64 now = 1'800'000'000'000;
+    b.window->session()->setClock([&now] { return now; });
+    auto phase = [&b] { return b.get<QLabel>(QStringLiteral("lbl_phase"))->text(); };
+    auto time = [&b] { return b.get<QLabel>(QStringLiteral("lbl_time"))->text(); };
+    QCOMPARE(time(), QStringLiteral("用时 —"));
+    b.trigger("Act_B_inc", 18);
+    b.trigger("Act_A_inc", 20);
+    now += 23 * 60'000 + 41'000;
+    QCOMPARE(phase(), QStringLiteral("局点 石宇奇 · 右区发球 石宇奇"));
+    QTRY_COMPARE(time(), QStringLiteral("用时 23:41")); // the clock runs between points
+    b.trigger("Act_A_inc");
+    QCOMPARE(phase(), QString()); // game over: the match line says it
+    b.trigger("Action_NextJu");
+    b.trigger("Act_A_inc", 20);
+    QCOMPARE(phase(), QStringLiteral("赛点 石宇奇 · 右区发球 石宇奇"));
+    now += 10 * 60'000;
+    b.trigger("Act_A_inc");
+    b.trigger("Action_NextJu");
+    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_match"))->text().endsWith(
+        QStringLiteral("比赛结束 石宇奇 2:0")));
+    QCOMPARE(time(), QStringLiteral("用时 33:41　第1局 23:41　第2局 10:00"));
+    now += 3'600'000;
+    QTest::qWait(1100);
+    QCOMPARE(time(), QStringLiteral("用时 33:41　第1局 23:41　第2局 10:00")); // stopped
 }
 
 void TestConsole::shortcuts_workFromTheCountdownWindow()

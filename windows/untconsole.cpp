@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,18 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     QFont big = font();
     big.setPointSize(14);
     lbl_match->setFont(big);
+    // Where the match stands beyond the score: game or match point and where the serve goes
+    // (in colour: the operator must not miss it), then the time on court.
+    lbl_phase = new QLabel;
+    lbl_phase->setObjectName(QStringLiteral("lbl_phase"));
+    lbl_phase->setFont(big);
+    lbl_time = new QLabel;
+    lbl_time->setObjectName(QStringLiteral("lbl_time"));
+    lbl_time->setWordWrap(true);
+    // The time on court runs between changes of the match.
+    auto *seconds = new QTimer(this);
+    seconds->start(1000);
+    connect(seconds, &QTimer::timeout, this, &Tfrm_console::drawTime);
 
     auto *clock = new QGroupBox(QStringLiteral("计时"));
     lbl_countdown = new QLabel;
@@ -104,6 +117,8 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
 
     auto *side = new QVBoxLayout;
     side->addWidget(lbl_match);
+    side->addWidget(lbl_phase);
+    side->addWidget(lbl_time);
     side->addWidget(clock);
     side->addWidget(history, 2);
     side->addWidget(notices, 1);
@@ -172,6 +187,8 @@ void Tfrm_console::draw()
             text += QStringLiteral("\n交换场地");
         lbl_countdown->setText(text);
     }
+    drawPhase(s);
+    drawTime();
     btn_endCountdown->setEnabled(s.countdown.showing);
     drawButtons(s.swapped);
     for (const auto &[button, b] : std::as_const(m_buttons)) {
@@ -186,6 +203,44 @@ void Tfrm_console::draw()
         button->setText(keys.isEmpty() ? text : text + u'\n' + keys);
     }
     drawHistory();
+}
+
+void Tfrm_console::drawPhase(const BoardState &s)
+{
+    auto who = [&s](const QString &sides) {
+        if (sides.size() > 1)
+            return QStringLiteral("双方");
+        const QString &name = sides == QLatin1String("A") ? s.nameA : s.nameB;
+        return name.isEmpty() ? sides : name;
+    };
+    QString text;
+    if (!s.matchPoint.isEmpty())
+        text = QStringLiteral("赛点 ") + who(s.matchPoint);
+    else if (!s.gamePoint.isEmpty())
+        text = QStringLiteral("局点 ") + who(s.gamePoint);
+    if (s.phase == QLatin1String("playing")) {
+        const QString court = s.serviceCourt == QLatin1String("right") ? QStringLiteral("右区发球")
+                                                                       : QStringLiteral("左区发球");
+        const QString server = who(s.serveA ? QStringLiteral("A") : QStringLiteral("B"));
+        text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) + court + u' ' + server;
+    }
+    lbl_phase->setText(text);
+    lbl_phase->setStyleSheet(s.gamePoint.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
+}
+
+void Tfrm_console::drawTime()
+{
+    const BoardState s = m_session->state();
+    if (s.elapsedSeconds == 0 && s.finished.isEmpty()) {
+        lbl_time->setText(QStringLiteral("用时 —"));
+        return;
+    }
+    QString text = QStringLiteral("用时 ") + BoardState::duration(s.elapsedSeconds);
+    for (qsizetype g = 0; g < s.finishedSeconds.size(); ++g)
+        text += QStringLiteral("　第%1局 %2")
+                    .arg(g + 1)
+                    .arg(BoardState::duration(s.finishedSeconds[g]));
+    lbl_time->setText(text);
 }
 
 void Tfrm_console::drawButtons(bool swapped)

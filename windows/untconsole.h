@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/boardsettings.h"
+#include "core/boardstate.h"
 #include "core/commands.h"
 
 #include <QList>
@@ -55,6 +56,8 @@ protected:
 private:
     void draw();
     void drawButtons(bool swapped);
+    void drawPhase(const BoardState &state);
+    void drawTime();
     void drawHistory();
     QString stepText(size_t index) const;
 
@@ -64,6 +67,8 @@ private:
     std::optional<bool> m_buttonsSwapped; // the halves the point buttons stand on
     BoardPreview *preview = nullptr;
     QLabel *lbl_match = nullptr;
+    QLabel *lbl_phase = nullptr;
+    QLabel *lbl_time = nullptr;
     QLabel *lbl_countdown = nullptr;
     QLabel *lbl_saveError = nullptr;
     QLabel *lbl_links = nullptr;
