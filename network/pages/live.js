@@ -5,7 +5,8 @@
 // from 0.5 s to 10 s.
 //   const live = openLive('/live', { open(), message(m), down() });
 //   live.send(o)  live.up()  live.serverNow()  live.idle()  live.restart()
-// and clockText(countdown), the state's countdown as every page shows it.
+// and clockText(countdown), the state's countdown as every page shows it; durationText, pointText
+// and onCourt, where the match stands as every page says it.
 function openLive(path, on) {
   const HEARTBEAT_MS = 1000;
   const SILENCE_MS = 3000;
@@ -64,4 +65,35 @@ function clockText(c) {
   const t = Math.max(0, c.seconds | 0);
   const time = `${Math.floor(t / 60)}:${String(t % 60).padStart(2, '0')}`;
   return c.kind === 'R' ? `局间休息 ${time}` : c.kind === 'T' ? `技术暂停 ${time}` : `暂停 ${time}`;
+}
+
+// A length of time as every page says it: "23:41", "1:02:05" past the hour.
+function durationText(seconds) {
+  const s = Math.max(0, seconds | 0);
+  const two = (n) => String(n).padStart(2, '0');
+  return s < 3600 ? `${Math.floor(s / 60)}:${two(s % 60)}`
+    : `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+}
+
+// Who a side of the state is: its name, else its letter; both sides are 双方.
+function sideName(s, sides) {
+  if (sides.length > 1) return '双方';
+  const name = sides === 'A' ? s.names.A : s.names.B;
+  return name || sides;
+}
+
+// Game point or match point, as the board's rules say: "赛点 石宇奇", "局点 双方", or ''.
+function pointText(s) {
+  if (s.matchPoint) return `赛点 ${sideName(s, s.matchPoint)}`;
+  if (s.gamePoint) return `局点 ${sideName(s, s.gamePoint)}`;
+  return '';
+}
+
+// The time on court now: the state's, run on since it came (at performance.now() `since`) until
+// the match is decided; -1 before the first point.
+function onCourt(s, since) {
+  const started = s.elapsedSeconds > 0 || s.points.A + s.points.B > 0 || (s.finished || []).length > 0;
+  if (!started) return -1;
+  if (s.phase === 'matchOver') return s.elapsedSeconds;
+  return s.elapsedSeconds + Math.floor((performance.now() - since) / 1000);
 }

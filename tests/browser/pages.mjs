@@ -61,7 +61,7 @@ const browser = await puppeteer.launch({
 });
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
 const waitText = (page, id, value) => page.waitForFunction(
-  (i, v) => document.getElementById(i).textContent === v, { timeout: 5000 }, id, value)
+  (i, v) => document.getElementById(i).textContent === v, { timeout: 5000, polling: 100 }, id, value)
   .catch(() => fail(`#${id} never showed ${value}`));
 
 try {
@@ -234,8 +234,21 @@ try {
   await waitText(umpire, 'where', '第1局');
   const disabled = (cmd) => umpire.$eval(`button[data-cmd="${cmd}"]`, (b) => b.disabled);
   if (!await disabled('next') || !await disabled('A-1') || await disabled('A+1')) fail('the buttons at 0 : 0 are not as the board would run them');
-  for (let i = 0; i < 21; ++i) await board.send('key A');
+  // The overlay for a stream, with the time on court.
+  const stream = await browser.newPage();
+  await stream.goto(`${base}/overlay?time=1`);
+  await umpire.bringToFront(); // the phone in the umpire's hand; the stream's page polled
+  for (let i = 0; i < 20; ++i) await board.send('key A');
+  await waitText(umpire, 'stands', '局点 选手1 · 右区发球');
+  await waitText(stream, 'stands', '局点 选手1');
+  const timed = (page) => page.waitForFunction(() => /^用时 \d+:\d\d/.test(document.getElementById('time').textContent), { timeout: 5000, polling: 100 });
+  await timed(umpire).catch(() => fail('the phone shows no time on court'));
+  await timed(stream).catch(() => fail('the overlay?time=1 shows no time on court'));
+  if (await text(overlay, 'time') !== '') fail('the overlay shows the time on court unasked');
+  await board.send('key A');
   await waitText(umpire, 'where', '本局结束 21:0，请按 下一局');
+  await waitText(umpire, 'stands', '');
+  await waitText(stream, 'stands', '');
   if (!await disabled('A+1') || !await disabled('serve') || await disabled('next')) fail('game over: +1 and the serve not greyed, or 下一局 greyed');
   // A tap the board would refuse (sent as a stale screen would) is answered with the reason.
   const force = (cmd) => umpire.evaluate((c) => { const b = document.querySelector(`button[data-cmd="${c}"]`); b.disabled = false; b.click(); }, cmd);
@@ -251,9 +264,16 @@ try {
   await new Promise((r) => setTimeout(r, 2100)); // the status line back to the link's state
   await force('next');
   await waitText(umpire, 'status', '本局未结束');
-  for (let i = 0; i < 21; ++i) await board.send('key A');
+  for (let i = 0; i < 20; ++i) await board.send('key A');
+  await waitText(umpire, 'stands', '赛点 选手1 · 右区发球');
+  await waitText(stream, 'stands', '赛点 选手1');
+  await board.send('key A');
   await board.send('run 下一局');
   await waitText(umpire, 'where', '比赛结束 选手1 2:0');
+  await waitText(stream, 'stands', '选手1 获胜 2:0');
+  await umpire.waitForFunction(() => /第1局 \d+:\d\d  第2局 \d+:\d\d$/.test(document.getElementById('time').textContent), { timeout: 5000, polling: 100 })
+    .catch(async () => fail(`the phone does not say each game's length: ${await text(umpire, 'time')}`));
+  console.log('remote and overlay: game point, match point, the winner and the time on court');
   for (const cmd of ['A+1', 'B+1', 'serve', 'next', 'A-1']) if (!await disabled(cmd)) fail(`the match is decided, yet ${cmd} is not greyed`);
   if (await disabled('undo')) fail('undo greyed after the match');
   await new Promise((r) => setTimeout(r, 2100));
