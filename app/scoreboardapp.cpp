@@ -21,6 +21,9 @@ namespace {
 // A feed's failure stays on the board longer than an undo's notice: it needs reading.
 constexpr int kFeedNoticeMs = 6000;
 
+// How often the broker hears the time on court while nothing else changes.
+constexpr int kRepublishTimeMs = 30000;
+
 // This machine's address on the local network, as a phone there reaches it.
 QString lanAddress()
 {
@@ -52,8 +55,26 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qApp, signal, m_placement, qOverload<>(&QTimer::start));
+    // The feeds' last state says the time on court as it was at the last change; a page opened
+    // later runs it on from there. Said again now and then in play, it is never long behind.
+    auto *timeOnCourt = new QTimer(this);
+    timeOnCourt->start(kRepublishTimeMs);
+    connect(timeOnCourt, &QTimer::timeout, this, &ScoreboardApp::republishTimeOnCourt);
     applyRemotePort(m_session->settings().RemotePort);
     applyBroker(m_session->settings());
+}
+
+void ScoreboardApp::republishTimeOnCourt()
+{
+    if (!m_remote && !m_broker)
+        return;
+    const BoardState s = m_session->state();
+    if (s.elapsedSeconds == 0 || s.phase == QLatin1String("matchOver"))
+        return;
+    if (m_remote)
+        m_remote->publish(s);
+    if (m_broker)
+        m_broker->publish(s);
 }
 
 ScoreboardApp::~ScoreboardApp()
@@ -183,6 +204,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     if (!m_broker) {
         m_broker = new BrokerLink(this);
         connect(m_session.get(), &MatchSession::published, m_broker, &BrokerLink::publish);
+
         connect(m_broker, &BrokerLink::statusChanged, this, &ScoreboardApp::brokerStatusChanged);
         m_broker->publish(m_session->state());
     }

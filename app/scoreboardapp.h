@@ -56,6 +56,7 @@ private:
     QString remoteError() const;
     QString duplicateText() const;
     void showConsole(QScreen *screen);
+    void republishTimeOnCourt();
 
     std::unique_ptr<MatchSession> m_session;
     std::unique_ptr<Tfrmmain> m_board;

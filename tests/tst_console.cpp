@@ -387,8 +387,9 @@ void TestConsole::phaseAndTime_gamePointGameOverMatchDecided()
     now += 10 * 60'000;
     b.trigger("Act_A_inc");
     b.trigger("Action_NextJu");
-    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_match"))->text().endsWith(
-        QStringLiteral("比赛结束 石宇奇 2:0")));
+    QVERIFY(b.get<QLabel>(QStringLiteral("lbl_match"))
+                ->text()
+                .endsWith(QStringLiteral("比赛结束 石宇奇 2:0")));
     QCOMPARE(time(), QStringLiteral("用时 33:41　第1局 23:41　第2局 10:00"));
     now += 3'600'000;
     QTest::qWait(1100);

@@ -112,7 +112,9 @@ async function statesMatch(boards) {
   const seen = await retained();
   for (const b of boards) {
     const payload = seen.get(`badminton/courts/${b.court}/state`);
-    if (!payload || !isDeepStrictEqual(JSON.parse(payload), await b.state())) return false;
+    // The time on court runs between changes: the hall runs it on, so it is not compared.
+    const untimed = (s) => ({ ...s, elapsedSeconds: undefined });
+    if (!payload || !isDeepStrictEqual(untimed(JSON.parse(payload)), untimed(await b.state()))) return false;
     if (seen.get(`badminton/courts/${b.court}/online`) !== '1') return false;
   }
   return true;
@@ -206,6 +208,18 @@ try {
     await until('court 2 time-out gone', 5, async () => (await tileText(page, '2', '.clock')) === '');
     console.log('hall page: a time-out shows as 暂停, counting up');
 
+    // Court 4 (4 : 1) played out: game point, game over, match point, the match decided.
+    const four = boards[3];
+    const keys = async (n) => { for (let i = 0; i < n; ++i) await four.send('key A'); };
+    await keys(16);
+    await until('court 4 at game point', 5, async () => (await tileText(page, '4', '.phase')) === '局点');
+    await until('court 4 shows its time on court', 5, async () => /^用时 \d+:\d\d$/.test(await tileText(page, '4', '.time')));
+    await keys(1);
+    await until('court 4 game over: no badge', 5, async () => (await tileText(page, '4', '.phase')) === '');
+    await four.send('run 下一局');
+    await keys(20);
+    await until('court 4 at match point', 5, async () => (await tileText(page, '4', '.phase')) === '赛点');
+
     // A board killed: its court offline within 10 s, greyed on the page; the others untouched.
     const dead = boards[2];
     dead.kill();
@@ -217,6 +231,18 @@ try {
     if (greyed !== 1) fail(`${greyed} tiles greyed, not 1`);
     console.log('kill -9: court 3 offline and greyed, the other 11 untouched');
     if (process.env.HALL_SHOT) await page.screenshot({ path: process.env.HALL_SHOT });
+
+    // Court 4 from match point to the match decided.
+    await keys(1);
+    await four.send('run 下一局');
+    await until('court 4 decided', 5, async () => (await tileText(page, '4', '.phase')) === '比赛结束');
+    const decided = [await tileText(page, '4', '.side-A .points'), await tileText(page, '4', '.side-B .points'),
+      await tileText(page, '4', '.side-A .games')].join(' ');
+    if (decided !== '2 0 胜') fail(`court 4 decided shows ${decided}, not its games and the winner`);
+    const stopped = await tileText(page, '4', '.time');
+    await new Promise((r) => setTimeout(r, 2100));
+    if ((await tileText(page, '4', '.time')) !== stopped) fail('the time on court of a decided match runs on');
+    console.log(`hall page: court 4 through 局点, 赛点 and 比赛结束 (2 0 胜, ${stopped})`);
 
     // The client process killed, as a lost network looks to the broker: its last will says
     // offline; the board starts it again and the court is back, with its state.

@@ -150,10 +150,14 @@ until_true 3 geometry 控制台 >/dev/null || fail "console not back"
 until_true 5 green_at 2000 500 || fail "the TV does not show the board again"
 kill -0 "$apppid" || fail "the program ended"
 
-# A picture of both screens for the README, after a few more commands (TWO_SCREENS_SHOT=file).
+# A picture of both screens for the README at match point in game 2 (TWO_SCREENS_SHOT=file).
 if [ -n "${TWO_SCREENS_SHOT:-}" ]; then
-    xdotool mousemove 2326 600 click 1 mousemove 300 300 # the rest ended by a click on its number
-    for k in ctrl+a ctrl+a ctrl+b ctrl+alt+c ctrl+a ctrl+z; do xdotool key "$k"; sleep 0.1; done
+    end_count() { xdotool mousemove 2326 600 click 1 mousemove 300 300; sleep 0.3; } # its number
+    end_count # the rest
+    xdotool key ctrl+b ctrl+alt+c
+    for _ in $(seq 11); do xdotool key ctrl+a; sleep 0.05; done
+    end_count # the technical pause at 11
+    for _ in $(seq 9); do xdotool key ctrl+a; sleep 0.05; done
     sleep 1
     import -window root -crop 3286x1080+0+0 "$TWO_SCREENS_SHOT"
 fi
