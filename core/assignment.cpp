@@ -1,0 +1,140 @@
+#include "core/assignment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// JSON numbers are doubles: integers are exact up to 2^53.
+constexpr double kMaxSeq = 9007199254740992.0;
+
+// A text the board may show: at most kMaxText characters, no control character, and no markup
+// (a label that takes it for rich text must never load or draw what a sender chose).
+bool plainText(const QJsonValue &value, bool mayBeEmpty, QString *out)
+{
+    if (!value.isString())
+        return false;
+    const QString text = value.toString();
+    if ((!mayBeEmpty && text.trimmed().isEmpty()) || text.toUcs4().size() > Assignment::kMaxText)
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == u'<' || c == u'>')
+            return false;
+    }
+    *out = text;
+    return true;
+}
+
+bool side(const QJsonValue &value, Assignment::Side *out)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject o = value.toObject();
+    if (o.size() > Assignment::kMaxFields ||
+        !plainText(o.value(QLatin1String("team")), true, &out->team))
+        return false;
+    const QJsonValue players = o.value(QLatin1String("players"));
+    if (!players.isArray())
+        return false;
+    const QJsonArray list = players.toArray();
+    if (list.isEmpty() || list.size() > 2)
+        return false;
+    out->players.clear();
+    for (const QJsonValue &p : list) {
+        QString name;
+        if (!plainText(p, false, &name))
+            return false;
+        out->players << name;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Assignment> Assignment::parse(const QByteArray &bytes, qint64 lastSeq,
+                                            QString *reason)
+{
+    auto refuse = [reason](const QString &why) {
+        *reason = why;
+        return std::nullopt;
+    };
+    if (bytes.size() > kMaxBytes)
+        return refuse(QStringLiteral("超过16 KiB"));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return refuse(QStringLiteral("不是JSON对象"));
+    const QJsonObject o = doc.object();
+    if (o.size() > kMaxFields)
+        return refuse(QStringLiteral("字段过多"));
+    Assignment a;
+    const QJsonValue seq = o.value(QLatin1String("seq"));
+    const double s = seq.toDouble(-1);
+    if (!seq.isDouble() || s < 1 || s > kMaxSeq || std::floor(s) != s)
+        return refuse(QStringLiteral("序号无效"));
+    a.seq = qint64(s);
+    static const QRegularExpression idChars(QStringLiteral("^[A-Za-z0-9._-]{1,%1}$").arg(kMaxId));
+    const QJsonValue id = o.value(QLatin1String("id"));
+    if (!id.isString() || !idChars.match(id.toString()).hasMatch())
+        return refuse(QStringLiteral("比赛编号无效"));
+    a.id = id.toString();
+    if (!plainText(o.value(QLatin1String("num")), false, &a.num))
+        return refuse(QStringLiteral("场次号无效"));
+    if (!plainText(o.value(QLatin1String("event")), true, &a.event))
+        return refuse(QStringLiteral("项目无效"));
+    if (!plainText(o.value(QLatin1String("round")), true, &a.round))
+        return refuse(QStringLiteral("轮次无效"));
+    const QJsonValue format = o.value(QLatin1String("format"));
+    if (!format.isDouble() || (format.toDouble() != 21 && format.toDouble() != 15))
+        return refuse(QStringLiteral("赛制无效（21或15）"));
+    a.format = int(format.toDouble());
+    if (!side(o.value(QLatin1String("A")), &a.A))
+        return refuse(QStringLiteral("A方无效"));
+    if (!side(o.value(QLatin1String("B")), &a.B))
+        return refuse(QStringLiteral("B方无效"));
+    for (const auto &[key, out] :
+         {std::pair{"umpire", &a.umpire}, {"serviceJudge", &a.serviceJudge}}) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !plainText(v, true, out))
+            return refuse(QStringLiteral("裁判无效"));
+    }
+    // Last: a well-formed assignment already answered is only stale.
+    if (a.seq <= lastSeq)
+        return refuse(QStringLiteral("序号已过时"));
+    return a;
+}
+
+QString Assignment::players(const Side &side)
+{
+    return side.players.join(u'/');
+}
+
+QString Assignment::text() const
+{
+    QStringList what{QStringLiteral("#") + num};
+    for (const QString &t : {event, round}) {
+        if (!t.isEmpty())
+            what << t;
+    }
+    return QStringLiteral("下一场 %1：%2 对 %3").arg(what.join(u' '), players(A), players(B));
+}
+
+QJsonObject Assignment::toJson() const
+{
+    auto side = [](const Side &s) {
+        return QJsonObject{{QStringLiteral("team"), s.team},
+                           {QStringLiteral("players"), QJsonArray::fromStringList(s.players)}};
+    };
+    QJsonObject o{{QStringLiteral("seq"), double(seq)}, {QStringLiteral("id"), id},
+                  {QStringLiteral("num"), num},         {QStringLiteral("event"), event},
+                  {QStringLiteral("round"), round},     {QStringLiteral("format"), format},
+                  {QStringLiteral("A"), side(A)},       {QStringLiteral("B"), side(B)}};
+    if (!umpire.isEmpty())
+        o.insert(QStringLiteral("umpire"), umpire);
+    if (!serviceJudge.isEmpty())
+        o.insert(QStringLiteral("serviceJudge"), serviceJudge);
+    return o;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The desk's next match for a court, as the broker brings it (badminton/courts/<court>/next):
+//   {"seq": 7, "id": "MS-SF-1", "num": "37", "event": "男子单打", "round": "半决赛", "format": 21,
+//    "A": {"team": "中国队", "players": ["石宇奇"]}, "B": {"team": "丹麦队", "players":
+//    ["安赛龙"]}, "umpire": "…", "serviceJudge": "…"}
+// Read here and nowhere else, with every bound: nothing from the network reaches the operator
+// unless it is an assignment within them.
+struct Assignment
+{
+    static constexpr int kMaxBytes = 16 * 1024;
+    static constexpr int kMaxText = 64;   // characters of any one text
+    static constexpr int kMaxFields = 32; // keys of any one object
+    static constexpr int kMaxId = 40;
+
+    struct Side
+    {
+        QString team;
+        QStringList players; // one, or two for doubles
+    };
+
+    qint64 seq = 0;
+    QString id;
+    QString num;
+    QString event;
+    QString round;
+    int format = 21;
+    Side A;
+    Side B;
+    QString umpire;
+    QString serviceJudge;
+
+    // The assignment these bytes hold, or nullopt and why (in Chinese, for the desk's answer).
+    // lastSeq: the last sequence number this court answered; one not above it is stale.
+    static std::optional<Assignment> parse(const QByteArray &bytes, qint64 lastSeq,
+                                           QString *reason);
+    // A side's players as the board shows them: "梁伟铿/王昶".
+    static QString players(const Side &side);
+    // What the operator reads: "下一场 #37 男子单打 半决赛：张三 对 李四".
+    QString text() const;
+    // The same object again, as it passes from the broker's process to the board.
+    QJsonObject toJson() const;
+};
