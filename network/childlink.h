@@ -54,7 +54,6 @@ public:
     void send(const QJsonObject &message);
     // The child works: the next restart comes after the shortest pause again.
     void settled();
-    bool isRunning() const { return m_child != nullptr; }
     qint64 processId() const;
 
 signals:
