@@ -46,7 +46,10 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
         if (m_remote)
             m_remote->newPin();
     });
-    connect(m_board.get(), &Tfrmmain::remoteWindowOpened, this, &ScoreboardApp::showRemoteFacts);
+    connect(m_board.get(), &Tfrmmain::remoteWindowOpened, this, [this] {
+        m_lanAddress.clear(); // looked up again: the PC may have moved to another network
+        showRemoteFacts();
+    });
     m_placement = new QTimer(this);
     m_placement->setObjectName(QStringLiteral("placement"));
     m_placement->setSingleShot(true);

@@ -66,8 +66,8 @@ private:
     QTimer *m_placement = nullptr;    // screens come and go in bursts: placed once they settle
     int m_boardScreen = 0;
     int m_remotePort = 0;
-    QString m_lanAddress;           // this machine's, as a phone on the hall's network reaches it
-    QString m_remoteError;          // said once, not at every retry
-    QString m_brokerError;          // the same for the broker
+    QString m_lanAddress;  // this machine's, as a phone reaches it; looked up as the window opens
+    QString m_remoteError; // said once, not at every retry
+    QString m_brokerError; // the same for the broker
     bool m_brokerDuplicate = false; // another board publishes our court: said once
 };

@@ -3,6 +3,7 @@
 #include "core/configini.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -80,7 +81,8 @@ int Match::elapsedSeconds(long long now) const
     if (times.started <= 0)
         return 0;
     const long long end = matchDecided() && times.ended > 0 ? times.ended : now;
-    return int(std::max(0LL, end - times.started) / 1000);
+    // A hand-edited file may hold any times: never a negative or overflowing length.
+    return int(std::clamp((end - times.started) / 1000, 0LL, (long long)INT_MAX));
 }
 
 void Match::CountGames()

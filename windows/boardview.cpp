@@ -1,5 +1,6 @@
 #include "windows/boardview.h"
 
+#include "windows/widgets/argb.h"
 #include "windows/widgets/percentgrid.h"
 #include "windows/widgets/shapes.h"
 #include "windows/widgets/textfit.h"
@@ -14,11 +15,6 @@ constexpr double kDesignToolWidth = 74.5;
 
 // Tags of the labels: the text-colour role (0 is the general text colour).
 constexpr int kTagGeneral = 0;
-
-QColor argb(int value)
-{
-    return QColor::fromRgba(QRgb(quint32(value)));
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "windows/untconsole.h"
 
 #include "core/matchsession.h"
+#include "windows/widgets/argb.h"
 #include "windows/widgets/boardpreview.h"
 
 #include <QAction>
@@ -20,11 +21,6 @@ namespace {
 constexpr int kHistoryShown = 50;
 // The operator's notices the console keeps.
 constexpr int kNoticesKept = 20;
-
-QColor argb(int value)
-{
-    return QColor::fromRgba(QRgb(quint32(value)));
-}
 
 } // namespace
 
@@ -53,7 +49,10 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     // The time on court runs between changes of the match.
     auto *seconds = new QTimer(this);
     seconds->start(1000);
-    connect(seconds, &QTimer::timeout, this, &Tfrm_console::drawTime);
+    connect(seconds, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            drawTime(m_session->state());
+    });
 
     auto *clock = new QGroupBox(QStringLiteral("计时"));
     lbl_countdown = new QLabel;
@@ -188,7 +187,7 @@ void Tfrm_console::draw()
         lbl_countdown->setText(text);
     }
     drawPhase(s);
-    drawTime();
+    drawTime(s);
     btn_endCountdown->setEnabled(s.countdown.showing);
     drawButtons(s.swapped);
     for (const auto &[button, b] : std::as_const(m_buttons)) {
@@ -228,9 +227,8 @@ void Tfrm_console::drawPhase(const BoardState &s)
     lbl_phase->setStyleSheet(s.gamePoint.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
 }
 
-void Tfrm_console::drawTime()
+void Tfrm_console::drawTime(const BoardState &s)
 {
-    const BoardState s = m_session->state();
     if (s.elapsedSeconds == 0 && s.finished.isEmpty()) {
         lbl_time->setText(QStringLiteral("用时 —"));
         return;

@@ -57,7 +57,7 @@ private:
     void draw();
     void drawButtons(bool swapped);
     void drawPhase(const BoardState &state);
-    void drawTime();
+    void drawTime(const BoardState &state);
     void drawHistory();
     QString stepText(size_t index) const;
 

@@ -6,6 +6,7 @@
 #include "windows/untinfo.h"
 #include "windows/untset.h"
 #include "windows/unttimer.h"
+#include "windows/widgets/argb.h"
 #include "windows/widgets/idlepointer.h"
 #include "windows/widgets/percentgrid.h"
 #include "windows/widgets/shapes.h"
@@ -31,11 +32,6 @@ constexpr int kNoticeMs = 2000;
 
 // The remote window closes this long after the first phone has proved the PIN.
 constexpr int kRemoteCloseMs = 3000;
-
-QColor argb(int value)
-{
-    return QColor::fromRgba(QRgb(quint32(value)));
-}
 
 } // namespace
 
@@ -136,7 +132,7 @@ void Tfrmmain::p_set(const BoardSettings &v)
 {
     // The board's background is the window's: the countdown and the notices stand on it too.
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(QRgb(quint32(v.Color))));
+    pal.setColor(QPalette::Window, argb(v.Color));
     setPalette(pal);
 }
 

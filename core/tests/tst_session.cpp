@@ -101,6 +101,8 @@ private slots:
     void whereTheMatchStands_data();
     void whereTheMatchStands();
     void timeOnCourt_fromTheFirstPoint_toTheDecidingGame();
+    void timeOnCourt_handEditedFile_bounded_data();
+    void timeOnCourt_handEditedFile_bounded();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -554,4 +556,40 @@ void TestSession::timeOnCourt_fromTheFirstPoint_toTheDecidingGame()
     QCOMPARE(elapsed(), 1080 + 3600);
     play(*session, "r");
     QCOMPARE(elapsed(), 0);
+}
+
+void TestSession::timeOnCourt_handEditedFile_bounded_data()
+{
+    // Times as a hand or another program may leave them, in a decided match (2 : 0).
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<int>("game1");
+    const QStringList decided{QStringLiteral("cur_Game=3"), QStringLiteral("Score_Game1A=21"),
+                              QStringLiteral("Score_Game1B=5"), QStringLiteral("Score_Game2A=21"),
+                              QStringLiteral("Score_Game2B=5")};
+    QTest::newRow("not numbers") << decided + QStringList{"Match_Start=abc", "Match_End=1e9x",
+                                                          "Seconds_Game1=zz"}
+                                 << 0 << 0;
+    QTest::newRow("negative") << decided + QStringList{"Match_Start=-5000", "Match_End=-1",
+                                                       "Seconds_Game1=-60"}
+                              << 0 << 0;
+    QTest::newRow("the end before the start")
+        << decided + QStringList{"Match_Start=2000000000000", "Match_End=1000000000000"} << 0 << 0;
+    QTest::newRow("an end past any clock")
+        << decided + QStringList{"Match_Start=1", "Match_End=9223372036854775807",
+                                 "Seconds_Game1=99999999999999"}
+        << INT_MAX << (1 << 30);
+}
+
+void TestSession::timeOnCourt_handEditedFile_bounded()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, elapsed);
+    QFETCH(int, game1);
+    MatchSession session(writeConfig(lines));
+    const BoardState s = session.state();
+    QCOMPARE(s.phase, QStringLiteral("matchOver"));
+    QCOMPARE(s.elapsedSeconds, elapsed);
+    QCOMPARE(s.finishedSeconds.value(0), game1);
+    QVERIFY(session.SaveMatch()); // and the match is saved as ever
 }
