@@ -42,6 +42,12 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
 {
     m_boardScreen = m_session->settings().BoardScreen;
     connect(m_session.get(), &MatchSession::settingsApplied, this, &ScoreboardApp::applySettings);
+    connect(m_session.get(), &MatchSession::answered, this, [this](const QJsonObject &answer) {
+        if (!m_broker)
+            return;
+        m_broker->setDeskSeq(m_session->deskSeq());
+        m_broker->reply(answer);
+    });
     connect(m_board.get(), &Tfrmmain::newPinRequested, this, [this] {
         if (m_remote)
             m_remote->newPin();
@@ -198,7 +204,8 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         m_board->showNotice(QStringLiteral("大厅发布未开启：") + error, kFeedNoticeMs);
     }
     if (host.isEmpty() || !error.isEmpty()) {
-        // Off: no client process, and nothing of it in this one.
+        // Off: no client process, and nothing of it in this one; no desk either.
+        m_session->withdrawOffer();
         delete m_broker;
         m_broker = nullptr;
         showLinks();
@@ -209,8 +216,15 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         connect(m_session.get(), &MatchSession::published, m_broker, &BrokerLink::publish);
 
         connect(m_broker, &BrokerLink::statusChanged, this, &ScoreboardApp::brokerStatusChanged);
+        // The desk's next match goes to the session, which holds it for the operator's key.
+        connect(m_broker, &BrokerLink::offered, m_session.get(), &MatchSession::receiveOffer);
+        connect(m_broker, &BrokerLink::withdrawn, m_session.get(), &MatchSession::withdrawOffer);
         m_broker->publish(m_session->state());
     }
+    // Another court's offer is not this one's.
+    if (m_broker->broker().court != broker.court)
+        m_session->withdrawOffer();
+    m_broker->setDeskSeq(m_session->deskSeq());
     m_broker->start(broker);
 }
 

@@ -11,6 +11,21 @@ namespace {
 // JSON numbers are doubles: integers are exact up to 2^53.
 constexpr double kMaxSeq = 9007199254740992.0;
 
+const QRegularExpression &idChars()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9._-]{1,%1}$").arg(Assignment::kMaxId));
+    return re;
+}
+
+qint64 seqIn(const QJsonValue &seq)
+{
+    const double s = seq.toDouble(-1);
+    if (!seq.isDouble() || s < 1 || s > kMaxSeq || std::floor(s) != s)
+        return 0;
+    return qint64(s);
+}
+
 // A text the board may show: at most kMaxText characters, no control character, and no markup
 // (a label that takes it for rich text must never load or draw what a sender chose).
 bool plainText(const QJsonValue &value, bool mayBeEmpty, QString *out)
@@ -71,14 +86,11 @@ std::optional<Assignment> Assignment::parse(const QByteArray &bytes, qint64 last
     if (o.size() > kMaxFields)
         return refuse(QStringLiteral("字段过多"));
     Assignment a;
-    const QJsonValue seq = o.value(QLatin1String("seq"));
-    const double s = seq.toDouble(-1);
-    if (!seq.isDouble() || s < 1 || s > kMaxSeq || std::floor(s) != s)
+    a.seq = seqIn(o.value(QLatin1String("seq")));
+    if (a.seq == 0)
         return refuse(QStringLiteral("序号无效"));
-    a.seq = qint64(s);
-    static const QRegularExpression idChars(QStringLiteral("^[A-Za-z0-9._-]{1,%1}$").arg(kMaxId));
     const QJsonValue id = o.value(QLatin1String("id"));
-    if (!id.isString() || !idChars.match(id.toString()).hasMatch())
+    if (!id.isString() || !idChars().match(id.toString()).hasMatch())
         return refuse(QStringLiteral("比赛编号无效"));
     a.id = id.toString();
     if (!plainText(o.value(QLatin1String("num")), false, &a.num))
@@ -137,4 +149,36 @@ QJsonObject Assignment::toJson() const
     if (!serviceJudge.isEmpty())
         o.insert(QStringLiteral("serviceJudge"), serviceJudge);
     return o;
+}
+
+QJsonObject Assignment::answer(const QString &id, qint64 seq, const QString &status,
+                               const QString &reason)
+{
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("seq"), double(seq)},
+                  {QStringLiteral("status"), status}};
+    if (!reason.isEmpty())
+        o.insert(QStringLiteral("reason"), reason);
+    return o;
+}
+
+QJsonObject Assignment::refusal(const QByteArray &bytes, const QString &reason)
+{
+    QString id;
+    qint64 seq = 0;
+    if (bytes.size() <= kMaxBytes) {
+        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        const QString given = o.value(QLatin1String("id")).toString();
+        if (idChars().match(given).hasMatch())
+            id = given;
+        seq = seqIn(o.value(QLatin1String("seq")));
+    }
+    return answer(id, seq, QLatin1String(kRefused), reason);
+}
+
+qint64 Assignment::seqOf(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxBytes)
+        return 0;
+    return seqIn(QJsonDocument::fromJson(bytes).object().value(QLatin1String("seq")));
 }

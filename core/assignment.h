@@ -47,4 +47,16 @@ struct Assignment
     QString text() const;
     // The same object again, as it passes from the broker's process to the board.
     QJsonObject toJson() const;
+
+    // The court's answers on badminton/courts/<court>/reply.
+    static constexpr char kAccepted[] = "accepted";
+    static constexpr char kWaiting[] = "waiting";
+    static constexpr char kRefused[] = "refused";
+    // {id, seq, status, reason}: the id and seq echoed only where they are of their kind.
+    static QJsonObject answer(const QString &id, qint64 seq, const QString &status,
+                              const QString &reason = {});
+    // The refusal of bytes that are no assignment, with what of id and seq they hold.
+    static QJsonObject refusal(const QByteArray &bytes, const QString &reason);
+    // The sequence number the bytes carry, 0 if none.
+    static qint64 seqOf(const QByteArray &bytes);
 };

@@ -109,3 +109,18 @@ void BoardSettings::write(ConfigIni &ini) const
             ini.writeString(SYS, name, this->*std::get<QString S::*>(key.field));
     }
 }
+
+MatchNames MatchNames::of(const BoardSettings &v)
+{
+    return {v.name1, v.name2, v.Term1, v.Term2, v.MatchName, v.Points};
+}
+
+void MatchNames::applyTo(BoardSettings &v) const
+{
+    v.name1 = name1;
+    v.name2 = name2;
+    v.Term1 = Term1;
+    v.Term2 = Term2;
+    v.MatchName = MatchName;
+    v.Points = Points;
+}

@@ -36,3 +36,14 @@ struct BoardSettings
     // Writes every key, in the order the settings dialog has always written them; no flush.
     void write(ConfigIni &ini) const;
 };
+
+// The settings a match from the desk replaces: who plays, for whom, in what, to how many points.
+// Undoing the desk's match puts these back and nothing else the operator set since.
+struct MatchNames
+{
+    QString name1, name2, Term1, Term2, MatchName;
+    int Points = 21;
+
+    static MatchNames of(const BoardSettings &values);
+    void applyTo(BoardSettings &values) const;
+};

@@ -54,6 +54,10 @@ QJsonObject BoardState::toJson() const
         clock.insert(QStringLiteral("changeEnds"), countdown.changeEnds);
     }
     return {{QStringLiteral("matchName"), matchName},
+            {QStringLiteral("match"), QJsonObject{{QStringLiteral("id"), match.id},
+                                                  {QStringLiteral("num"), match.num},
+                                                  {QStringLiteral("event"), match.event},
+                                                  {QStringLiteral("round"), match.round}}},
             {QStringLiteral("teams"), pair(teamA, teamB)},
             {QStringLiteral("names"), pair(nameA, nameB)},
             {QStringLiteral("points"), pair(pointsA, pointsB)},

@@ -9,6 +9,18 @@
 
 class Match;
 
+// Which match the court plays: the desk's (its id, the number called in the hall, the event and
+// the round), or one begun at the court, whose id the board makes from its first point.
+struct MatchIdentity
+{
+    QString id, num, event, round;
+    bool operator==(const MatchIdentity &o) const
+    {
+        return id == o.id && num == o.num && event == o.event && round == o.round;
+    }
+    bool operator!=(const MatchIdentity &o) const { return !(*this == o); }
+};
+
 // The whole board as a value, as every feed shows it: teams, players, points, games won, the
 // finished games, the serve, which side is drawn on the left, the game in play, the format and
 // the countdown. Serialised here and nowhere else.
@@ -30,7 +42,8 @@ struct BoardState
     QString matchPoint; // the same, for a point that would win the match
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
     int elapsedSeconds = 0; // time on court: from the first point, to the deciding game's end
-    QStringList can;        // the phone's commands (wire names) that would change the match now
+    MatchIdentity match;
+    QStringList can; // the phone's commands (wire names) that would change the match now
     struct Countdown
     {
         bool showing = false;

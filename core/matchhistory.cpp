@@ -35,7 +35,8 @@ void MatchHistory::State::applyTo(Match &match) const
 bool MatchHistory::State::sameSaved(const State &other) const
 {
     // The times go to the file with the games: a point alone is never written.
-    return format == other.format && cur_Game == other.cur_Game && games == other.games;
+    return format == other.format && cur_Game == other.cur_Game && games == other.games &&
+           identity == other.identity;
 }
 
 bool MatchHistory::State::operator==(const State &other) const
@@ -45,13 +46,13 @@ bool MatchHistory::State::operator==(const State &other) const
 }
 
 void MatchHistory::record(int command, int countdown, const State &before, const State &after,
-                          qint64 at)
+                          qint64 at, std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
 {
     m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
     m_befores.erase(m_befores.lower_bound(m_done), m_befores.end());
     if (m_done == 0 || m_steps[m_done - 1].after != before)
         m_befores[m_done] = before;
-    m_steps.push_back({command, countdown, after, at});
+    m_steps.push_back({command, countdown, after, at, std::move(names)});
     ++m_done;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boardsettings.h"
+#include "core/boardstate.h"
 #include "core/match.h"
 
 #include <QtGlobal>
@@ -8,6 +10,8 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
+#include <utility>
 
 // Undo and redo of the operator's commands, as snapshots of the board's state: the match is a few
 // integers, so a snapshot before and after each command restores exactly what the command changed
@@ -28,11 +32,12 @@ public:
         bool serveA = true;
         bool swapped = false; // side A drawn on the right
         Match::Times times;
+        MatchIdentity identity; // kept by the session beside the match
 
         static State of(const Match &match, bool swapped);
         // The match this state holds, games won recounted.
         void applyTo(Match &match) const;
-        // Differs in what config.ini holds: the recorded games and the match's format.
+        // Differs in what config.ini holds: the recorded games, the match's format and identity.
         bool sameSaved(const State &other) const;
         bool operator==(const State &other) const;
         bool operator!=(const State &other) const { return !(*this == other); }
@@ -44,10 +49,13 @@ public:
         int countdown; // what the command started (0: nothing)
         State after;
         qint64 at; // when, in milliseconds since the epoch
+        // A step that also replaced the names (the desk's match accepted): before and after.
+        std::shared_ptr<const std::pair<MatchNames, MatchNames>> names;
     };
 
     // A command that changed the board; drops whatever could have been redone.
-    void record(int command, int countdown, const State &before, const State &after, qint64 at = 0);
+    void record(int command, int countdown, const State &before, const State &after, qint64 at = 0,
+                std::shared_ptr<const std::pair<MatchNames, MatchNames>> names = {});
 
     // Steps 0 … done() - 1 are done, the rest can be redone.
     size_t size() const { return m_steps.size(); }

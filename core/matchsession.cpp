@@ -8,6 +8,20 @@
 
 #include <algorithm>
 
+namespace {
+
+const QString kSys = QStringLiteral("SYS");
+// The desk's match and the last assignment answered, after every older key.
+const QString kMatchId = QStringLiteral("Match_Id");
+const QString kMatchNum = QStringLiteral("Match_Num");
+const QString kMatchEvent = QStringLiteral("Match_Event");
+const QString kMatchRound = QStringLiteral("Match_Round");
+const QString kDeskSeq = QStringLiteral("Desk_Seq");
+
+const QString kBusy = QStringLiteral("比赛进行中，本场结束后可接受");
+
+} // namespace
+
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
     : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath))
 {
@@ -34,6 +48,14 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     adopt(BoardSettings::read(*m_ini));
     m_match.load(*m_ini);
     m_match.takeFormat(m_values.Points);
+    // A hand-edited file gets no more than an assignment could have brought.
+    auto text = [this](const QString &key) {
+        return m_ini->readString(kSys, key, QString()).left(Assignment::kMaxText);
+    };
+    m_identity = {text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)};
+    if (m_identity.id.isEmpty())
+        m_identity = {};
+    m_deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
 }
 
 MatchSession::~MatchSession() = default;
@@ -49,6 +71,7 @@ BoardState MatchSession::state() const
     s.nameB = m_values.name2;
     s.swapped = m_swapped;
     s.elapsedSeconds = m_match.elapsedSeconds(now());
+    s.match = identity();
     for (const CommandInfo &i : commandTable()) {
         if (i.wire[0] != '\0' && canRun(i.command))
             s.can.append(QLatin1String(i.wire));
@@ -124,12 +147,19 @@ void MatchSession::run(Command command)
     }
 }
 
+MatchHistory::State MatchSession::snapshot() const
+{
+    MatchHistory::State s = MatchHistory::State::of(m_match, m_swapped);
+    s.identity = m_identity;
+    return s;
+}
+
 template <class Change> void MatchSession::undoable(Command command, Change &&change)
 {
-    const MatchHistory::State before = MatchHistory::State::of(m_match, m_swapped);
+    const MatchHistory::State before = snapshot();
     m_startedCountdown = 0;
     change();
-    const MatchHistory::State after = MatchHistory::State::of(m_match, m_swapped);
+    const MatchHistory::State after = snapshot();
     if (after == before)
         return; // refused: nothing to draw, keep or send
     m_history.record(int(command), m_startedCountdown, before, after, now());
@@ -174,10 +204,14 @@ void MatchSession::nextGame()
 void MatchSession::reset()
 {
     undoable(Command::Reset, [this] {
+        // A match begun again is still the desk's; the one after a decided match is the court's.
+        if (m_match.matchDecided())
+            m_identity = {};
         m_match.reset();
         m_match.takeFormat(m_values.Points);
         m_match.placeServe(m_values.fqqat1); // game 1: the first server
         m_match.save(*m_ini);
+        saveIdentity();
         Match::clearPauseFlags(*m_ini);
         flush();
     });
@@ -185,9 +219,10 @@ void MatchSession::reset()
 
 void MatchSession::restore(const MatchHistory::State &state)
 {
-    const bool saved = MatchHistory::State::of(m_match, m_swapped).sameSaved(state);
+    const bool saved = snapshot().sameSaved(state);
     state.applyTo(m_match);
     m_swapped = state.swapped;
+    m_identity = state.identity;
     // The file always holds the games the board shows as finished.
     if (!saved)
         SaveMatch();
@@ -199,12 +234,14 @@ void MatchSession::undo()
     const MatchHistory::Step *step = m_history.undo(&state);
     if (!step)
         return; // nothing to undo: nothing changes, nothing is shown
+    if (step->names)
+        applyNames(step->names->first);
     restore(state);
     // The countdown that command started goes with it.
     if (step->countdown != 0 && m_countdown.showing && m_countdown.kind == step->countdown)
         endCountdown();
     touch();
-    emit notice(QStringLiteral("撤销：") + commandText(Command(step->command)));
+    emit notice(QStringLiteral("撤销：") + stepName(step->command));
 }
 
 void MatchSession::undoTo(size_t step)
@@ -219,9 +256,11 @@ void MatchSession::redo()
     const MatchHistory::Step *step = m_history.redo(&state);
     if (!step)
         return;
+    if (step->names)
+        applyNames(step->names->second);
     restore(state); // starts no countdown again
     touch();
-    emit notice(QStringLiteral("重做：") + commandText(Command(step->command)));
+    emit notice(QStringLiteral("重做：") + stepName(step->command));
 }
 
 // --- settings and the file -----------------------------------------------------------------
@@ -248,7 +287,23 @@ void MatchSession::applySettings(const BoardSettings &values)
 bool MatchSession::SaveMatch()
 {
     m_match.save(*m_ini);
+    saveIdentity();
     return flush();
+}
+
+void MatchSession::saveIdentity()
+{
+    // Only once the desk has been heard from, so a court without one keeps its file as it was.
+    const QStringList keys = m_ini->keys(kSys);
+    auto put = [&](const QString &key, const QString &value) {
+        if (!value.isEmpty() || keys.contains(key, Qt::CaseInsensitive))
+            m_ini->writeString(kSys, key, value);
+    };
+    put(kMatchId, m_identity.id);
+    put(kMatchNum, m_identity.num);
+    put(kMatchEvent, m_identity.event);
+    put(kMatchRound, m_identity.round);
+    put(kDeskSeq, m_deskSeq > 0 ? QString::number(m_deskSeq) : QString());
 }
 
 bool MatchSession::flush()
@@ -256,6 +311,134 @@ bool MatchSession::flush()
     const bool ok = m_ini->UpdateFile();
     emit saved(ok);
     return ok;
+}
+
+// --- the desk's next match ----------------------------------------------------------------
+
+QString MatchSession::stepName(int command)
+{
+    return command == kAcceptStep ? QStringLiteral("接受下一场") : commandText(Command(command));
+}
+
+MatchIdentity MatchSession::identity() const
+{
+    if (!m_identity.id.isEmpty() || m_match.times.started == 0)
+        return m_identity;
+    // A match begun at the court is named by its court and its first point.
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(m_match.times.started)
+                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString court = m_values.Court.trimmed();
+    return {court.isEmpty() ? stamp : court + u'-' + stamp, {}, {}, {}};
+}
+
+bool MatchSession::canAcceptOffer() const
+{
+    return m_match.matchDecided() ||
+           (m_match.cur_Game == 1 && m_match.S_A == 0 && m_match.S_B == 0);
+}
+
+void MatchSession::answer(const Assignment &a, const QString &status, const QString &reason)
+{
+    emit answered(Assignment::answer(a.id, a.seq, status, reason));
+}
+
+void MatchSession::receiveOffer(const QByteArray &bytes)
+{
+    QString reason;
+    const std::optional<Assignment> a = Assignment::parse(bytes, m_deskSeq, &reason);
+    if (!a) {
+        if (Assignment::seqOf(bytes) != m_deskSeq) // not the broker's copy of the last answered
+            emit answered(Assignment::refusal(bytes, reason));
+        return;
+    }
+    if (m_offer && a->seq == m_offer->seq)
+        return; // the same again, as the broker brings it on every connect
+    if (m_offer && a->seq < m_offer->seq) {
+        answer(*a, QLatin1String(Assignment::kRefused), QStringLiteral("序号已过时"));
+        return;
+    }
+    m_offer = a;
+    emit offerChanged();
+    if (!canAcceptOffer())
+        answer(*a, QLatin1String(Assignment::kWaiting), kBusy);
+}
+
+void MatchSession::withdrawOffer()
+{
+    if (!m_offer)
+        return;
+    const QString text = m_offer->text();
+    m_offer.reset();
+    emit offerChanged();
+    emit notice(QStringLiteral("已撤回：") + text);
+}
+
+void MatchSession::acceptOffer()
+{
+    if (!m_offer)
+        return;
+    const Assignment a = *m_offer;
+    if (!canAcceptOffer()) {
+        emit notice(kBusy);
+        answer(a, QLatin1String(Assignment::kWaiting), kBusy);
+        return;
+    }
+    const MatchHistory::State before = snapshot();
+    const MatchNames was = MatchNames::of(m_values);
+    QStringList what;
+    for (const QString &t : {a.event, a.round}) {
+        if (!t.isEmpty())
+            what << t;
+    }
+    const MatchNames names{Assignment::players(a.A),
+                           Assignment::players(a.B),
+                           a.A.team,
+                           a.B.team,
+                           what.join(u' '),
+                           a.format};
+    BoardSettings values = m_values;
+    names.applyTo(values);
+    values.write(*m_ini);
+    adopt(values);
+    m_match.reset();
+    m_match.takeFormat(values.Points);
+    m_match.placeServe(values.fqqat1);
+    m_identity = {a.id, a.num, a.event, a.round};
+    m_deskSeq = a.seq;
+    m_match.save(*m_ini);
+    saveIdentity();
+    Match::clearPauseFlags(*m_ini);
+    flush();
+    m_history.record(kAcceptStep, 0, before, snapshot(), now(),
+                     std::make_shared<const std::pair<MatchNames, MatchNames>>(was, names));
+    m_offer.reset();
+    emit settingsApplied(values);
+    touch();
+    emit offerChanged();
+    answer(a, QLatin1String(Assignment::kAccepted));
+}
+
+void MatchSession::refuseOffer()
+{
+    if (!m_offer)
+        return;
+    const Assignment a = *m_offer;
+    m_offer.reset();
+    m_deskSeq = a.seq;
+    saveIdentity();
+    flush();
+    emit offerChanged();
+    answer(a, QLatin1String(Assignment::kRefused), QStringLiteral("操作员拒绝"));
+}
+
+void MatchSession::applyNames(const MatchNames &names)
+{
+    BoardSettings values = m_values;
+    names.applyTo(values);
+    values.write(*m_ini);
+    flush();
+    adopt(values);
+    emit settingsApplied(values);
 }
 
 // --- the countdown clock -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/assignment.h"
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
 #include "core/commands.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConfigIni;
 class QTimer;
@@ -33,6 +35,10 @@ public:
         bool showing = false;
         qint64 timeOutSince = -1; // a time-out with no count under it: when it began (ms)
     };
+    // The undo history's number for the desk's match accepted (the commands have theirs).
+    static constexpr int kAcceptStep = 100;
+    // What the operator reads for a step of the history: the command's text, or 接受下一场.
+    static QString stepName(int command);
     // Milliseconds since the epoch; tests give their own.
     using Clock = std::function<qint64()>;
 
@@ -53,6 +59,27 @@ public:
     const MatchHistory &history() const { return m_history; }
     // The whole board: the match, its names, the ends and the countdown.
     BoardState state() const;
+
+    // The match in play: the desk's, or the court's own (its id made from its first point).
+    MatchIdentity identity() const;
+
+    // The desk's next match for this court (the broker's bytes, read with every bound again): held
+    // for the operator, answered "waiting" at once while a match is in play; refused with the
+    // reason when it is not a valid assignment or is stale. A copy of the last one answered (the
+    // broker keeps it) is let pass without a word.
+    void receiveOffer(const QByteArray &bytes);
+    // The desk took its offer back (an empty retained message).
+    void withdrawOffer();
+    const std::optional<Assignment> &offer() const { return m_offer; }
+    // The next match may replace this one: no point played yet, or the match decided.
+    bool canAcceptOffer() const;
+    // The operator's key: the desk's names, teams, match name and format, as the settings' OK
+    // would set them, and the match reset: one step of the undo history. During a match in play
+    // it waits and says so.
+    void acceptOffer();
+    void refuseOffer();
+    // The sequence number of the last assignment accepted or refused.
+    qint64 deskSeq() const { return m_deskSeq; }
 
     // Whether the command would change anything now.
     bool canRun(Command command) const;
@@ -83,6 +110,10 @@ signals:
     void saved(bool ok);
     // What the operator should read for a moment: an undo, a format that waits.
     void notice(const QString &text);
+    // The desk's offer came, went or was answered.
+    void offerChanged();
+    // The court's answer for the desk: {id, seq, status, reason}.
+    void answered(const QJsonObject &reply);
 
 private:
     void adopt(const BoardSettings &values);
@@ -93,6 +124,10 @@ private:
     void undo();
     void redo();
     void restore(const MatchHistory::State &state);
+    MatchHistory::State snapshot() const;
+    void applyNames(const MatchNames &names);
+    void answer(const Assignment &a, const QString &status, const QString &reason = {});
+    void saveIdentity();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     void stopTimeOut();
     bool flush();
@@ -109,4 +144,7 @@ private:
     QTimer *m_publish = nullptr;
     int m_startedCountdown = 0; // what the command in progress started
     bool m_swapped = false;     // side A drawn on the right
+    MatchIdentity m_identity;   // the desk's match; empty for one begun at the court
+    std::optional<Assignment> m_offer;
+    qint64 m_deskSeq = 0;
 };

@@ -138,9 +138,12 @@ void BrokerLink::launched()
                                                     {key(Link::kCourt), m_broker.court},
                                                     {key(Link::kUser), m_broker.user},
                                                     {key(Link::kPassword), m_broker.password},
-                                                    {key(Link::kBoard), m_boardId}}}});
+                                                    {key(Link::kBoard), m_boardId},
+                                                    {key(Link::kDeskSeq), double(m_deskSeq)}}}});
     if (!m_state.isEmpty())
         m_child->send({{key(Link::kState), m_state}});
+    if (!m_reply.isEmpty())
+        m_child->send({{key(Link::kReply), m_reply}});
 }
 
 void BrokerLink::ended()
@@ -160,8 +163,23 @@ void BrokerLink::publish(const BoardState &board)
     m_child->send({{QLatin1String(Link::kState), m_state}});
 }
 
+void BrokerLink::reply(const QJsonObject &answer)
+{
+    m_reply = answer;
+    m_child->send({{QLatin1String(Link::kReply), m_reply}});
+}
+
 void BrokerLink::handle(const QJsonObject &m)
 {
+    const QJsonValue next = m.value(QLatin1String(Link::kNext));
+    if (next.isObject()) {
+        emit offered(QJsonDocument(next.toObject()).toJson(QJsonDocument::Compact));
+        return;
+    }
+    if (m.contains(QLatin1String(Link::kWithdrawn))) {
+        emit withdrawn();
+        return;
+    }
     if (m.contains(QLatin1String(Link::kDuplicate))) {
         m_duplicate = m.value(QLatin1String(Link::kDuplicate)).toBool();
         emit statusChanged();

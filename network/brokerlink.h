@@ -12,10 +12,14 @@ class ChildLink;
 // no broker, however slow or silent, stands on its key path. Over the child's standard input and
 // output (keys in linkprotocol.h):
 //   board -> child   {"broker":{"host":…,"port":…,"court":…,"user":…,"password":…,
-//                              "board":…}} (first)
+//                              "board":…,"deskSeq":…}} (first)
 //                    {"state":{...}} on every change   {"ping":true} every second
+//                    {"reply":{id, seq, status, reason}}  the court's answer to the desk
 //   child -> board   {"pong":true}  {"connected":true}  {"connected":false,"error":"..."}
 //                    {"duplicate":true|false}  another board publishes this court too
+//                    {"next":{...}}  a valid assignment   {"withdrawn":true}  taken back
+// The child subscribes to its own court's next match only, and answers anything there that is
+// no valid assignment itself, so only a valid one ever reaches the board (which reads it again).
 // Besides the court's state and online flag, each board keeps its own presence retained on
 // badminton/courts/<court>/boards/<board> ("1", cleared by its last will), so the hall and the
 // other boards can tell two boards on one court apart.
@@ -63,9 +67,16 @@ public:
     qint64 processId() const;
 
     void publish(const BoardState &state);
+    // The court's answer to the desk; the last one is said again on every connect.
+    void reply(const QJsonObject &answer);
+    // The last assignment answered, for a child started afresh.
+    void setDeskSeq(qint64 seq) { m_deskSeq = seq; }
 
 signals:
     void statusChanged();
+    // The desk's next match, as the child passed it on.
+    void offered(const QByteArray &assignment);
+    void withdrawn();
 
 private:
     void launched();
@@ -80,4 +91,6 @@ private:
     QString m_error;
     QString m_boardId; // this board among the hall's: random, for the life of the process
     QJsonObject m_state;
+    QJsonObject m_reply;
+    qint64 m_deskSeq = 0;
 };

@@ -56,9 +56,14 @@ inline constexpr char kCourt[] = "court";
 inline constexpr char kUser[] = "user";
 inline constexpr char kPassword[] = "password";
 inline constexpr char kBoard[] = "board";
+inline constexpr char kDeskSeq[] = "deskSeq"; // the last assignment accepted or refused
+// Board -> client: the court's answer to the desk, {id, seq, status, reason}.
+inline constexpr char kReply[] = "reply";
 // Client -> board.
 inline constexpr char kConnected[] = "connected";
 inline constexpr char kDuplicate[] = "duplicate";
+inline constexpr char kNext[] = "next";           // a valid assignment from the desk
+inline constexpr char kWithdrawn[] = "withdrawn"; // the desk took it back
 // The client process's address space on Linux: libmosquitto and Qt Core need a few tens of MB; a
 // broker that sends a packet of hundreds of MB meets this bound, not the board's.
 inline constexpr qint64 kMqttAddressSpace = 256LL * 1024 * 1024;

@@ -4,6 +4,7 @@
 // and output (see brokerlink.h); libmosquitto runs its network loop on a thread of its own and
 // reconnects by itself, at most every 2 seconds. A second, quiet connection holds the board's
 // presence: MQTT gives a connection one last will, and the court's online flag has the first.
+#include "core/assignment.h"
 #include "network/brokerlink.h"
 #include "network/linkprotocol.h"
 
@@ -13,12 +14,14 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -86,7 +89,12 @@ public:
           m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
                                           QStringLiteral("online"))),
           m_boardsTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                          QStringLiteral("boards/")))
+                                          QStringLiteral("boards/"))),
+          m_nextTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                        QStringLiteral("next"))),
+          m_replyTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                         QStringLiteral("reply"))),
+          m_deskSeq(qint64(broker.value(QLatin1String(Link::kDeskSeq)).toDouble()))
     {
         mosquitto_lib_init();
         m_main = std::make_unique<Connection>(broker, m_onlineTopic, "0");
@@ -159,6 +167,18 @@ public:
             sendState();
     }
 
+    // The court's answer to the desk, kept for the next connection like the state. One that
+    // settles an assignment makes every copy of it, and every older one, stale.
+    void reply(const QJsonObject &answer)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (answer.value(QLatin1String("status")).toString() != QLatin1String(Assignment::kWaiting))
+            m_deskSeq = std::max(m_deskSeq, qint64(answer.value(QLatin1String("seq")).toDouble()));
+        m_reply = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        if (m_connected)
+            m_main->publish(m_replyTopic, m_reply);
+    }
+
     // The board has gone: the hall sees it offline at once, not only after the keep-alive.
     void stop()
     {
@@ -212,7 +232,11 @@ private:
             const QByteArray boards = m_boardsTopic + '+';
             mosquitto_subscribe(m_main->handle(), nullptr, boards.constData(), kQos);
             mosquitto_subscribe(m_main->handle(), nullptr, m_onlineTopic.constData(), kQos);
+            // The desk's next match for this court, and for no other.
+            mosquitto_subscribe(m_main->handle(), nullptr, m_nextTopic.constData(), kQos);
             m_main->publish(m_onlineTopic, "1");
+            if (!m_reply.isEmpty())
+                m_main->publish(m_replyTopic, m_reply);
             // Every reconnect: a broker that restarted has lost what it held.
             if (!m_state.isEmpty())
                 sendState();
@@ -237,6 +261,10 @@ private:
             const std::lock_guard<std::mutex> lock(m_lock);
             if (m_stopping)
                 return;
+            if (topic == m_nextTopic) {
+                next(payload);
+                return;
+            }
             if (topic == m_onlineTopic) {
                 // Another board of this court has gone (or this one's own will came late): the
                 // court is still here, as this board shows it.
@@ -265,6 +293,26 @@ private:
         tell({{QLatin1String(Link::kDuplicate), duplicate}});
     }
 
+    // Under m_lock. Only a valid assignment reaches the board; the rest is answered here.
+    void next(const QByteArray &payload)
+    {
+        if (payload.isEmpty()) {
+            tell({{QLatin1String(Link::kWithdrawn), true}});
+            return;
+        }
+        QString reason;
+        const std::optional<Assignment> a = Assignment::parse(payload, m_deskSeq, &reason);
+        if (a) {
+            tell({{QLatin1String(Link::kNext), a->toJson()}});
+            return;
+        }
+        if (Assignment::seqOf(payload) == m_deskSeq)
+            return; // the broker's copy of the last one answered
+        m_reply =
+            QJsonDocument(Assignment::refusal(payload, reason)).toJson(QJsonDocument::Compact);
+        m_main->publish(m_replyTopic, m_reply);
+    }
+
     void sendState() { m_main->publish(m_stateTopic, m_state); }
 
     static constexpr size_t kMaxOthers = 64;
@@ -277,6 +325,10 @@ private:
     QByteArray m_stateTopic;
     QByteArray m_onlineTopic;
     QByteArray m_boardsTopic;
+    QByteArray m_nextTopic;
+    QByteArray m_replyTopic;
+    qint64 m_deskSeq;
+    QByteArray m_reply; // the court's last answer
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::thread m_connector;
@@ -324,6 +376,11 @@ int main()
         const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         if (m.contains(QLatin1String(Link::kPing))) {
             tell({{QLatin1String(Link::kPong), true}});
+            continue;
+        }
+        const QJsonObject answer = m.value(QLatin1String(Link::kReply)).toObject();
+        if (!answer.isEmpty()) {
+            publisher.reply(answer);
             continue;
         }
         const QJsonObject state = m.value(QLatin1String(Link::kState)).toObject();

@@ -218,8 +218,10 @@ void TestCommands::menu_listsItemsInOrder()
 {
     QMenu *menu = b.get<QMenu>("PopupMenu1");
     QStringList texts;
-    for (const QAction *a : menu->actions())
-        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (const QAction *a : menu->actions()) {
+        if (a->isVisible()) // the desk's next match joins them only while it waits
+            texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
     QCOMPARE(texts, (QStringList{"A+1分", "A-1分", "B+1分", "B-1分", "交换发球权", "下一局",
                                  "交换场地", "-", "重置", "设置", "关于", "退出"}));
     QCOMPARE(menu->actions().at(7)->objectName(), QStringLiteral("MenuItem11"));
@@ -284,7 +286,7 @@ void TestCommands::reset_cancelKeepsScores_okResets()
 void TestCommands::quit_cancelKeepsRunning()
 {
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-    b.get<QMenu>("PopupMenu1")->actions().last()->trigger();
+    b.get<QAction>("MenuItem8")->trigger();
     QMessageBox *box = b.question();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("您确认退出吗？"));

@@ -65,6 +65,34 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     clockLayout->addWidget(btn_endCountdown);
     connect(btn_endCountdown, &QPushButton::clicked, session, &MatchSession::endCountdown);
 
+    auto *offer = new QGroupBox(QStringLiteral("裁判台"));
+    box_offer = offer;
+    box_offer->setObjectName(QStringLiteral("box_offer"));
+    lbl_offer = new QLabel;
+    lbl_offer->setObjectName(QStringLiteral("lbl_offer"));
+    lbl_offer->setWordWrap(true);
+    lbl_offer->setTextFormat(Qt::PlainText); // the desk's texts, never markup
+    lbl_offer->setFont(big);
+    lbl_offerWait = new QLabel(QStringLiteral("比赛进行中，本场结束后可接受"));
+    lbl_offerWait->setObjectName(QStringLiteral("lbl_offerWait"));
+    lbl_offerWait->setStyleSheet(QStringLiteral("color: #c00000;"));
+    btn_accept = new QPushButton;
+    btn_accept->setObjectName(QStringLiteral("btn_accept"));
+    btn_refuse = new QPushButton(QStringLiteral("拒绝"));
+    btn_refuse->setObjectName(QStringLiteral("btn_refuse"));
+    for (QPushButton *b : {btn_accept, btn_refuse}) {
+        b->setMinimumHeight(48);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    auto *offerButtons = new QHBoxLayout;
+    offerButtons->addWidget(btn_accept);
+    offerButtons->addWidget(btn_refuse);
+    auto *offerLayout = new QVBoxLayout(offer);
+    offerLayout->addWidget(lbl_offer);
+    offerLayout->addWidget(lbl_offerWait);
+    offerLayout->addLayout(offerButtons);
+    box_offer->hide();
+
     auto *history = new QGroupBox(QStringLiteral("撤销记录（点击撤销到该步）"));
     lst_history = new QListWidget;
     lst_history->setObjectName(QStringLiteral("lst_history"));
@@ -118,6 +146,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(lbl_match);
     side->addWidget(lbl_phase);
     side->addWidget(lbl_time);
+    side->addWidget(box_offer);
     side->addWidget(clock);
     side->addWidget(history, 2);
     side->addWidget(notices, 1);
@@ -129,7 +158,28 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     layout->addLayout(m_commands);
 
     connect(session, &MatchSession::changed, this, &Tfrm_console::draw);
+    connect(session, &MatchSession::offerChanged, this, &Tfrm_console::drawOffer);
     showSettings(session->settings());
+}
+
+void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
+{
+    connect(btn_accept, &QPushButton::clicked, accept, &QAction::trigger);
+    connect(btn_refuse, &QPushButton::clicked, refuse, &QAction::trigger);
+    btn_accept->setText(QStringLiteral("接受\n") +
+                        accept->shortcut().toString(QKeySequence::NativeText));
+}
+
+void Tfrm_console::drawOffer()
+{
+    const std::optional<Assignment> &offer = m_session->offer();
+    box_offer->setVisible(offer.has_value());
+    if (!offer)
+        return;
+    lbl_offer->setText(offer->text());
+    const bool now = m_session->canAcceptOffer();
+    lbl_offerWait->setVisible(!now);
+    btn_accept->setEnabled(now);
 }
 
 void Tfrm_console::showSettings(const BoardSettings &v)
@@ -202,6 +252,7 @@ void Tfrm_console::draw()
         button->setText(keys.isEmpty() ? text : text + u'\n' + keys);
     }
     drawHistory();
+    drawOffer();
 }
 
 void Tfrm_console::drawPhase(const BoardState &s)
@@ -262,7 +313,7 @@ QString Tfrm_console::stepText(size_t index) const
     const MatchHistory::Step &step = m_session->history().step(index);
     const BoardSettings &v = m_session->settings();
     const auto command = Command(step.command);
-    QString who = commandText(command);
+    QString who = MatchSession::stepName(step.command);
     if (command == Command::APoint || command == Command::ATakeBack)
         who = v.name1.isEmpty() ? who : v.name1 + u' ' + who.mid(1, 2);
     else if (command == Command::BPoint || command == Command::BTakeBack)

@@ -43,6 +43,8 @@ public:
     void showSaveError(const QString &text);
     // The phone remote's and the hall broker's links, as the operator should know them.
     void showLinks(const QString &text);
+    // The board's actions for the desk's next match, behind the offer's two buttons.
+    void bindOffer(QAction *accept, QAction *refuse);
     // Quitting: the window closes with the program instead of asking again.
     void allowClose() { m_closable = true; }
 
@@ -59,6 +61,7 @@ private:
     void drawPhase(const BoardState &state);
     void drawTime(const BoardState &state);
     void drawHistory();
+    void drawOffer();
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
@@ -73,6 +76,11 @@ private:
     QLabel *lbl_saveError = nullptr;
     QLabel *lbl_links = nullptr;
     QPushButton *btn_endCountdown = nullptr;
+    QWidget *box_offer = nullptr; // the desk's next match, while one waits for the operator
+    QLabel *lbl_offer = nullptr;
+    QLabel *lbl_offerWait = nullptr;
+    QPushButton *btn_accept = nullptr;
+    QPushButton *btn_refuse = nullptr;
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
     bool m_closable = false;

@@ -29,6 +29,8 @@ constexpr int kPointerIdleMs = 3000;
 
 // How long the board's notices show: an undo, a format that waits for the reset.
 constexpr int kNoticeMs = 2000;
+// The desk's next match stays longer: the operator may be watching the rally.
+constexpr int kOfferNoticeMs = 10000;
 
 // The remote window closes this long after the first phone has proved the PIN.
 constexpr int kRemoteCloseMs = 3000;
@@ -54,6 +56,31 @@ Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
     connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
     connect(m_session, &MatchSession::notice, this,
             [this](const QString &text) { showNotice(text); });
+    connect(m_session, &MatchSession::offerChanged, this, &Tfrmmain::offerChanged);
+}
+
+void Tfrmmain::offerChanged()
+{
+    const std::optional<Assignment> &offer = m_session->offer();
+    for (QAction *item : std::as_const(m_offerItems))
+        item->setVisible(offer.has_value());
+    if (!offer || offer->seq == m_offerSaid)
+        return;
+    m_offerSaid = offer->seq;
+    showNotice(offer->text() + QStringLiteral("（") +
+                   Action_accept->shortcut().toString(QKeySequence::NativeText) +
+                   QStringLiteral(" 接受）"),
+               kOfferNoticeMs);
+}
+
+void Tfrmmain::Action_acceptExecute()
+{
+    m_session->acceptOffer();
+}
+
+void Tfrmmain::Action_refuseExecute()
+{
+    m_session->refuseOffer();
 }
 
 Tfrm_info *Tfrmmain::aboutWindow()
@@ -229,6 +256,7 @@ void Tfrmmain::setConsole(Tfrm_console *console)
     frm_console = console;
     // The board's shortcuts, whichever of the two windows has the keyboard.
     console->addActions(actions());
+    console->bindOffer(Action_accept, Action_refuse);
     connect(console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
 }
 
@@ -413,6 +441,13 @@ void Tfrmmain::buildActions()
     connect(Action_about, &QAction::triggered, this, &Tfrmmain::Action_aboutExecute);
     connect(Action_quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
     connect(Action_remote, &QAction::triggered, this, &Tfrmmain::Action_remoteExecute);
+    // After every older key: the desk's next match.
+    Action_accept = addAction(QStringLiteral("Action_accept"), 0, QStringLiteral("接受下一场"),
+                              ctrl | alt | Qt::Key_M);
+    Action_accept->setAutoRepeat(false);
+    Action_refuse = addAction(QStringLiteral("Action_refuse"), 0, QStringLiteral("拒绝下一场"));
+    connect(Action_accept, &QAction::triggered, this, &Tfrmmain::Action_acceptExecute);
+    connect(Action_refuse, &QAction::triggered, this, &Tfrmmain::Action_refuseExecute);
 
     m_board->bindButtons(Action_Swap, Action_set, Action_NextJu, Action_reset);
 }
@@ -429,6 +464,17 @@ void Tfrmmain::buildMenu()
     QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("MenuItem8"));
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+    // Only while the desk's next match waits: items of their own, as a hidden action would
+    // lose its key too.
+    for (QAction *action : {Action_accept, Action_refuse}) {
+        QAction *item = PopupMenu1->addAction(action->text());
+        item->setObjectName(action->objectName() + QStringLiteral("Item"));
+        item->setShortcut(action->shortcut());
+        item->setShortcutContext(Qt::WidgetShortcut); // shown, not a second key
+        item->setVisible(false);
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+        m_offerItems.append(item);
+    }
 
     // The keyboard's way to a context menu, as everywhere else on the desktop.
     Action_menu =

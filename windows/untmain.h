@@ -66,6 +66,8 @@ public:
     void Action_undoExecute();
     void Action_redoExecute();
     void Action_remoteExecute();
+    void Action_acceptExecute();
+    void Action_refuseExecute();
     void ResetMatch();
 
 signals:
@@ -102,6 +104,8 @@ private:
     // A dialog or panel of the operator's, in front of the operator, centred on their screen.
     void showToOperator(QWidget *window);
     void applySettings(const BoardSettings &values);
+    // The desk's next match: said to the operator as it comes, and in the menu while it waits.
+    void offerChanged();
 
     MatchSession *m_session;
     BoardView *m_board = nullptr;
@@ -126,5 +130,8 @@ private:
             *Action_quit = nullptr, *Action_reset = nullptr;
     QAction *Action_menu = nullptr; // the Menu key and Shift+F10
     QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
+    QAction *Action_accept = nullptr, *Action_refuse = nullptr; // the desk's next match
+    QList<QAction *> m_offerItems;                              // their menu items
+    qint64 m_offerSaid = 0; // the offer last said to the operator
     QMenu *PopupMenu1 = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "core/configini.h"
 #include "core/matchsession.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -103,6 +104,12 @@ private slots:
     void timeOnCourt_fromTheFirstPoint_toTheDecidingGame();
     void timeOnCourt_handEditedFile_bounded_data();
     void timeOnCourt_handEditedFile_bounded();
+    void deskOffer_answeredAsTheMatchStands_data();
+    void deskOffer_answeredAsTheMatchStands();
+    void deskOffer_acceptIsOneUndoStep();
+    void deskOffer_staleAndRepeatedCopies_data();
+    void deskOffer_staleAndRepeatedCopies();
+    void matchIdentity_desksOrTheCourtsOwn();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -592,4 +599,214 @@ void TestSession::timeOnCourt_handEditedFile_bounded()
     QCOMPARE(s.elapsedSeconds, elapsed);
     QCOMPARE(s.finishedSeconds.value(0), game1);
     QVERIFY(session.SaveMatch()); // and the match is saved as ever
+}
+
+namespace {
+
+QByteArray offerBytes(qint64 seq, int format = 21, const QString &name = QStringLiteral("石宇奇"))
+{
+    return QStringLiteral(R"({"seq": %1, "id": "MS-SF-1", "num": "37", "event": "男子单打",
+        "round": "半决赛", "format": %2, "A": {"team": "中国队", "players": ["%3"]},
+        "B": {"team": "丹麦队", "players": ["安赛龙"]}})")
+        .arg(seq)
+        .arg(format)
+        .arg(name)
+        .toUtf8();
+}
+
+// The answers the desk heard, "status" or "status:reason".
+QStringList answers(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy) {
+        const QJsonObject o = args.at(0).toJsonObject();
+        const QString reason = o.value(QLatin1String("reason")).toString();
+        out << o.value(QLatin1String("status")).toString() +
+                   (reason.isEmpty() ? QString() : u':' + reason);
+    }
+    return out;
+}
+
+const QString kBusy = QStringLiteral("waiting:比赛进行中，本场结束后可接受");
+
+} // namespace
+
+void TestSession::deskOffer_answeredAsTheMatchStands_data()
+{
+    QTest::addColumn<QString>("before");  // played before the offer comes
+    QTest::addColumn<QString>("between"); // the operator's keys: A accept, R refuse, else play
+    QTest::addColumn<QStringList>("answered");
+    QTest::addColumn<QString>("board"); // describe() after
+    QTest::addColumn<QString>("nameA");
+
+    const QString won = times(21, 'a') + u'j' + times(21, 'a') + u'j';
+    const QString fresh = QStringLiteral("0:0 games 0:0 [] serve A format 15 left A");
+    QTest::newRow("a court not yet started") << ""
+                                             << "A" << QStringList{"accepted"} << fresh << "石宇奇";
+    QTest::newRow("points taken back to 0:0")
+        << "ax"
+        << "A" << QStringList{"accepted"} << fresh << "石宇奇";
+    QTest::newRow("the match decided")
+        << won << "A" << QStringList{"accepted"} << fresh << "石宇奇";
+    QTest::newRow("a match in play waits")
+        << "aab"
+        << "A" << QStringList{kBusy, kBusy} << "2:1 games 0:0 [] serve B format 21 left A"
+        << "选手1";
+    QTest::newRow("0:0 after a recorded game waits")
+        << times(21, 'a') + u'j' << "A" << QStringList{kBusy, kBusy}
+        << "0:0 games 1:0 [21-0] serve A format 21 left A"
+        << "选手1";
+    QTest::newRow("the game won, 下一局 not pressed, waits")
+        << times(21, 'a') + u'j' + times(21, 'a') << "A" << QStringList{kBusy, kBusy}
+        << "21:0 games 1:0 [21-0] serve A format 21 left A"
+        << "选手1";
+    QTest::newRow("accepted once the last game is recorded")
+        << "aab"
+        << "A" + times(19, 'a') + u'j' + times(21, 'a') + u'j' + u'A'
+        << QStringList{kBusy, kBusy, "accepted"} << fresh << "石宇奇";
+    QTest::newRow("the operator refuses")
+        << ""
+        << "R" << QStringList{"refused:操作员拒绝"} << "0:0 games 0:0 [] serve A format 21 left A"
+        << "选手1";
+    QTest::newRow("a key with nothing offered does nothing")
+        << ""
+        << "RA" << QStringList{"refused:操作员拒绝"} << "0:0 games 0:0 [] serve A format 21 left A"
+        << "选手1";
+}
+
+void TestSession::deskOffer_answeredAsTheMatchStands()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, between);
+    QFETCH(QStringList, answered);
+    QFETCH(QString, board);
+    QFETCH(QString, nameA);
+    MatchSession session(writeConfig());
+    play(session, before);
+    QSignalSpy spy(&session, &MatchSession::answered);
+    session.receiveOffer(offerBytes(7, 15));
+    QVERIFY(session.offer());
+    for (const QChar k : between) {
+        if (k == u'A')
+            session.acceptOffer();
+        else if (k == u'R')
+            session.refuseOffer();
+        else
+            play(session, k);
+    }
+    QCOMPARE(answers(spy), answered);
+    // The count a game left running is not the offer's business.
+    QCOMPARE(describe(session.state()).section(QStringLiteral(" countdown"), 0, 0), board);
+    QCOMPARE(session.settings().name1, nameA);
+    // What the board shows is what a restart shows.
+    QCOMPARE(MatchSession(session.fileName()).settings().name1, nameA);
+}
+
+void TestSession::deskOffer_acceptIsOneUndoStep()
+{
+    MatchSession session(writeConfig({QStringLiteral("name1=甲"), QStringLiteral("name2=乙"),
+                                      QStringLiteral("Term1=一队"), QStringLiteral("Term2=二队"),
+                                      QStringLiteral("MatchName=友谊赛")}));
+    play(session, times(21, 'a') + u'j' + times(21, 'a') + u'j');
+    const QString decided = describe(session.state());
+    const MatchIdentity own = session.state().match;
+    session.receiveOffer(offerBytes(3, 15, QStringLiteral("梁伟铿")));
+    session.acceptOffer();
+    auto names = [](const MatchSession &s) {
+        const BoardSettings &v = s.settings();
+        return QStringList{v.name1, v.name2,     v.Term1,
+                           v.Term2, v.MatchName, QString::number(v.Points)};
+    };
+    const QStringList desk{"梁伟铿", "安赛龙", "中国队", "丹麦队", "男子单打 半决赛", "15"};
+    QCOMPARE(names(session), desk);
+    QCOMPARE(session.state().match.id, QStringLiteral("MS-SF-1"));
+
+    // One Ctrl+Z: the decided match and its names, in the window and in the file.
+    session.run(Command::Undo);
+    const QStringList were{"甲", "乙", "一队", "二队", "友谊赛", "21"};
+    QCOMPARE(names(session), were);
+    QCOMPARE(describe(session.state()), decided);
+    QCOMPARE(session.state().match, own);
+    QCOMPARE(names(MatchSession(session.fileName())), were);
+    session.run(Command::Redo);
+    QCOMPARE(names(session), desk);
+    QCOMPARE(names(MatchSession(session.fileName())), desk);
+
+    // Any other undo leaves names alone, as it always has: a rename in 设置 stays.
+    play(session, QStringLiteral("a"));
+    BoardSettings renamed = session.settings();
+    renamed.name1 = QStringLiteral("改名");
+    session.applySettings(renamed);
+    session.run(Command::Undo);
+    QCOMPARE(session.settings().name1, QStringLiteral("改名"));
+    QCOMPARE(session.state().pointsA, 0);
+}
+
+void TestSession::deskOffer_staleAndRepeatedCopies_data()
+{
+    QTest::addColumn<QList<qint64>>("seqs"); // offered in turn after seq 7 was accepted
+    QTest::addColumn<QStringList>("answered");
+    QTest::addColumn<qint64>("offered"); // 0: none
+
+    QTest::newRow("the broker's copy of the accepted one, after a restart")
+        << QList<qint64>{7} << QStringList{} << qint64(0);
+    QTest::newRow("an older one") << QList<qint64>{6} << QStringList{"refused:序号已过时"}
+                                  << qint64(0);
+    QTest::newRow("a newer one") << QList<qint64>{8} << QStringList{} << qint64(8);
+    QTest::newRow("the same newer one again (a reconnect)")
+        << QList<qint64>{8, 8} << QStringList{} << qint64(8);
+    QTest::newRow("a newer one replaces the one waiting")
+        << QList<qint64>{8, 9} << QStringList{} << qint64(9);
+    QTest::newRow("one older than the one waiting")
+        << QList<qint64>{9, 8} << QStringList{"refused:序号已过时"} << qint64(9);
+}
+
+void TestSession::deskOffer_staleAndRepeatedCopies()
+{
+    QFETCH(QList<qint64>, seqs);
+    QFETCH(QStringList, answered);
+    QFETCH(qint64, offered);
+    const QString path = writeConfig();
+    {
+        MatchSession first(path);
+        first.receiveOffer(offerBytes(7));
+        first.acceptOffer();
+        QCOMPARE(first.deskSeq(), 7);
+    }
+    MatchSession session(path); // a restart
+    QCOMPARE(session.deskSeq(), 7);
+    QSignalSpy spy(&session, &MatchSession::answered);
+    for (const qint64 seq : seqs)
+        session.receiveOffer(offerBytes(seq));
+    QCOMPARE(answers(spy), answered);
+    QCOMPARE(session.offer() ? session.offer()->seq : 0, offered);
+    // Withdrawn by the desk: gone, and nothing said to it.
+    session.withdrawOffer();
+    QVERIFY(!session.offer());
+    QCOMPARE(spy.size(), answered.size());
+}
+
+void TestSession::matchIdentity_desksOrTheCourtsOwn()
+{
+    MatchSession session(writeConfig({QStringLiteral("Court=3号场")}));
+    session.setClock(
+        [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5)).toMSecsSinceEpoch(); });
+    QCOMPARE(session.state().match.id, QString()); // no match yet
+    play(session, QStringLiteral("a"));
+    QCOMPARE(session.state().match.id, QStringLiteral("3号场-20261216-093005"));
+    const QJsonObject json = session.state().toJson().value(QLatin1String("match")).toObject();
+    QCOMPARE(json.value(QLatin1String("id")).toString(), QStringLiteral("3号场-20261216-093005"));
+
+    play(session, QStringLiteral("x"));
+    session.receiveOffer(offerBytes(1));
+    session.acceptOffer();
+    const MatchIdentity desk{"MS-SF-1", "37", "男子单打", "半决赛"};
+    QCOMPARE(session.state().match, desk);
+    // Begun again mid-match: still the desk's match. A reset once it is decided: the court's own.
+    play(session, QStringLiteral("aar"));
+    QCOMPARE(session.state().match, desk);
+    QCOMPARE(MatchSession(session.fileName()).state().match, desk);
+    play(session, times(21, 'a') + u'j' + times(21, 'a') + QStringLiteral("jr"));
+    QCOMPARE(session.state().match, MatchIdentity());
+    QCOMPARE(MatchSession(session.fileName()).state().match, MatchIdentity());
 }
