@@ -4,6 +4,9 @@
 #include "network/linkprotocol.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,6 +33,7 @@ private slots:
     void blackHoledBroker_boardGoesOn();
     void hostileClient_endedAndStartedAgain_data();
     void hostileClient_endedAndStartedAgain();
+    void desk_hostileAssignmentsRefused_boardUnchanged();
 
 private:
     static QString notice(const BoardFixture &b)
@@ -41,8 +45,58 @@ private:
         QFile maps(QStringLiteral("/proc/self/maps"));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
     }
+    // Debian's Mosquitto on a free loopback port with this configuration; 0 if it could not
+    // listen. A port another process may take between our choice and the broker's start: the
+    // start is tried again on another one rather than trusting a port probed and let go.
+    static quint16 startBroker(QProcess &broker, const QTemporaryDir &dir, const QByteArray &conf);
+    // A user in the broker's password file (made by mosquitto_passwd, as the README says).
+    static bool addUser(const QString &file, const QString &user, const QString &password);
     QTemporaryDir m_scripts;
 };
+
+quint16 TestBroker::startBroker(QProcess &broker, const QTemporaryDir &dir, const QByteArray &conf)
+{
+    broker.setStandardOutputFile(QProcess::nullDevice());
+    broker.setStandardErrorFile(QProcess::nullDevice());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return 0;
+        const quint16 candidate = probe.serverPort();
+        probe.close();
+        QFile file(dir.filePath(QStringLiteral("mosquitto.conf")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write("listener " + QByteArray::number(candidate) + " 127.0.0.1\n" + conf);
+        file.close();
+        broker.start(QStringLiteral(MOSQUITTO), {QStringLiteral("-c"), file.fileName()});
+        if (!broker.waitForStarted())
+            return 0;
+        const bool listening = QTest::qWaitFor(
+            [&broker, candidate] {
+                if (broker.state() == QProcess::NotRunning)
+                    return true;
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, candidate);
+                return s.waitForConnected(100);
+            },
+            10000);
+        if (listening && broker.state() == QProcess::Running)
+            return candidate;
+        broker.waitForFinished(1000);
+    }
+    return 0;
+}
+
+bool TestBroker::addUser(const QString &file, const QString &user, const QString &password)
+{
+    QStringList args{QStringLiteral("-b"), file, user, password};
+    if (!QFile::exists(file))
+        args.prepend(QStringLiteral("-c"));
+    // Run as root, Mosquitto reads its files as its own user.
+    return QProcess::execute(QStringLiteral("mosquitto_passwd"), args) == 0 &&
+           QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+}
 
 void TestBroker::initTestCase()
 {
@@ -172,49 +226,13 @@ void TestBroker::realBroker_userAndPassword()
     // Debian's Mosquitto on a free loopback port, taking only the user "court".
     QTemporaryDir dir;
     const QString users = dir.filePath(QStringLiteral("users"));
-    QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_passwd"),
-                               {QStringLiteral("-c"), QStringLiteral("-b"), users,
-                                QStringLiteral("court"), QStringLiteral("s3cret")}),
-             0);
-    // Run as root, Mosquitto reads its files as its own user.
+    QVERIFY(addUser(users, QStringLiteral("court"), QStringLiteral("s3cret")));
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ExeOwner | QFile::ReadOther |
                                                   QFile::ExeOther));
-    QVERIFY(QFile::setPermissions(users, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    // A port another process may take between our choice and the broker's start: the start is
-    // tried again on another one rather than trusting a port probed and let go.
     QProcess broker;
-    broker.setStandardOutputFile(QProcess::nullDevice());
-    broker.setStandardErrorFile(QProcess::nullDevice());
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 candidate = probe.serverPort();
-        probe.close();
-        QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write("listener " + QByteArray::number(candidate) +
-                   " 127.0.0.1\nallow_anonymous false\n"
-                   "password_file " +
-                   users.toUtf8() + "\n");
-        conf.close();
-        broker.start(mosquitto, {QStringLiteral("-c"), conf.fileName()});
-        QVERIFY(broker.waitForStarted());
-        const bool listening = QTest::qWaitFor(
-            [&broker, candidate] {
-                if (broker.state() == QProcess::NotRunning)
-                    return true;
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, candidate);
-                return s.waitForConnected(100);
-            },
-            10000);
-        if (listening && broker.state() == QProcess::Running)
-            port = candidate;
-        else
-            broker.waitForFinished(1000);
-    }
+    const quint16 port =
+        startBroker(broker, dir, "allow_anonymous false\npassword_file " + users.toUtf8() + "\n");
     QVERIFY2(port != 0, "the broker could not listen on any port tried");
 
     BoardFixture b;
@@ -321,6 +339,167 @@ void TestBroker::hostileClient_endedAndStartedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(link->processId() != first && link->processId() != 0, 10000);
     b.trigger("Act_A_inc");
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
+}
+
+namespace {
+
+// The desk's tools on the hall's broker, as a desk would run them by hand.
+struct Desk
+{
+    quint16 port;
+    QStringList login{QStringLiteral("-h"),   QStringLiteral("127.0.0.1"), QStringLiteral("-u"),
+                      QStringLiteral("desk"), QStringLiteral("-P"),        QStringLiteral("d3sk")};
+
+    bool publish(const QString &topic, const QByteArray &payload) const
+    {
+        QProcess pub;
+        pub.start(QStringLiteral("mosquitto_pub"),
+                  login +
+                      QStringList{QStringLiteral("-p"), QString::number(port), QStringLiteral("-t"),
+                                  topic, QStringLiteral("-r"), QStringLiteral("-q"),
+                                  QStringLiteral("1"),
+                                  payload.isEmpty() ? QStringLiteral("-n") : QStringLiteral("-s")});
+        pub.write(payload);
+        pub.closeWriteChannel();
+        return pub.waitForFinished(10000) && pub.exitCode() == 0;
+    }
+    // What the broker keeps on the topic.
+    QJsonObject retained(const QString &topic) const
+    {
+        QProcess sub;
+        sub.start(QStringLiteral("mosquitto_sub"),
+                  login + QStringList{QStringLiteral("-p"), QString::number(port),
+                                      QStringLiteral("-t"), topic, QStringLiteral("-C"),
+                                      QStringLiteral("1"), QStringLiteral("-W"),
+                                      QStringLiteral("1")});
+        sub.waitForFinished(5000);
+        return QJsonDocument::fromJson(sub.readAllStandardOutput()).object();
+    }
+};
+
+QByteArray assignment(qint64 seq, const QString &playerA = QStringLiteral("石宇奇"),
+                      const QString &id = QStringLiteral("MS-SF-1"),
+                      const QString &format = QStringLiteral("21"))
+{
+    QJsonObject o{{"seq", double(seq)},
+                  {"id", id},
+                  {"num", "37"},
+                  {"event", "男子单打"},
+                  {"round", "半决赛"},
+                  {"A", QJsonObject{{"team", "中国队"}, {"players", QJsonArray{playerA}}}},
+                  {"B", QJsonObject{{"team", "丹麦队"}, {"players", QJsonArray{"安赛龙"}}}}};
+    QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return bytes.insert(1, "\"format\":" + format.toUtf8() + ',');
+}
+
+} // namespace
+
+void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
+{
+    // The hall's broker with the shipped access list: users "3" (the board of court 3) and
+    // "desk", made by mosquitto_passwd.
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QString users = dir.filePath(QStringLiteral("users"));
+    QVERIFY(addUser(users, QStringLiteral("3"), QStringLiteral("c0urt")));
+    QVERIFY(addUser(users, QStringLiteral("desk"), QStringLiteral("d3sk")));
+    const QString acl = dir.filePath(QStringLiteral("hall.acl"));
+    QVERIFY(QFile::copy(QStringLiteral(HALL_ACL), acl));
+    QVERIFY(QFile::setPermissions(acl, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QProcess broker;
+    const Desk desk{startBroker(broker, dir,
+                                "allow_anonymous true\npassword_file " + users.toUtf8() +
+                                    "\nacl_file " + acl.toUtf8() + "\n")};
+    QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
+    const QString next = QStringLiteral("badminton/courts/3/next");
+    const QString reply = QStringLiteral("badminton/courts/3/reply");
+
+    const QByteArray firstIni = "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerUser=3\nBrokerPort=" +
+                                QByteArray::number(desk.port) + "\n";
+    BoardFixture b;
+    auto openBoard = [&](const QByteArray &ini) {
+        QFile f(BrokerLink::passwordFile(b.path()));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("c0urt\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        b.openShown(ini);
+    };
+    openBoard(firstIni);
+    QTRY_VERIFY(b.app->brokerLink()->isConnected());
+
+    // A valid one, accepted on the board's key.
+    QVERIFY(desk.publish(next, assignment(5)));
+    QTRY_VERIFY(b.app->session()->offer());
+    QTest::keyClick(b.window, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
+    QTRY_COMPARE(desk.retained(reply).value(QLatin1String("status")).toString(),
+                 QStringLiteral("accepted"));
+
+    struct Row
+    {
+        const char *what;
+        QByteArray payload;
+        const char *reason;
+        qint64 seqEchoed;
+    };
+    QByteArray fields = "{\"seq\":20";
+    for (int i = 0; i < 1000; ++i)
+        fields += ",\"f" + QByteArray::number(i) + "\":1";
+    fields += '}';
+    const Row rows[] = {
+        {"over 16 KiB", assignment(11, QString(17000, u'x')), "超过16 KiB", 0},
+        {"not JSON", "{\"seq\": 12, \"id\": ", "不是JSON对象", 0},
+        {"a name of 65 characters", assignment(13, QString(65, u'张')), "A方无效", 13},
+        {"an array", "[1, 2, 3]", "不是JSON对象", 0},
+        {"a control character", assignment(14, QStringLiteral("石\u0007宇奇")), "A方无效", 14},
+        {"markup in a name", assignment(15, QStringLiteral("<img src=x>")), "A方无效", 15},
+        {"an id with /", assignment(16, QStringLiteral("甲"), QStringLiteral("MS/SF")),
+         "比赛编号无效", 16},
+        {"an id with +", assignment(17, QStringLiteral("甲"), QStringLiteral("MS+1")),
+         "比赛编号无效", 17},
+        {"the format as text",
+         assignment(18, QStringLiteral("甲"), QStringLiteral("MS-1"), QStringLiteral("\"21\"")),
+         "赛制无效（21或15）", 18},
+        {"1,000 fields", fields, "字段过多", 20},
+        {"a stale sequence number", assignment(4), "序号已过时", 4},
+    };
+    for (const Row &row : rows) {
+        QVERIFY2(desk.publish(next, row.payload), row.what);
+        // Each row's answer differs from the one before in its reason or its sequence number.
+        QJsonObject answer;
+        QTRY_VERIFY2(
+            (answer = desk.retained(reply),
+             answer.value(QLatin1String("reason")).toString() == QString::fromUtf8(row.reason) &&
+                 qint64(answer.value(QLatin1String("seq")).toDouble()) == row.seqEchoed),
+            row.what);
+        QCOMPARE(answer.value(QLatin1String("status")).toString(), QStringLiteral("refused"));
+        // Nothing reached the operator; the board shows the match it accepted.
+        QVERIFY2(!b.app->session()->offer(), row.what);
+        QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
+        QVERIFY(b.app->brokerLink()->isConnected());
+    }
+
+    // Withdrawn before the operator answers: gone from the board.
+    QVERIFY(desk.publish(next, assignment(30, QStringLiteral("安洗莹"))));
+    QTRY_VERIFY(b.app->session()->offer());
+    QVERIFY(desk.publish(next, {}));
+    QTRY_VERIFY(!b.app->session()->offer());
+
+    // The accepted one, kept by the broker, is not offered again after a restart.
+    QVERIFY(desk.publish(next, assignment(5)));
+    b.close();
+    openBoard({}); // config.ini as the board left it
+    QTRY_VERIFY(b.app->brokerLink()->isConnected());
+    QTest::qWait(500);
+    QVERIFY(!b.app->session()->offer());
+    QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
+    QCOMPARE(b.app->session()->state().match.id, QStringLiteral("MS-SF-1"));
+    broker.kill();
+    broker.waitForFinished();
 }
 
 QTEST_MAIN(TestBroker)

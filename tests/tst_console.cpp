@@ -38,6 +38,7 @@ private slots:
     void phaseAndTime_gamePointGameOverMatchDecided();
     void shortcuts_workFromTheCountdownWindow();
     void idlePointer_hidesOnlyOverTheBoardsScreen();
+    void deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -430,4 +431,51 @@ void TestConsole::idlePointer_hidesOnlyOverTheBoardsScreen()
 }
 
 QTEST_MAIN(TestConsole)
+void TestConsole::deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=甲\n");
+    MatchSession *session = b.app->session();
+    Tfrm_console *console = b.app->console();
+    QVERIFY(console);
+    auto *box = console->findChild<QWidget *>(QStringLiteral("box_offer"));
+    auto *accept = console->findChild<QPushButton *>(QStringLiteral("btn_accept"));
+    auto *wait = console->findChild<QLabel *>(QStringLiteral("lbl_offerWait"));
+    QVERIFY(box && accept && wait);
+    QVERIFY(box->isHidden());
+    QVERIFY(accept->text().contains(QStringLiteral("Ctrl+Alt+M")));
+
+    b.trigger(QStringLiteral("Act_A_inc"));
+    session->receiveOffer(
+        QStringLiteral(R"({"seq": 1, "id": "XD-F", "num": "9", "event": "混合双打",
+        "round": "决赛", "format": 21, "A": {"team": "中国队", "players": ["郑思维", "黄雅琼"]},
+        "B": {"team": "韩国队", "players": ["徐承宰", "蔡侑玎"]}})")
+            .toUtf8());
+    QVERIFY(!box->isHidden());
+    QCOMPARE(console->findChild<QLabel *>(QStringLiteral("lbl_offer"))->text(),
+             QStringLiteral("下一场 #9 混合双打 决赛：郑思维/黄雅琼 对 徐承宰/蔡侑玎"));
+    // A match in play: the button waits, the key says why.
+    QVERIFY(!wait->isHidden());
+    QVERIFY(!accept->isEnabled());
+    QTest::keyClick(console, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(session->settings().name1, QStringLiteral("甲"));
+    QCOMPARE(
+        console->findChild<QListWidget *>(QStringLiteral("lst_notices"))->item(0)->text().mid(9),
+        QStringLiteral("比赛进行中，本场结束后可接受"));
+
+    // The match decided: one click.
+    b.trigger(QStringLiteral("Act_A_inc"), 20);
+    b.trigger(QStringLiteral("Action_NextJu"));
+    b.endCountdown();
+    b.trigger(QStringLiteral("Act_A_inc"), 21);
+    b.trigger(QStringLiteral("Action_NextJu"));
+    QVERIFY(wait->isHidden());
+    QVERIFY(accept->isEnabled());
+    accept->click();
+    QVERIFY(box->isHidden());
+    QCOMPARE(session->settings().name1, QStringLiteral("郑思维/黄雅琼"));
+    QCOMPARE(b.text(QStringLiteral("p1")), QStringLiteral("郑思维/黄雅琼"));
+    QCOMPARE(session->state().game, 1);
+}
+
 #include "tst_console.moc"
