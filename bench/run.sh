@@ -48,6 +48,9 @@ broker_keys=$(BROKER_PORT=$broker_port QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp 
 kill $mosq
 hall=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs build/tests/board_harness \
     /usr/bin/chromium network/pages --bench 200 2>/dev/null | grep hall_tile)
+# The desk: an assignment to the operator's notice, and the operator's key to the desk page.
+desk=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 2>/dev/null)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare
@@ -101,6 +104,12 @@ for b in up down blackholed; do
     echo "| Key to painted board, hall's broker $b | $(ms "$(field median_us <<<"$line")") | $(ms "$(field p99_us <<<"$line")") | as without a broker |"
 done
 echo "| A point on a board to its hall page tile, 12 boards publishing | $(field median_ms <<<"$hall") ms | $(field p99_ms <<<"$hall") ms | ≤ 1 s |"
+for d in offer accept; do
+    line=$(grep "desk_$d" <<<"$desk")
+    [ $d = offer ] && what="An assignment published at the desk to the operator's notice, 12 boards" \
+        || what="The operator's Ctrl+Alt+M to the desk page showing the match, 12 boards"
+    echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 1 s |"
+done
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"

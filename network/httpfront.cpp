@@ -38,8 +38,12 @@ HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
     m_http->route(QStringLiteral("/overlay"), get, [] { return page(":/pages/overlay.html"); });
     m_http->route(QStringLiteral("/remote"), get, [] { return page(":/pages/remote.html"); });
     m_http->route(QStringLiteral("/hall"), get, [] { return page(":/pages/hall.html"); });
+    m_http->route(QStringLiteral("/desk"), get, [] { return page(":/pages/desk.html"); });
     m_http->route(QStringLiteral("/mqtt.min.js"), get, [] {
         return page(":/pages/mqtt.min.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
+    });
+    m_http->route(QStringLiteral("/hallpage.js"), get, [] {
+        return page(":/pages/hallpage.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
     });
     m_http->route(QStringLiteral("/live.js"), get, [] {
         return page(":/pages/live.js", QByteArrayLiteral("text/javascript; charset=utf-8"));

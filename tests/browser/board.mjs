@@ -4,8 +4,8 @@ import { spawn } from 'node:child_process';
 import readline from 'node:readline';
 
 export class Board {
-  constructor(harnessPath, args) {
-    this.child = spawn(harnessPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  constructor(harnessPath, args, options = {}) {
+    this.child = spawn(harnessPath, args, { ...options, stdio: ['pipe', 'pipe', 'inherit'] });
     this.lines = [];
     this.waiting = [];
     // A board that could not start says so as its first line, and the test fails on it.

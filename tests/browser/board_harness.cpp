@@ -1,12 +1,19 @@
 // The real board, offscreen, for the browser and hall tests:
 //   board_harness [PORT|off] [KEY=VALUE ...]
 // With a port, its local-network feed on: prints "port <n> pin <pin>" once listening; with "off",
-// no feed: prints "ready". The further arguments are config.ini lines (Court=7, BrokerHost=…).
+// no feed: prints "ready". The further arguments are config.ini lines (Court=7, BrokerHost=…), but
+// password=<p>: the broker's password, in broker-password.txt beside config.ini (owner only).
+// With BOARD_DIR set, config.ini lives there and is kept from one run to the next (a board started
+// again); else in a temporary folder. QT_QPA_PLATFORM may name a screen file (a console beside).
 // Then it takes one command a line on stdin and answers "ok":
 //   key A | key B     Ctrl+A or Ctrl+B as key events on the board
 //   points            prints "points <a> <b>"
 //   brokerpid         prints "brokerpid <pid>" of the broker's client process
 //   undo              Ctrl+Z
+//   accept            Ctrl+Alt+M on the board: the desk's next match
+//   consoleaccept     a click on the console's 接受
+//   offer             prints "offer <the operator's text>" or "offer none"
+//   waitoffer         waits for the next offer; prints "offered <ms since the epoch>" of its notice
 //   state             prints "state <the board's state as JSON>"
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
 //   kill              kills the server's process (SIGKILL) and waits until it is back
@@ -19,7 +26,10 @@
 #include "windows/untmain.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +48,8 @@ static void dropPlatformNoise(QtMsgType, const QMessageLogContext &, const QStri
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(dropPlatformNoise);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
@@ -47,11 +58,27 @@ int main(int argc, char *argv[])
     const bool feed = port != "off";
     const bool anyPort = port == "any";
     QByteArray extra;
-    for (int i = 2; i < argc; ++i)
-        extra += QByteArray(argv[i]) + '\n';
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config.ini"));
-    {
+    QByteArray password;
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("password="))
+            password = arg.mid(9);
+        else
+            extra += arg + '\n';
+    }
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariableIsEmpty("BOARD_DIR")
+                               ? temporary.path()
+                               : qEnvironmentVariable("BOARD_DIR");
+    const QString config = QDir(folder).filePath(QStringLiteral("config.ini"));
+    if (!password.isEmpty()) {
+        QFile f(BrokerLink::passwordFile(config));
+        if (!f.open(QIODevice::WriteOnly) ||
+            !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return 2;
+        f.write(password + '\n');
+    }
+    if (!QFile::exists(config)) {
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly))
             return 2;
@@ -85,6 +112,13 @@ int main(int argc, char *argv[])
         std::printf("port %d pin %s\n", server->port(), qPrintable(server->pin()));
     }
     std::fflush(stdout);
+
+    // When the desk's last offer reached the operator (its notice set).
+    qint64 offeredAt = 0;
+    QObject::connect(board.session(), &MatchSession::offerChanged, [&] {
+        if (board.session()->offer())
+            offeredAt = QDateTime::currentMSecsSinceEpoch();
+    });
 
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -120,6 +154,27 @@ int main(int argc, char *argv[])
         } else if (line == "undo") {
             board.activateWindow();
             QTest::keyClick(&board, Qt::Key_Z, Qt::ControlModifier);
+        } else if (line == "accept") {
+            board.activateWindow();
+            QTest::keyClick(&board, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+        } else if (line == "consoleaccept") {
+            auto *button =
+                program.console()
+                    ? program.console()->findChild<QPushButton *>(QStringLiteral("btn_accept"))
+                    : nullptr;
+            if (button && button->isVisible())
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                std::printf("error no console's 接受 to click\n");
+        } else if (line == "offer") {
+            const auto &offer = board.session()->offer();
+            std::printf("offer %s\n", offer ? qPrintable(offer->text()) : "none");
+        } else if (line == "waitoffer") {
+            offeredAt = 0;
+            if (QTest::qWaitFor([&] { return offeredAt != 0; }, 10000))
+                std::printf("offered %lld\n", (long long)offeredAt);
+            else
+                std::printf("error no offer came\n");
         } else if (line == "state") {
             std::printf("state %s\n", QJsonDocument(board.session()->state().toJson())
                                           .toJson(QJsonDocument::Compact)

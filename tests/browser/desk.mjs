@@ -1,0 +1,298 @@
+// The referee's desk: twelve real boards (offscreen, each its own folder, court and broker user),
+// Debian's Mosquitto with the shipped configuration and access list and users made by
+// mosquitto_passwd, and the desk page in headless Chromium. An order of play imported from a CSV
+// file goes to the twelve courts and is accepted there by the operators' keys and clicks.
+//   node desk.mjs BOARD_HARNESS CHROMIUM PAGES_DIR SCREENS_FILE [--bench N]
+// With --bench it prints the time from an assignment published to the operator's notice, and
+// from the operator's key to the desk page showing the match accepted, median and 99th percentile.
+// With DESK_SHOT=<file.png> it saves the desk page as the README shows it.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+import mqtt from 'mqtt';
+import puppeteer from 'puppeteer-core';
+import { Board } from './board.mjs';
+
+const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
+const benchAt = process.argv.indexOf('--bench');
+const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 100) : 0;
+const kCourts = 12;
+const kDeskPassword = 'd3sk-pw';
+
+function fail(message) {
+  console.error(`FAIL ${message}`);
+  process.exitCode = 1;
+  throw new Error(message);
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const freePort = () => new Promise((resolve) => {
+  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+});
+async function until(what, seconds, test) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const result = await test();
+    if (result) return result;
+    if (Date.now() > deadline) fail(`${what} (within ${seconds} s)`);
+    await sleep(100);
+  }
+}
+function listening(child, port, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  return new Promise((resolve) => {
+    const poll = () => {
+      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) { resolve(false); return; }
+      const s = net.connect(port, '127.0.0.1', () => { s.destroy(); resolve(true); });
+      s.on('error', () => setTimeout(poll, 100));
+    };
+    poll();
+  });
+}
+
+// --- the broker, as the README sets it up ----------------------------------------------------
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'desk-'));
+fs.chmodSync(work, 0o755); // started as root, Mosquitto reads its files as its own user
+const users = path.join(work, 'hall.passwd');
+const passwd = (user, password) => execFileSync('mosquitto_passwd',
+  [...(fs.existsSync(users) ? [] : ['-c']), '-b', users, user, password]);
+passwd('desk', kDeskPassword);
+for (let c = 1; c <= kCourts; ++c) passwd(String(c), `court-${c}-pw`);
+fs.chmodSync(users, 0o644);
+const acl = path.join(work, 'hall.acl');
+fs.copyFileSync(new URL('../../packaging/mosquitto-hall.acl', import.meta.url), acl);
+fs.chmodSync(acl, 0o644);
+const store = path.join(work, 'store');
+fs.mkdirSync(store);
+fs.chmodSync(store, 0o777);
+const shipped = fs.readFileSync(new URL('../../packaging/mosquitto-hall.conf', import.meta.url), 'utf8');
+let tcpPort = 0;
+let wsPort = 0;
+let broker = null;
+const mosquittoPath = process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');
+for (let attempt = 0; attempt < 5 && !broker; ++attempt) {
+  tcpPort = await freePort();
+  wsPort = await freePort();
+  fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
+    .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
+    .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
+    .replace(/^persistence_location .*$/m, `persistence_location ${store}/`)
+    .replace(/^password_file .*$/m, `password_file ${users}`)
+    .replace(/^acl_file .*$/m, `acl_file ${acl}`));
+  const child = spawn(mosquittoPath, ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
+  if (await listening(child, tcpPort, 10)) broker = child; else child.kill('SIGKILL');
+}
+if (!broker) fail('the broker does not listen');
+
+// --- twelve courts, each a board with its own folder and broker user ----------------------------
+// Courts 1 and 2 have a console on a laptop screen beside the board; their operators click.
+const boards = new Map();
+function startBoard(court) {
+  const dir = path.join(work, `court-${court}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const env = { ...process.env, BOARD_DIR: dir };
+  if (court <= 2) env.QT_QPA_PLATFORM = `offscreen:configfile=${screensFile}`;
+  const b = new Board(harnessPath, ['any', `Court=${court}`, 'BrokerHost=127.0.0.1', `BrokerPort=${tcpPort}`,
+    `BrokerUser=${court}`, `password=court-${court}-pw`, `name1=旧${court}A`, `name2=旧${court}B`], { env });
+  b.court = String(court);
+  boards.set(court, b);
+  return b;
+}
+process.on('exit', () => {
+  for (const b of boards.values()) b.kill();
+  if (broker && broker.exitCode === null) broker.kill('SIGKILL');
+  fs.rmSync(work, { recursive: true, force: true });
+});
+async function started(b) {
+  const hello = await b.next();
+  const m = /^port (\d+) pin/.exec(hello);
+  if (!m) fail(`board ${b.court} did not start: ${hello}`);
+  b.port = Number(m[1]);
+  await until(`board ${b.court} connected to the broker`, 15, async () =>
+    (await b.send('brokerstatus'))[0] === 'broker connected 1 duplicate 0');
+}
+for (let c = 1; c <= kCourts; ++c) startBoard(c);
+for (const b of boards.values()) await started(b);
+const offer = async (b) => (await b.send('offer'))[0].slice('offer '.length);
+const httpState = async (b) => (await fetch(`http://127.0.0.1:${b.port}/state`)).json();
+
+// --- the day's order of play, as a spreadsheet saves it: UTF-8 with a BOM, CRLF ---------------
+const matches = [];
+for (let c = 1; c <= kCourts; ++c) {
+  const doubles = c === 3;
+  matches.push({
+    num: String(30 + c), event: doubles ? '男子双打' : c % 2 ? '男子单打' : '女子单打', round: c > 10 ? '决赛' : '半决赛',
+    A: { team: '中国队', players: doubles ? ['梁伟铿', '王昶'] : [`选手${c}甲`] },
+    B: { team: '丹麦队', players: doubles ? ['阿斯特鲁普', '拉斯穆森'] : [`选手${c}乙`] },
+    format: c === 7 ? 15 : 21,
+  });
+}
+const csvField = (t) => (/[",\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t);
+const csv = path.join(work, '赛程.csv');
+fs.writeFileSync(csv, `\uFEFF场次,项目,轮次,A方队名,A方选手,B方队名,B方选手,赛制\r\n${matches.map((m) =>
+  [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format)]
+    .map(csvField).join(',')).join('\r\n')}\r\n`);
+
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--window-size=1366,768'],
+  defaultViewport: { width: 1366, height: 768 },
+});
+const page = await browser.newPage();
+page.on('pageerror', (e) => fail(`desk page: ${e.message}`));
+await page.goto(`file://${path.resolve(pagesDir, 'desk.html')}#ws://127.0.0.1:${wsPort}`);
+await page.type('#password', kDeskPassword);
+await page.click('#login button');
+await until('the desk connected as desk', 10, () => page.evaluate(() => document.getElementById('status').textContent.startsWith('已连接')));
+await until('12 courts on the desk page', 10, () => page.evaluate(() => document.querySelectorAll('.court').length === 12));
+const rowStatus = (num) => page.evaluate((id) => {
+  const row = document.querySelector(`#order tr[data-id="${id}"]`);
+  return row ? row.querySelector('.status').textContent : null;
+}, `M${num}`);
+async function assign(num, court) {
+  await page.select(`#order tr[data-id="M${num}"] .to`, String(court));
+  await page.click(`#order tr[data-id="M${num}"] .assign`);
+}
+
+try {
+  if (benchRuns > 0) {
+    const desk = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
+    const b = boards.get(8);
+    const toNotice = [];
+    const toDesk = [];
+    for (let i = 0; i < benchRuns; ++i) {
+      const m = { ...matches[7], num: `B${i}`, id: `B${i}`, seq: Date.now() * 10 + i };
+      const waiting = b.send('waitoffer');
+      const t0 = Date.now();
+      await desk.publishAsync('badminton/courts/8/next', JSON.stringify(m), { qos: 1, retain: true });
+      const [said] = await waiting;
+      if (!said.startsWith('offered ')) fail(`court 8: ${said}`);
+      toNotice.push(Number(said.slice('offered '.length)) - t0);
+      const t1 = performance.now();
+      await b.send('accept');
+      await page.waitForFunction((id) => document.querySelector('.court[data-court="8"] .now').textContent.includes(`#${id} `),
+        { polling: 'mutation', timeout: 5000 }, m.num);
+      toDesk.push(performance.now() - t1);
+    }
+    await desk.endAsync();
+    for (const [name, times] of [['desk_offer', toNotice], ['desk_accept', toDesk]]) {
+      times.sort((x, y) => x - y);
+      const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+      console.log(`${name} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+    }
+  } else {
+    // Court 5 is in a match when its next one comes.
+    const busy = boards.get(5);
+    for (let i = 0; i < 3; ++i) await busy.send('key A');
+
+    // The order of play from the CSV file, then one click a court.
+    await (await page.$('#csv')).uploadFile(csv);
+    await until('12 matches imported', 5, () => page.evaluate(() => document.querySelectorAll('#order tbody tr').length === 12));
+    const note = await page.evaluate(() => document.getElementById('importNote').textContent);
+    if (note) fail(`import said: ${note}`);
+    for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
+    for (const b of boards.values()) {
+      const m = matches[Number(b.court) - 1];
+      await until(`court ${b.court} offered #${m.num}`, 10, async () => (await offer(b)).startsWith(`下一场 #${m.num} `));
+    }
+    console.log('12 assignments: each on its own court, shown to its operator');
+    await until('court 5 answers waiting', 10, async () => (await rowStatus(matches[4].num)) === '场地5：等待（比赛进行中，本场结束后可接受）');
+
+    // Accepted by the operators: courts 1 and 2 with a click on the console, the rest by key.
+    for (const b of boards.values()) await b.send(Number(b.court) <= 2 ? 'consoleaccept' : 'accept');
+    // What the court's local-network feed serves, once it has the board's change.
+    for (const b of boards.values()) {
+      const m = matches[Number(b.court) - 1];
+      const s = await until(`court ${b.court} /state at its match`, 5, async () => {
+        const got = await httpState(b);
+        return Number(b.court) === 5 || got.match.id === `M${m.num}` ? got : null;
+      });
+      const want = Number(b.court) === 5
+        ? { nameA: '旧5A' }
+        : { nameA: m.A.players.join('/'), nameB: m.B.players.join('/'), teamA: m.A.team, matchName: `${m.event} ${m.round}`,
+          format: m.format, id: `M${m.num}`, event: m.event, points: '0:0' };
+      const got = { nameA: s.names.A, nameB: s.names.B, teamA: s.teams.A, matchName: s.matchName, format: s.format,
+        id: s.match.id, event: s.match.event, points: `${s.points.A}:${s.points.B}` };
+      for (const [k, v] of Object.entries(want)) {
+        if (got[k] !== v) fail(`court ${b.court} /state ${k}: ${got[k]}, not ${v}`);
+      }
+    }
+    for (let c = 1; c <= kCourts; ++c) {
+      if (c === 5) continue;
+      await until(`desk shows #${matches[c - 1].num} accepted`, 10, async () => (await rowStatus(matches[c - 1].num)) === `场地${c}：已接受`);
+    }
+    if ((await offer(busy)) === 'none') fail('court 5 lost its waiting offer');
+    console.log('11 courts accepted (2 by a click on the console), each /state with the names, event and format');
+
+    // Court 5: its key during the match waits; after the last game, it takes the match.
+    await busy.send('accept');
+    if ((await busy.state()).names.A !== '旧5A') fail('court 5 took the next match during a match in play');
+    for (let i = 0; i < 18; ++i) await busy.send('key A');
+    await busy.send('run 下一局');
+    for (let i = 0; i < 21; ++i) await busy.send('key A');
+    await busy.send('run 下一局');
+    await busy.send('accept');
+    await until('court 5 takes its next match once decided', 5, async () => (await httpState(busy)).names.A === matches[4].A.players[0]);
+    await until('desk shows court 5 accepted', 10, async () => (await rowStatus(matches[4].num)) === '场地5：已接受');
+    console.log('court 5: waiting during its match, accepted after its last game');
+
+    // The desk's page closed before it cleared an accepted assignment: the broker keeps it, and
+    // a board started again does not offer it a second time.
+    const desk = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
+    await page.close();
+    const stale = { ...matches[2], id: 'M33', seq: 1 };
+    const three = boards.get(3);
+    const accepted = await three.state();
+    stale.seq = (await (async () => {
+      // The sequence number court 3 accepted: the one its reply carries.
+      const seen = await new Promise((resolve) => {
+        desk.once('message', (topic, payload) => resolve(JSON.parse(payload.toString())));
+        desk.subscribe('badminton/courts/3/reply', { qos: 1 });
+      });
+      if (seen.status !== 'accepted') fail(`court 3 answered ${JSON.stringify(seen)}`);
+      return seen.seq;
+    })());
+    await desk.publishAsync('badminton/courts/3/next', JSON.stringify(stale), { qos: 1, retain: true });
+    three.child.stdin.write('quit\n');
+    await new Promise((r) => (three.child.exitCode !== null ? r() : three.child.once('exit', r)));
+    const again = startBoard(3);
+    await started(again);
+    await sleep(1000);
+    if ((await offer(again)) !== 'none') fail('court 3 offered its accepted match again after a restart');
+    const restarted = await again.state();
+    if (restarted.names.A !== accepted.names.A || restarted.match.id !== 'M33') fail('court 3 lost its match in the restart');
+    console.log('court 3 started again: the accepted assignment, still retained, not offered again');
+
+    // Ctrl+Z after accepting: the match before and its names.
+    const four = boards.get(4);
+    await four.send('undo');
+    const undone = await until('court 4 /state after Ctrl+Z', 5, async () => {
+      const got = await httpState(four);
+      return got.match.id === '' ? got : null;
+    });
+    if (undone.names.A !== '旧4A' || undone.names.B !== '旧4B' || undone.match.id !== '') fail(`court 4 after Ctrl+Z: ${JSON.stringify(undone.names)} ${undone.match.id}`);
+    console.log('court 4: Ctrl+Z brings back the match before and its names');
+    await desk.endAsync();
+
+    if (process.env.DESK_SHOT) {
+      const shot = await browser.newPage();
+      await shot.goto(`file://${path.resolve(pagesDir, 'desk.html')}#ws://127.0.0.1:${wsPort}`);
+      await shot.type('#password', kDeskPassword);
+      await shot.click('#login button');
+      await until('the desk page again', 10, () => shot.evaluate(() => document.querySelectorAll('.court').length === 12));
+      // Court 4 free again after its undo: #34 offered there, waiting for its operator.
+      await shot.select('#order tr[data-id="M34"] .to', '4');
+      await shot.click('#order tr[data-id="M34"] .assign');
+      await until('#34 assigned', 5, () => shot.evaluate(() => document.querySelector('#order tr[data-id="M34"] .status').textContent === '已指派 场地4，待接受'));
+      await sleep(500);
+      await shot.screenshot({ path: process.env.DESK_SHOT });
+    }
+  }
+} finally {
+  await browser.close();
+}
+process.exit(process.exitCode || 0);
