@@ -415,6 +415,7 @@ void MatchSession::acceptOffer()
     emit settingsApplied(values);
     touch();
     emit offerChanged();
+    emit notice(QStringLiteral("已接受：") + a.text());
     answer(a, QLatin1String(Assignment::kAccepted));
 }
 
@@ -428,6 +429,7 @@ void MatchSession::refuseOffer()
     saveIdentity();
     flush();
     emit offerChanged();
+    emit notice(QStringLiteral("已拒绝：") + a.text());
     answer(a, QLatin1String(Assignment::kRefused), QStringLiteral("操作员拒绝"));
 }
 
