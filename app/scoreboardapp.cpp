@@ -219,6 +219,11 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         // The desk's next match goes to the session, which holds it for the operator's key.
         connect(m_broker, &BrokerLink::offered, m_session.get(), &MatchSession::receiveOffer);
         connect(m_broker, &BrokerLink::withdrawn, m_session.get(), &MatchSession::withdrawOffer);
+        // Every result in the court's log, again at every connect: none is lost to a broker
+        // that was down or a board that crashed after writing it.
+        connect(m_session.get(), &MatchSession::resultLogged, m_broker, &BrokerLink::result);
+        for (const QJsonObject &entry : m_session->results().latest())
+            m_broker->result(entry);
         m_broker->publish(m_session->state());
     }
     // Another court's offer is not this one's.

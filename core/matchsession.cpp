@@ -3,6 +3,7 @@
 #include "core/configini.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QStringList>
 #include <QTimer>
 
@@ -23,7 +24,8 @@ const QString kBusy = QStringLiteral("比赛进行中，本场结束后可接受
 } // namespace
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
-    : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath))
+    : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath)),
+      m_results(ResultsLog::beside(configPath))
 {
     setObjectName(QStringLiteral("session"));
     Timer1 = new QTimer(this);
@@ -193,8 +195,10 @@ void MatchSession::nextGame()
         if (t.gameStarted > 0 && game <= Match::kSlots)
             t.seconds[size_t(game)] = int(std::max<qint64>(0, now() - t.gameStarted) / 1000);
         t.gameStarted = 0;
-        if (m_match.matchDecided())
+        if (m_match.matchDecided()) {
             t.ended = now();
+            noteResult({});
+        }
         SaveMatch();
         if (m_match.restAfterRecord())
             startCountdown(Rest);
@@ -220,11 +224,13 @@ void MatchSession::reset()
 void MatchSession::restore(const MatchHistory::State &state)
 {
     const bool saved = snapshot().sameSaved(state);
+    const QString id = identity().id;
     state.applyTo(m_match);
     m_swapped = state.swapped;
     m_identity = state.identity;
-    // The file always holds the games the board shows as finished.
-    if (!saved)
+    noteResult(id);
+    // The file always holds the games the board shows as finished, the log every result.
+    if (!saved || !m_unlogged.isEmpty())
         SaveMatch();
 }
 
@@ -309,8 +315,81 @@ void MatchSession::saveIdentity()
 bool MatchSession::flush()
 {
     const bool ok = m_ini->UpdateFile();
-    emit saved(ok);
-    return ok;
+    const bool logged = writeResults();
+    emit saved(ok && logged);
+    return ok && logged;
+}
+
+// --- the court's results -------------------------------------------------------------------
+
+QJsonObject MatchSession::result() const
+{
+    auto side = [](const QString &team, const QString &names) {
+        return QJsonObject{{QStringLiteral("team"), team},
+                           {QStringLiteral("players"),
+                            QJsonArray::fromStringList(names.split(u'/', Qt::SkipEmptyParts))}};
+    };
+    QJsonArray games;
+    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
+        games.append(QJsonArray{m_match.scores[1][g], m_match.scores[2][g]});
+    const MatchIdentity id = identity();
+    const Match::Times &t = m_match.times;
+    const std::optional<Match::Side> winner = m_match.winner();
+    return {{QStringLiteral("id"), id.id},
+            {QStringLiteral("num"), id.num},
+            {QStringLiteral("event"), id.event},
+            {QStringLiteral("round"), id.round},
+            {QStringLiteral("court"), m_values.Court.trimmed()},
+            {QStringLiteral("A"), side(m_values.Term1, m_values.name1)},
+            {QStringLiteral("B"), side(m_values.Term2, m_values.name2)},
+            {QStringLiteral("games"), games},
+            {QStringLiteral("winner"),
+             winner == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A")},
+            {QStringLiteral("format"), m_match.format.Game_Points},
+            {QStringLiteral("started"), t.started ? ResultsLog::isoTime(t.started) : QString()},
+            {QStringLiteral("ended"), t.ended ? ResultsLog::isoTime(t.ended) : QString()},
+            {QStringLiteral("durationSeconds"), m_match.elapsedSeconds(t.ended)}};
+}
+
+void MatchSession::noteResult(const QString &previousId)
+{
+    // A match decided without a first point's time (a file from before the times were kept) is
+    // named by its end.
+    const QString id = identity().id.isEmpty() && m_match.matchDecided()
+                           ? m_values.Court.trimmed() + u'-' +
+                                 QDateTime::fromMSecsSinceEpoch(m_match.times.ended)
+                                     .toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                           : identity().id;
+    auto last = [this](const QString &match) {
+        for (auto e = m_unlogged.crbegin(); e != m_unlogged.crend(); ++e) {
+            if (e->value(QLatin1String("id")).toString() == match)
+                return *e;
+        }
+        return m_results.latest(match);
+    };
+    if (m_match.matchDecided()) {
+        QJsonObject r = result();
+        r.insert(QStringLiteral("id"), id);
+        if (last(id) != r)
+            m_unlogged.append(r);
+    } else if (!previousId.isEmpty() && previousId == id) {
+        const QJsonObject before = last(id);
+        if (!before.isEmpty() && !ResultsLog::isWithdrawal(before))
+            m_unlogged.append({{QStringLiteral("id"), id},
+                               {QStringLiteral("court"), m_values.Court.trimmed()},
+                               {QStringLiteral("withdrawn"), true},
+                               {QStringLiteral("at"), ResultsLog::isoTime(now())}});
+    }
+}
+
+bool MatchSession::writeResults()
+{
+    while (!m_unlogged.isEmpty()) {
+        if (!m_results.append(m_unlogged.first()))
+            return false;
+        emit resultLogged(m_unlogged.takeFirst());
+    }
+    return true;
 }
 
 // --- the desk's next match ----------------------------------------------------------------
@@ -515,5 +594,10 @@ QString MatchSession::fileName() const
 
 QString MatchSession::fileError() const
 {
-    return m_ini->errorString();
+    return !m_unlogged.isEmpty() ? m_results.errorString() : m_ini->errorString();
+}
+
+QString MatchSession::failedFile() const
+{
+    return !m_unlogged.isEmpty() ? m_results.fileName() : m_ini->fileName();
 }

@@ -6,6 +6,7 @@
 #include "core/commands.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
+#include "core/resultslog.h"
 
 #include <QObject>
 
@@ -54,6 +55,11 @@ public:
     QString fileName() const;
     // Why the last write of the file failed.
     QString fileError() const;
+    // The file whose write failed last: the court's results log while a result waits for it, else
+    // config.ini.
+    QString failedFile() const;
+    // The court's results, as logged.
+    const ResultsLog &results() const { return m_results; }
     bool swapped() const { return m_swapped; }
     const Countdown &countdown() const { return m_countdown; }
     const MatchHistory &history() const { return m_history; }
@@ -114,6 +120,9 @@ signals:
     void offerChanged();
     // The court's answer for the desk: {id, seq, status, reason}.
     void answered(const QJsonObject &reply);
+    // A result, or its withdrawal, is in the results log on the disk: for the broker and the
+    // console.
+    void resultLogged(const QJsonObject &entry);
 
 private:
     void adopt(const BoardSettings &values);
@@ -128,6 +137,11 @@ private:
     void applyNames(const MatchNames &names);
     void answer(const Assignment &a, const QString &status, const QString &reason = {});
     void saveIdentity();
+    // The decided match's result into the log, or, where an undo took the deciding game back,
+    // its withdrawal; once each, whatever undo and redo bring back.
+    void noteResult(const QString &previousId);
+    QJsonObject result() const;
+    bool writeResults();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     void stopTimeOut();
     bool flush();
@@ -147,4 +161,6 @@ private:
     MatchIdentity m_identity;   // the desk's match; empty for one begun at the court
     std::optional<Assignment> m_offer;
     qint64 m_deskSeq = 0;
+    ResultsLog m_results;
+    QList<QJsonObject> m_unlogged; // refused by the disk: written with the next save
 };

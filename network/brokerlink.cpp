@@ -45,7 +45,12 @@ void BrokerLink::setProgram(const QString &path)
 
 bool BrokerLink::validCourt(const QString &court)
 {
-    if (court.isEmpty() || court.size() > kMaxCourt)
+    return validTopicLevel(court, kMaxCourt);
+}
+
+bool BrokerLink::validTopicLevel(const QString &court, int max)
+{
+    if (court.isEmpty() || court.size() > max)
         return false;
     for (const QChar c : court) {
         if (c == u'/' || c == u'+' || c == u'#' || c.category() == QChar::Other_Control)
@@ -144,6 +149,8 @@ void BrokerLink::launched()
         m_child->send({{key(Link::kState), m_state}});
     if (!m_reply.isEmpty())
         m_child->send({{key(Link::kReply), m_reply}});
+    for (const QJsonObject &entry : std::as_const(m_results))
+        m_child->send({{key(Link::kResult), entry}});
 }
 
 void BrokerLink::ended()
@@ -167,6 +174,15 @@ void BrokerLink::reply(const QJsonObject &answer)
 {
     m_reply = answer;
     m_child->send({{QLatin1String(Link::kReply), m_reply}});
+}
+
+void BrokerLink::result(const QJsonObject &entry)
+{
+    const QString id = entry.value(QLatin1String("id")).toString();
+    if (id.isEmpty() || (!m_results.contains(id) && m_results.size() >= Link::kMaxResults))
+        return;
+    m_results.insert(id, entry);
+    m_child->send({{QLatin1String(Link::kResult), entry}});
 }
 
 void BrokerLink::handle(const QJsonObject &m)

@@ -2,6 +2,7 @@
 
 #include "core/boardstate.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
@@ -15,6 +16,9 @@ class ChildLink;
 //                              "board":…,"deskSeq":…}} (first)
 //                    {"state":{...}} on every change   {"ping":true} every second
 //                    {"reply":{id, seq, status, reason}}  the court's answer to the desk
+//                    {"result":{...}}  a result from the court's log, or its withdrawal; each
+//                    published retained on badminton/results/<court>/<id> (a withdrawal clears
+//                    it), and all of them again on every connect
 //   child -> board   {"pong":true}  {"connected":true}  {"connected":false,"error":"..."}
 //                    {"duplicate":true|false}  another board publishes this court too
 //                    {"next":{...}}  a valid assignment   {"withdrawn":true}  taken back
@@ -51,6 +55,8 @@ public:
     static void setProgram(const QString &path);
     // A court's name as one level of a topic: no '/', no wildcard, no control character.
     static bool validCourt(const QString &court);
+    // The same, for any level of up to max characters.
+    static bool validTopicLevel(const QString &level, int max);
     static QByteArray topic(const QString &court, const QString &leaf);
     // The password beside config.ini, if there is one; false with the reason (in Chinese) when it
     // is there but others may read it, or cannot be read.
@@ -69,6 +75,8 @@ public:
     void publish(const BoardState &state);
     // The court's answer to the desk; the last one is said again on every connect.
     void reply(const QJsonObject &answer);
+    // A result of the court's log, or its withdrawal: published, and again on every connect.
+    void result(const QJsonObject &entry);
     // The last assignment answered, for a child started afresh.
     void setDeskSeq(qint64 seq) { m_deskSeq = seq; }
 
@@ -93,4 +101,5 @@ private:
     QJsonObject m_state;
     QJsonObject m_reply;
     qint64 m_deskSeq = 0;
+    QHash<QString, QJsonObject> m_results; // by match id: what the child is told again
 };

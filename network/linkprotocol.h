@@ -59,6 +59,10 @@ inline constexpr char kBoard[] = "board";
 inline constexpr char kDeskSeq[] = "deskSeq"; // the last assignment accepted or refused
 // Board -> client: the court's answer to the desk, {id, seq, status, reason}.
 inline constexpr char kReply[] = "reply";
+// Board -> client: a result from the court's log, or its withdrawal ({"id", "withdrawn": true}).
+inline constexpr char kResult[] = "result";
+// The results a client keeps to publish again on every connect.
+inline constexpr int kMaxResults = 2000;
 // Client -> board.
 inline constexpr char kConnected[] = "connected";
 inline constexpr char kDuplicate[] = "duplicate";

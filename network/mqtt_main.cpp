@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ namespace {
 // The shortest libmosquitto takes; the broker gives up on a silent client after 1.5 of them.
 constexpr int kKeepAliveSeconds = 5;
 constexpr int kQos = 1;
+// A match's id as a level of a results topic: the desk's (40 characters) or the court's own
+// (its court's name and the time of its first point).
+constexpr int kMaxId = 64;
 
 void tell(const QJsonObject &message)
 {
@@ -94,6 +98,9 @@ public:
                                         QStringLiteral("next"))),
           m_replyTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
                                          QStringLiteral("reply"))),
+          m_resultsTopic(QStringLiteral("badminton/results/%1/")
+                             .arg(broker.value(QLatin1String(Link::kCourt)).toString())
+                             .toUtf8()),
           m_deskSeq(qint64(broker.value(QLatin1String(Link::kDeskSeq)).toDouble()))
     {
         mosquitto_lib_init();
@@ -179,6 +186,25 @@ public:
             m_main->publish(m_replyTopic, m_reply);
     }
 
+    // A result of the court's log (or its withdrawal: an empty message clears it), kept to be
+    // published again on every connect: a broker that was down, or lost what it held, gets it.
+    void result(const QJsonObject &entry)
+    {
+        const QString id = entry.value(QLatin1String("id")).toString();
+        if (!BrokerLink::validTopicLevel(id, kMaxId))
+            return;
+        const QByteArray topic = m_resultsTopic + id.toUtf8();
+        const QByteArray payload = entry.value(QLatin1String("withdrawn")).toBool()
+                                       ? QByteArray()
+                                       : QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_results.count(topic) && m_results.size() >= size_t(Link::kMaxResults))
+            return;
+        m_results[topic] = payload;
+        if (m_connected)
+            m_main->publish(topic, payload);
+    }
+
     // The board has gone: the hall sees it offline at once, not only after the keep-alive.
     void stop()
     {
@@ -237,6 +263,8 @@ private:
             m_main->publish(m_onlineTopic, "1");
             if (!m_reply.isEmpty())
                 m_main->publish(m_replyTopic, m_reply);
+            for (const auto &[topic, payload] : m_results)
+                m_main->publish(topic, payload);
             // Every reconnect: a broker that restarted has lost what it held.
             if (!m_state.isEmpty())
                 sendState();
@@ -327,8 +355,10 @@ private:
     QByteArray m_boardsTopic;
     QByteArray m_nextTopic;
     QByteArray m_replyTopic;
+    QByteArray m_resultsTopic;
     qint64 m_deskSeq;
-    QByteArray m_reply; // the court's last answer
+    QByteArray m_reply;                         // the court's last answer
+    std::map<QByteArray, QByteArray> m_results; // topic -> the result, or empty: withdrawn
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::thread m_connector;
@@ -376,6 +406,11 @@ int main()
         const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         if (m.contains(QLatin1String(Link::kPing))) {
             tell({{QLatin1String(Link::kPong), true}});
+            continue;
+        }
+        const QJsonObject result = m.value(QLatin1String(Link::kResult)).toObject();
+        if (!result.isEmpty()) {
+            publisher.result(result);
             continue;
         }
         const QJsonObject answer = m.value(QLatin1String(Link::kReply)).toObject();

@@ -341,7 +341,7 @@ void Tfrmmain::showSaveResult(bool ok)
     if (!ok)
         m_saveError =
             QStringLiteral("未能保存：%1 %2")
-                .arg(QDir::toNativeSeparators(m_session->fileName()), m_session->fileError());
+                .arg(QDir::toNativeSeparators(m_session->failedFile()), m_session->fileError());
     showSaveError();
 }
 

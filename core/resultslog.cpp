@@ -1,0 +1,145 @@
+#include "core/resultslog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+ResultsLog::ResultsLog(const QString &path) : m_path(path)
+{
+    load();
+}
+
+QString ResultsLog::beside(const QString &configPath)
+{
+    return QFileInfo(configPath).dir().filePath(QStringLiteral("results.jsonl"));
+}
+
+bool ResultsLog::isWithdrawal(const QJsonObject &entry)
+{
+    return entry.value(QLatin1String("withdrawn")).toBool();
+}
+
+QString ResultsLog::isoTime(qint64 ms)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+void ResultsLog::load()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = file.size();
+    if (size > kMaxRead)
+        file.seek(size - kMaxRead);
+    const QByteArray bytes = file.read(kMaxRead);
+    const QList<QByteArray> lines = bytes.split('\n');
+    // The last piece has no newline: a line still being written when the program stopped.
+    for (qsizetype i = size > kMaxRead ? 1 : 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].size() > kMaxLine)
+            continue;
+        const QJsonObject entry = QJsonDocument::fromJson(lines[i]).object();
+        if (!entry.value(QLatin1String("id")).toString().isEmpty())
+            keep(entry);
+    }
+}
+
+void ResultsLog::keep(const QJsonObject &entry)
+{
+    const QString id = entry.value(QLatin1String("id")).toString();
+    if (!m_latest.contains(id))
+        m_order.append(id);
+    m_latest.insert(id, entry);
+}
+
+bool ResultsLog::append(const QJsonObject &entry)
+{
+    QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    QFile file(m_path);
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
+        !file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        m_error = file.errorString();
+        return false;
+    }
+    // After a line cut short, a line of its own: the cut one stays unreadable, this one whole.
+    if (file.size() > 0) {
+        file.seek(file.size() - 1);
+        if (file.read(1) != "\n")
+            line.prepend('\n');
+    }
+    bool ok = file.write(line) == line.size() && file.flush();
+#ifdef Q_OS_WIN
+    ok = ok && _commit(file.handle()) == 0;
+#else
+    ok = ok && ::fsync(file.handle()) == 0;
+#endif
+    if (!ok) {
+        m_error = file.errorString();
+        return false;
+    }
+    m_error.clear();
+    keep(entry);
+    return true;
+}
+
+QList<QJsonObject> ResultsLog::latest() const
+{
+    QList<QJsonObject> out;
+    for (const QString &id : m_order)
+        out.append(m_latest.value(id));
+    return out;
+}
+
+QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
+{
+    auto field = [](QString text) {
+        if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n')) {
+            text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            text = u'"' + text + u'"';
+        }
+        return text;
+    };
+    auto side = [](const QJsonObject &s) {
+        QStringList players;
+        for (const QJsonValue &p : s.value(QLatin1String("players")).toArray())
+            players << p.toString();
+        const QString team = s.value(QLatin1String("team")).toString();
+        return (team.isEmpty() ? QString() : team + u' ') + players.join(u'/');
+    };
+    QByteArray out("\xEF\xBB\xBF");
+    out += QStringLiteral("场次,场地,项目,轮次,A方,B方,比分,胜方,用时,结束时间\r\n").toUtf8();
+    for (const QJsonObject &r : results) {
+        QStringList games;
+        for (const QJsonValue &g : r.value(QLatin1String("games")).toArray())
+            games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
+        const int seconds = r.value(QLatin1String("durationSeconds")).toInt();
+        const QString winner = r.value(QLatin1String("winner")).toString();
+        const QDateTime ended =
+            QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
+        QStringList row{
+            r.value(QLatin1String("num")).toString(),
+            r.value(QLatin1String("court")).toString(),
+            r.value(QLatin1String("event")).toString(),
+            r.value(QLatin1String("round")).toString(),
+            side(r.value(QLatin1String("A")).toObject()),
+            side(r.value(QLatin1String("B")).toObject()),
+            games.join(u' '),
+            side(r.value(winner).toObject()),
+            QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')),
+            ended.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+        for (QString &f : row)
+            f = field(f);
+        out += row.join(u',').toUtf8() + "\r\n";
+    }
+    return out;
+}

@@ -1,0 +1,233 @@
+#include "core/matchsession.h"
+#include "core/resultslog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The court's results log: what the deciding game, undo, redo and reset write to it, what a crash
+// or a refusing disk leave behind.
+class TestResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void log_roundTrip_andALineCutShort();
+    void log_longFile_readFromItsEnd();
+    void session_resultsPaths_data();
+    void session_resultsPaths();
+    void session_resultAsPlayed();
+    void session_diskRefuses_operatorToldAndNothingPublished();
+
+private:
+    QString config(const QByteArray &ini = "[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\n");
+    QStringList lines() const;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestResults::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QString TestResults::config(const QByteArray &ini)
+{
+    const QString path = m_dir->filePath(QStringLiteral("config.ini"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(ini);
+    return path;
+}
+
+// The log as a user's file: one letter a line, R a result, W a withdrawal, ? anything else.
+QStringList TestResults::lines() const
+{
+    QFile f(m_dir->filePath(QStringLiteral("results.jsonl")));
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        out << (o.isEmpty()                   ? QStringLiteral("?")
+                : ResultsLog::isWithdrawal(o) ? QStringLiteral("W")
+                                              : QStringLiteral("R"));
+    }
+    return out;
+}
+
+void TestResults::log_roundTrip_andALineCutShort()
+{
+    const QString path = m_dir->filePath(QStringLiteral("results.jsonl"));
+    {
+        ResultsLog log(path);
+        QVERIFY(log.append({{"id", "M1"}, {"winner", "A"}}));
+        QVERIFY(log.append({{"id", "M2"}, {"winner", "B"}}));
+    }
+    // A crash in the middle of the third line.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(R"({"id":"M3","winner":"A","gam)");
+    f.close();
+    ResultsLog after(path);
+    QCOMPARE(after.latest().size(), 2);
+    QVERIFY(after.latest(QStringLiteral("M3")).isEmpty());
+    // The next line is whole, and read; the cut one stays unread.
+    QVERIFY(after.append({{"id", "M4"}, {"winner", "B"}}));
+    QVERIFY(after.append({{"id", "M1"}, {"withdrawn", true}}));
+    ResultsLog again(path);
+    QCOMPARE(again.latest().size(), 3);
+    QCOMPARE(again.latest(QStringLiteral("M4")).value("winner").toString(), QStringLiteral("B"));
+    QVERIFY(ResultsLog::isWithdrawal(again.latest(QStringLiteral("M1"))));
+    QVERIFY(again.latest(QStringLiteral("M3")).isEmpty());
+
+    // A log the disk will not take: refused, with the reason, and nothing kept of it.
+    ResultsLog refused(m_dir->path()); // a folder, not a file
+    QVERIFY(!refused.append({{"id", "M5"}}));
+    QVERIFY(!refused.errorString().isEmpty());
+    QVERIFY(refused.latest(QStringLiteral("M5")).isEmpty());
+}
+
+void TestResults::log_longFile_readFromItsEnd()
+{
+    const QString path = m_dir->filePath(QStringLiteral("results.jsonl"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray filler = QByteArray(1000, 'x');
+    const int lines = int(ResultsLog::kMaxRead / 1000) + 100;
+    for (int i = 0; i < lines; ++i)
+        f.write(R"({"id":"M)" + QByteArray::number(i) + R"(","pad":")" + filler + "\"}\n");
+    f.close();
+    ResultsLog log(path);
+    // The last part: the newest results, none of them half read.
+    QVERIFY(!log.latest(QStringLiteral("M%1").arg(lines - 1)).isEmpty());
+    QVERIFY(log.latest(QStringLiteral("M0")).isEmpty());
+    for (const QJsonObject &e : log.latest())
+        QCOMPARE(e.value("pad").toString().size(), 1000);
+}
+
+void TestResults::session_resultsPaths_data()
+{
+    QTest::addColumn<QString>(
+        "steps"); // a point, b point, x take back, j 下一局, u undo, d redo, r reset
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("games"); // the last result's games
+    const QString decided = QString(21, u'a') + u'j' + QString(21, u'a') + u'j';
+    QTest::newRow("the deciding 下一局") << decided << QStringList{"R"} << "21-0 21-0";
+    QTest::newRow("undone") << decided + u'u' << QStringList{"R", "W"} << "";
+    QTest::newRow("undone, recorded again with another score")
+        << decided + "uxbaj" << QStringList{"R", "W", "R"} << "21-0 21-1";
+    QTest::newRow("undone, redone") << decided + "ud" << QStringList{"R", "W", "R"} << "21-0 21-0";
+    QTest::newRow("undone twice, then points: nothing more")
+        << decided + "uux" << QStringList{"R", "W"} << "";
+    QTest::newRow("reset after it: the result stands")
+        << decided + 'r' << QStringList{"R"} << "21-0 21-0";
+    QTest::newRow("the reset undone: not logged twice")
+        << decided + "ru" << QStringList{"R"} << "21-0 21-0";
+    QTest::newRow("two matches in a row")
+        << decided + 'r' + QString(21, u'b') + u'j' + QString(21, u'b') + u'j'
+        << QStringList{"R", "R"} << "0-21 0-21";
+}
+
+void TestResults::session_resultsPaths()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, log);
+    QFETCH(QString, games);
+    MatchSession session(config());
+    qint64 clock = QDateTime(QDate(2026, 12, 16), QTime(9, 0)).toMSecsSinceEpoch();
+    session.setClock([&clock] { return clock += 1000; }); // a second a step
+    QSignalSpy published(&session, &MatchSession::resultLogged);
+    static const QHash<QChar, Command> commands{
+        {u'a', Command::APoint},   {u'b', Command::BPoint}, {u'x', Command::ATakeBack},
+        {u'j', Command::NextGame}, {u'u', Command::Undo},   {u'd', Command::Redo},
+        {u'r', Command::Reset}};
+    for (const QChar step : steps)
+        session.run(commands.value(step));
+    QCOMPARE(lines(), log);
+    // Everything in the log went out, in its order, and nothing else.
+    QCOMPARE(published.size(), log.size());
+    const QList<QJsonObject> latest = ResultsLog(session.results().fileName()).latest();
+    QCOMPARE(latest.size(), log == QStringList({"R", "R"}) ? 2 : 1); // a match each, in its order
+    QStringList shown;
+    for (const QJsonValue &g : latest.last().value("games").toArray())
+        shown << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
+    QCOMPARE(shown.join(u' '), games);
+}
+
+void TestResults::session_resultAsPlayed()
+{
+    MatchSession session(config("[SYS]\nCourt=3\nRestSeconds=0\nname1=梁伟铿/王昶\nname2=安赛龙\n"
+                                "Term1=中国队\nTerm2=丹麦队\n"));
+    const QDateTime start(QDate(2026, 12, 16), QTime(9, 0));
+    qint64 clock = start.toMSecsSinceEpoch();
+    session.setClock([&clock] { return clock; });
+    auto game = [&session](Command point) {
+        for (int i = 0; i < 21; ++i)
+            session.run(point);
+    };
+    game(Command::BPoint);
+    session.run(Command::NextGame);
+    game(Command::APoint);
+    session.run(Command::NextGame);
+    game(Command::APoint);
+    clock = start.addSecs(23 * 60 + 41).toMSecsSinceEpoch();
+    session.run(Command::NextGame);
+    const QJsonObject r = session.results().latest().value(0);
+    QCOMPARE(r.value("id").toString(), QStringLiteral("3-20261216-090000"));
+    QCOMPARE(r.value("court").toString(), QStringLiteral("3"));
+    QCOMPARE(r.value("A").toObject().value("players").toArray(), (QJsonArray{"梁伟铿", "王昶"}));
+    QCOMPARE(r.value("B").toObject().value("team").toString(), QStringLiteral("丹麦队"));
+    QCOMPARE(r.value("games").toArray(),
+             (QJsonArray{QJsonArray{0, 21}, QJsonArray{21, 0}, QJsonArray{21, 0}}));
+    QCOMPARE(r.value("winner").toString(), QStringLiteral("A"));
+    QCOMPARE(r.value("format").toInt(), 21);
+    QCOMPARE(QDateTime::fromString(r.value("started").toString(), Qt::ISODate), start);
+    QCOMPARE(QDateTime::fromString(r.value("ended").toString(), Qt::ISODate),
+             start.addSecs(23 * 60 + 41));
+    QVERIFY(r.value("ended").toString().contains(
+        QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d:\\d\\d)$"))));
+    QCOMPARE(r.value("durationSeconds").toInt(), 23 * 60 + 41);
+    // The sheet: a BOM, the header, one row with the Chinese names.
+    const QByteArray sheet = ResultsLog::csv(session.results().latest());
+    QVERIFY(sheet.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows =
+        QString::fromUtf8(sheet.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队 梁伟铿/王昶,丹麦队 安赛龙,0-21 21-0 21-0,中国队 "
+                                     "梁伟铿/王昶,23:41,2026-12-16 09:23"));
+}
+
+void TestResults::session_diskRefuses_operatorToldAndNothingPublished()
+{
+    // results.jsonl cannot be written: a folder stands in its place.
+    const QString path = config();
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("results.jsonl")));
+    MatchSession session(path);
+    QSignalSpy published(&session, &MatchSession::resultLogged);
+    QSignalSpy saved(&session, &MatchSession::saved);
+    for (int game = 0; game < 2; ++game) {
+        for (int i = 0; i < 21; ++i)
+            session.run(Command::APoint);
+        session.run(Command::NextGame);
+    }
+    QCOMPARE(saved.last().at(0).toBool(), false);
+    QCOMPARE(session.failedFile(), ResultsLog::beside(path));
+    QVERIFY(!session.fileError().isEmpty());
+    QCOMPARE(published.size(), 0);
+    // The disk takes it again: the next save writes the result, and only then is it published.
+    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("results.jsonl")));
+    session.applySettings(session.settings());
+    QCOMPARE(saved.last().at(0).toBool(), true);
+    QCOMPARE(published.size(), 1);
+    QCOMPARE(lines(), QStringList{"R"});
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
