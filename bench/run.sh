@@ -51,6 +51,8 @@ hall=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs buil
 # The desk: an assignment to the operator's notice, and the operator's key to the desk page.
 desk=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs build/tests/board_harness \
     /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 2>/dev/null)
+result=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script results.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 50 2>/dev/null | grep desk_result)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare
@@ -110,6 +112,7 @@ for d in offer accept; do
         || what="The operator's Ctrl+Alt+M to the desk page showing the match, 12 boards"
     echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 1 s |"
 done
+echo "| The deciding 下一局 to its result on the desk page, 12 boards | $(field median_ms <<<"$result") ms | $(field p99_ms <<<"$result") ms | ≤ 1 s |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"

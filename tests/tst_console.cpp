@@ -39,6 +39,7 @@ private slots:
     void shortcuts_workFromTheCountdownWindow();
     void idlePointer_hidesOnlyOverTheBoardsScreen();
     void deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided();
+    void results_listedAndSavedAsCsv_withoutABroker();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -476,6 +477,41 @@ void TestConsole::deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided()
     QCOMPARE(session->settings().name1, QStringLiteral("郑思维/黄雅琼"));
     QCOMPARE(b.text(QStringLiteral("p1")), QStringLiteral("郑思维/黄雅琼"));
     QCOMPARE(session->state().game, 1);
+}
+
+void TestConsole::results_listedAndSavedAsCsv_withoutABroker()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\nRestSeconds=0\n");
+    auto *list = b.app->console()->findChild<QListWidget *>(QStringLiteral("lst_results"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 0);
+    for (const char *side : {"Act_A_inc", "Act_B_inc", "Act_A_inc"}) {
+        b.trigger(QLatin1String(side), 21);
+        b.trigger(QStringLiteral("Action_NextJu"));
+    }
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().startsWith(
+                 QStringLiteral("石宇奇 2:1 安赛龙　21-0 0-21 21-0　用时 ")),
+             qPrintable(list->item(0)->text()));
+    // Undone: gone from the day's list; recorded again: back, once.
+    b.trigger(QStringLiteral("Action_undo"));
+    QCOMPARE(list->count(), 0);
+    b.trigger(QStringLiteral("Action_redo"));
+    QCOMPARE(list->count(), 1);
+
+    const QString csv = b.dir->filePath(QStringLiteral("成绩.csv"));
+    QVERIFY(b.app->console()->saveResults(csv));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[1].contains(
+                 QStringLiteral(",参赛队1 石宇奇,参赛队2 安赛龙,21-0 0-21 21-0,参赛队1 石宇奇,")),
+             qPrintable(rows[1]));
 }
 
 #include "tst_console.moc"

@@ -7,11 +7,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -119,6 +124,27 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     noticeLayout->addWidget(lbl_links);
     noticeLayout->addWidget(lst_notices);
 
+    auto *results = new QGroupBox(QStringLiteral("今日成绩"));
+    lst_results = new QListWidget;
+    lst_results->setObjectName(QStringLiteral("lst_results"));
+    lst_results->setFocusPolicy(Qt::NoFocus);
+    auto *btn_saveResults = new QPushButton(QStringLiteral("保存为CSV…"));
+    btn_saveResults->setObjectName(QStringLiteral("btn_saveResults"));
+    btn_saveResults->setFocusPolicy(Qt::NoFocus);
+    auto *resultsLayout = new QVBoxLayout(results);
+    resultsLayout->addWidget(lst_results);
+    resultsLayout->addWidget(btn_saveResults);
+    connect(btn_saveResults, &QPushButton::clicked, this, [this] {
+        const QString suggested =
+            QDir(QFileInfo(m_session->fileName()).absolutePath())
+                .filePath(QStringLiteral("成绩-%1.csv")
+                              .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("保存成绩"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
+        if (!path.isEmpty() && !this->saveResults(path))
+            showNotice(QStringLiteral("未能保存成绩：") + QDir::toNativeSeparators(path));
+    });
+
     m_commands = new QGridLayout;
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
@@ -150,6 +176,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(clock);
     side->addWidget(history, 2);
     side->addWidget(notices, 1);
+    side->addWidget(results, 1);
     auto *top = new QHBoxLayout;
     top->addWidget(preview, 3);
     top->addLayout(side, 1);
@@ -159,6 +186,8 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
 
     connect(session, &MatchSession::changed, this, &Tfrm_console::draw);
     connect(session, &MatchSession::offerChanged, this, &Tfrm_console::drawOffer);
+    connect(session, &MatchSession::resultLogged, this, &Tfrm_console::drawResults);
+    drawResults();
     showSettings(session->settings());
 }
 
@@ -168,6 +197,58 @@ void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
     connect(btn_refuse, &QPushButton::clicked, refuse, &QAction::trigger);
     btn_accept->setText(QStringLiteral("接受\n") +
                         accept->shortcut().toString(QKeySequence::NativeText));
+}
+
+QList<QJsonObject> Tfrm_console::todaysResults() const
+{
+    QList<QJsonObject> today;
+    for (const QJsonObject &r : m_session->results().latest()) {
+        const QDateTime ended =
+            QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
+        if (!ResultsLog::isWithdrawal(r) && ended.toLocalTime().date() == QDate::currentDate())
+            today.append(r);
+    }
+    return today;
+}
+
+bool Tfrm_console::saveResults(const QString &path) const
+{
+    QSaveFile file(path);
+    const QByteArray sheet = ResultsLog::csv(todaysResults());
+    return file.open(QIODevice::WriteOnly) && file.write(sheet) == sheet.size() && file.commit();
+}
+
+void Tfrm_console::drawResults()
+{
+    lst_results->clear();
+    const QList<QJsonObject> today = todaysResults();
+    for (auto r = today.crbegin(); r != today.crend(); ++r) {
+        auto players = [&r](const char *side) {
+            QStringList names;
+            for (const QJsonValue &p :
+                 r->value(QLatin1String(side)).toObject().value(QLatin1String("players")).toArray())
+                names << p.toString();
+            return names.join(u'/');
+        };
+        QStringList games;
+        int wonA = 0;
+        const QJsonArray played = r->value(QLatin1String("games")).toArray();
+        for (const QJsonValue &g : played) {
+            games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
+            wonA += g[0].toInt() > g[1].toInt() ? 1 : 0;
+        }
+        const QString num = r->value(QLatin1String("num")).toString();
+        const QDateTime ended =
+            QDateTime::fromString(r->value(QLatin1String("ended")).toString(), Qt::ISODate);
+        lst_results->addItem(
+            QStringLiteral("%1%2 %3:%4 %5　%6　用时 %7　%8")
+                .arg(num.isEmpty() ? QString() : u'#' + num + u' ', players("A"))
+                .arg(wonA)
+                .arg(played.size() - wonA)
+                .arg(players("B"), games.join(u' '),
+                     BoardState::duration(r->value(QLatin1String("durationSeconds")).toInt()),
+                     ended.toLocalTime().toString(QStringLiteral("HH:mm"))));
+    }
 }
 
 void Tfrm_console::drawOffer()

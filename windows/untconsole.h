@@ -4,6 +4,7 @@
 #include "core/boardstate.h"
 #include "core/commands.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ public:
     void showLinks(const QString &text);
     // The board's actions for the desk's next match, behind the offer's two buttons.
     void bindOffer(QAction *accept, QAction *refuse);
+    // The day's results of this court, as the 保存为CSV… button writes them; false when the file
+    // could not be written.
+    bool saveResults(const QString &path) const;
     // Quitting: the window closes with the program instead of asking again.
     void allowClose() { m_closable = true; }
 
@@ -62,6 +66,8 @@ private:
     void drawTime(const BoardState &state);
     void drawHistory();
     void drawOffer();
+    void drawResults();
+    QList<QJsonObject> todaysResults() const;
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
@@ -81,6 +87,7 @@ private:
     QLabel *lbl_offerWait = nullptr;
     QPushButton *btn_accept = nullptr;
     QPushButton *btn_refuse = nullptr;
+    QListWidget *lst_results = nullptr; // today's results of this court, newest first
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
     bool m_closable = false;

@@ -6,7 +6,7 @@
 // With BOARD_DIR set, config.ini lives there and is kept from one run to the next (a board started
 // again); else in a temporary folder. QT_QPA_PLATFORM may name a screen file (a console beside).
 // Then it takes one command a line on stdin and answers "ok":
-//   key A | key B     Ctrl+A or Ctrl+B as key events on the board
+//   key A | key B …   Ctrl+A, Ctrl+B, Ctrl+J (any letter) as key events on the board
 //   points            prints "points <a> <b>"
 //   brokerpid         prints "brokerpid <pid>" of the broker's client process
 //   undo              Ctrl+Z
@@ -129,9 +129,9 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(0);
             return;
         }
-        if (line == "key A" || line == "key B") {
+        if (line.size() == 5 && line.rfind("key ", 0) == 0 && line[4] >= 'A' && line[4] <= 'Z') {
             board.activateWindow();
-            QTest::keyClick(&board, line == "key A" ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+            QTest::keyClick(&board, Qt::Key(Qt::Key_A + (line[4] - 'A')), Qt::ControlModifier);
         } else if (line.rfind("run ", 0) == 0) {
             // Any command of the table by its text, e.g. "run 交换场地".
             const QString text = QString::fromStdString(line.substr(4));

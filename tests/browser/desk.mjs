@@ -6,113 +6,25 @@
 // With --bench it prints the time from an assignment published to the operator's notice, and
 // from the operator's key to the desk page showing the match accepted, median and 99th percentile.
 // With DESK_SHOT=<file.png> it saves the desk page as the README shows it.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { spawn } from 'node:child_process';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
-import { Board } from './board.mjs';
+import { Hall, fail, kDeskPassword, openDesk, sleep, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
 const benchAt = process.argv.indexOf('--bench');
 const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 100) : 0;
 const kCourts = 12;
-const kDeskPassword = 'd3sk-pw';
 
-function fail(message) {
-  console.error(`FAIL ${message}`);
-  process.exitCode = 1;
-  throw new Error(message);
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const freePort = () => new Promise((resolve) => {
-  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
-});
-async function until(what, seconds, test) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const result = await test();
-    if (result) return result;
-    if (Date.now() > deadline) fail(`${what} (within ${seconds} s)`);
-    await sleep(100);
-  }
-}
-function listening(child, port, seconds) {
-  const deadline = Date.now() + seconds * 1000;
-  return new Promise((resolve) => {
-    const poll = () => {
-      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) { resolve(false); return; }
-      const s = net.connect(port, '127.0.0.1', () => { s.destroy(); resolve(true); });
-      s.on('error', () => setTimeout(poll, 100));
-    };
-    poll();
-  });
-}
-
-// --- the broker, as the README sets it up ----------------------------------------------------
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'desk-'));
-fs.chmodSync(work, 0o755); // started as root, Mosquitto reads its files as its own user
-const users = path.join(work, 'hall.passwd');
-const passwd = (user, password) => execFileSync('mosquitto_passwd',
-  [...(fs.existsSync(users) ? [] : ['-c']), '-b', users, user, password]);
-passwd('desk', kDeskPassword);
-for (let c = 1; c <= kCourts; ++c) passwd(String(c), `court-${c}-pw`);
-fs.chmodSync(users, 0o644);
-const acl = path.join(work, 'hall.acl');
-fs.copyFileSync(new URL('../../packaging/mosquitto-hall.acl', import.meta.url), acl);
-fs.chmodSync(acl, 0o644);
-const store = path.join(work, 'store');
-fs.mkdirSync(store);
-fs.chmodSync(store, 0o777);
-const shipped = fs.readFileSync(new URL('../../packaging/mosquitto-hall.conf', import.meta.url), 'utf8');
-let tcpPort = 0;
-let wsPort = 0;
-let broker = null;
-const mosquittoPath = process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');
-for (let attempt = 0; attempt < 5 && !broker; ++attempt) {
-  tcpPort = await freePort();
-  wsPort = await freePort();
-  fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
-    .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
-    .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
-    .replace(/^persistence_location .*$/m, `persistence_location ${store}/`)
-    .replace(/^password_file .*$/m, `password_file ${users}`)
-    .replace(/^acl_file .*$/m, `acl_file ${acl}`));
-  const child = spawn(mosquittoPath, ['-c', path.join(work, 'mosquitto.conf')], { stdio: 'ignore' });
-  if (await listening(child, tcpPort, 10)) broker = child; else child.kill('SIGKILL');
-}
-if (!broker) fail('the broker does not listen');
-
-// --- twelve courts, each a board with its own folder and broker user ----------------------------
-// Courts 1 and 2 have a console on a laptop screen beside the board; their operators click.
-const boards = new Map();
-function startBoard(court) {
-  const dir = path.join(work, `court-${court}`);
-  fs.mkdirSync(dir, { recursive: true });
-  const env = { ...process.env, BOARD_DIR: dir };
-  if (court <= 2) env.QT_QPA_PLATFORM = `offscreen:configfile=${screensFile}`;
-  const b = new Board(harnessPath, ['any', `Court=${court}`, 'BrokerHost=127.0.0.1', `BrokerPort=${tcpPort}`,
-    `BrokerUser=${court}`, `password=court-${court}-pw`, `name1=旧${court}A`, `name2=旧${court}B`], { env });
-  b.court = String(court);
-  boards.set(court, b);
-  return b;
-}
-process.on('exit', () => {
-  for (const b of boards.values()) b.kill();
-  if (broker && broker.exitCode === null) broker.kill('SIGKILL');
-  fs.rmSync(work, { recursive: true, force: true });
-});
-async function started(b) {
-  const hello = await b.next();
-  const m = /^port (\d+) pin/.exec(hello);
-  if (!m) fail(`board ${b.court} did not start: ${hello}`);
-  b.port = Number(m[1]);
-  await until(`board ${b.court} connected to the broker`, 15, async () =>
-    (await b.send('brokerstatus'))[0] === 'broker connected 1 duplicate 0');
-}
+const hall = new Hall(harnessPath, kCourts, screensFile);
+await hall.startBroker();
+const { tcpPort } = hall;
+// Twelve courts; courts 1 and 2 have a console on a laptop screen beside the board, and their
+// operators click.
+const boards = hall.boards;
+const startBoard = (court) => hall.startBoard(court, { console: court <= 2, args: [`name1=旧${court}A`, `name2=旧${court}B`] });
+const started = (b) => hall.started(b);
 for (let c = 1; c <= kCourts; ++c) startBoard(c);
 for (const b of boards.values()) await started(b);
 const offer = async (b) => (await b.send('offer'))[0].slice('offer '.length);
@@ -130,7 +42,7 @@ for (let c = 1; c <= kCourts; ++c) {
   });
 }
 const csvField = (t) => (/[",\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t);
-const csv = path.join(work, '赛程.csv');
+const csv = path.join(hall.work, '赛程.csv');
 fs.writeFileSync(csv, `\uFEFF场次,项目,轮次,A方队名,A方选手,B方队名,B方选手,赛制\r\n${matches.map((m) =>
   [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format)]
     .map(csvField).join(',')).join('\r\n')}\r\n`);
@@ -142,12 +54,7 @@ const browser = await puppeteer.launch({
     '--disable-component-update', '--disable-sync', '--window-size=1366,768'],
   defaultViewport: { width: 1366, height: 768 },
 });
-const page = await browser.newPage();
-page.on('pageerror', (e) => fail(`desk page: ${e.message}`));
-await page.goto(`file://${path.resolve(pagesDir, 'desk.html')}#ws://127.0.0.1:${wsPort}`);
-await page.type('#password', kDeskPassword);
-await page.click('#login button');
-await until('the desk connected as desk', 10, () => page.evaluate(() => document.getElementById('status').textContent.startsWith('已连接')));
+const page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
 await until('12 courts on the desk page', 10, () => page.evaluate(() => document.querySelectorAll('.court').length === 12));
 const rowStatus = (num) => page.evaluate((id) => {
   const row = document.querySelector(`#order tr[data-id="${id}"]`);
@@ -257,8 +164,7 @@ try {
       return seen.seq;
     })());
     await desk.publishAsync('badminton/courts/3/next', JSON.stringify(stale), { qos: 1, retain: true });
-    three.child.stdin.write('quit\n');
-    await new Promise((r) => (three.child.exitCode !== null ? r() : three.child.once('exit', r)));
+    await hall.end(three);
     const again = startBoard(3);
     await started(again);
     await sleep(1000);
@@ -279,10 +185,7 @@ try {
     await desk.endAsync();
 
     if (process.env.DESK_SHOT) {
-      const shot = await browser.newPage();
-      await shot.goto(`file://${path.resolve(pagesDir, 'desk.html')}#ws://127.0.0.1:${wsPort}`);
-      await shot.type('#password', kDeskPassword);
-      await shot.click('#login button');
+      const shot = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
       await until('the desk page again', 10, () => shot.evaluate(() => document.querySelectorAll('.court').length === 12));
       // Court 4 free again after its undo: #34 offered there, waiting for its operator.
       await shot.select('#order tr[data-id="M34"] .to', '4');

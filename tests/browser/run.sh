@@ -16,7 +16,7 @@ command -v npm >/dev/null || missing+=(npm)
 for arg in "$@"; do
     case $arg in */chromium) [ -x "$arg" ] || missing+=("$arg") ;; esac
 done
-if [ "${1:-}" = --script ] && { [ "$2" = hall.mjs ] || [ "$2" = desk.mjs ]; }; then
+if [ "${1:-}" = --script ] && [ "$2" != pages.mjs ]; then
     command -v "${MOSQUITTO:-mosquitto}" >/dev/null || [ -x /usr/sbin/mosquitto ] || missing+=(mosquitto)
 fi
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,0 +1,200 @@
+// Every result reaches the desk exactly once: twelve real boards under the shipped access list,
+// the desk page in headless Chromium, and each court's results.jsonl read as a user's file.
+//   node results.mjs BOARD_HARNESS CHROMIUM PAGES_DIR SCREENS_FILE [--bench N]
+// With --bench it prints the time from the deciding 下一局 on a board to the result on the desk
+// page, median and 99th percentile.
+import fs from 'node:fs';
+import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
+import mqtt from 'mqtt';
+import puppeteer from 'puppeteer-core';
+import { Hall, fail, kDeskPassword, openDesk, sleep, until } from './hallsetup.mjs';
+
+const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
+const benchAt = process.argv.indexOf('--bench');
+const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 50) : 0;
+const kCourts = 12;
+
+const hall = new Hall(harnessPath, kCourts, screensFile);
+await hall.startBroker();
+const names = (c) => (c === 8 ? ['梁伟铿/王昶', '阿斯特鲁普/拉斯穆森'] : [`选手${c}甲`, `选手${c}乙`]);
+for (let c = 1; c <= kCourts; ++c) {
+  const [a, b] = names(c);
+  hall.startBoard(c, { args: [`name1=${a}`, `name2=${b}`, 'Term1=中国队', 'Term2=丹麦队'] });
+}
+for (const b of hall.boards.values()) await hall.started(b);
+const board = (c) => hall.boards.get(c);
+
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--window-size=1366,768'],
+  defaultViewport: { width: 1366, height: 768 },
+});
+let page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+
+// Keys on a board: a game won by a side ("A" or "B"), then 下一局 (Ctrl+J).
+async function keys(b, list) { for (const k of list) await b.send(`key ${k}`); }
+const game = (side, points = 21) => Array(points).fill(side);
+async function play(b, games) { for (const side of games) await keys(b, [...game(side), 'J']); }
+
+// The desk's sheet for a court, by match id, as the page holds it.
+async function desk(court) {
+  const entries = await page.evaluate(() => [...results.entries()]);
+  return new Map(entries.filter(([key]) => key.startsWith(`${court}/`)).map(([key, r]) => [key.slice(key.indexOf('/') + 1), r]));
+}
+// Exactly the court's log at the desk: the same matches, each result equal, no other.
+async function deskEqualsLog(court, count) {
+  await until(`court ${court}: the desk's results equal its log (${count})`, 15, async () => {
+    const log = hall.log(court);
+    const seen = await desk(court);
+    return log.size === count && seen.size === count && [...log].every(([id, r]) => isDeepStrictEqual(seen.get(id), r));
+  });
+}
+
+// An RFC 4180 reader, as a spreadsheet program reads the file.
+function readCsv(text) {
+  const rows = [];
+  let row = [], field = '', quoted = false;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; ++i; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { row.push(field); field = ''; }
+    else if (c === '\r' && text[i + 1] === '\n') { row.push(field); rows.push(row); row = []; field = ''; ++i; }
+    else field += c;
+  }
+  if (field || row.length) { row.push(field); rows.push(row); }
+  return rows;
+}
+
+try {
+  if (benchRuns > 0) {
+    // Court 10 at 21 : 0, 21 : 0 waiting for its deciding 下一局; Ctrl+Z takes it back each time.
+    const b = board(10);
+    await play(b, ['A']);
+    await keys(b, game('A'));
+    const times = [];
+    for (let i = 0; i < benchRuns; ++i) {
+      const t0 = performance.now();
+      await b.send('key J');
+      await page.waitForFunction(() => [...results.keys()].some((k) => k.startsWith('10/')), { polling: 'mutation', timeout: 5000 });
+      times.push(performance.now() - t0);
+      await b.send('key Z');
+      await page.waitForFunction(() => ![...results.keys()].some((k) => k.startsWith('10/')), { polling: 'mutation', timeout: 5000 });
+    }
+    times.sort((x, y) => x - y);
+    const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+    console.log(`desk_result n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+  } else {
+    // Three matches from the desk, accepted and played to the end with the operators' keys.
+    const deskClient = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: 'desk', password: kDeskPassword });
+    for (const c of [7, 8, 9]) {
+      const [a, b] = names(c);
+      const assignment = { seq: 1, id: `M5${c}`, num: `5${c}`, event: c === 8 ? '男子双打' : '男子单打', round: '半决赛', format: 21,
+        A: { team: '中国队', players: a.split('/') }, B: { team: '丹麦队', players: b.split('/') } };
+      await deskClient.publishAsync(`badminton/courts/${c}/next`, JSON.stringify(assignment), { qos: 1, retain: true });
+      await until(`court ${c} offered #5${c}`, 10, async () => (await board(c).send('offer'))[0] !== 'offer none');
+      await board(c).send('accept');
+    }
+    await deskClient.endAsync();
+    await play(board(7), ['A', 'A']);
+    await play(board(8), ['B', 'A', 'B']);
+    await play(board(9), ['A', 'B', 'A']);
+    for (const c of [7, 8, 9]) {
+      await deskEqualsLog(c, 1);
+      const s = await board(c).state();
+      const [r] = (await desk(c)).values();
+      const games = s.finished.map((g) => [g.A, g.B]);
+      if (!isDeepStrictEqual(r.games, games) || r.winner !== s.winner) fail(`court ${c}: desk ${JSON.stringify(r.games)} ${r.winner}, board ${JSON.stringify(games)} ${s.winner}`);
+    }
+    const all = await page.evaluate(() => results.size);
+    if (all !== 3) fail(`the desk shows ${all} results, not 3`);
+    console.log('3 matches on courts 7, 8, 9: 3 results at the desk, each its board\'s games and winner and its log\'s line');
+
+    // The sheet downloaded as a spreadsheet program opens it.
+    const downloads = path.join(hall.work, 'downloads');
+    fs.mkdirSync(downloads);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#showResults');
+    await page.click('#downloadCsv');
+    const file = await until('the CSV downloaded', 10, () => {
+      const done = fs.readdirSync(downloads).filter((f) => f.endsWith('.csv'));
+      return done.length ? path.join(downloads, done[0]) : null;
+    });
+    const bytes = fs.readFileSync(file);
+    if (bytes[0] !== 0xef || bytes[1] !== 0xbb || bytes[2] !== 0xbf) fail('the CSV has no BOM');
+    const rows = readCsv(bytes.subarray(3).toString('utf8'));
+    if (rows.length !== 4) fail(`the CSV has ${rows.length - 1} results, not 3`);
+    const court8 = rows.find((r) => r[1] === '8');
+    if (!court8 || court8[0] !== '58' || court8[2] !== '男子双打' || court8[4] !== '中国队 梁伟铿/王昶' || court8[5] !== '丹麦队 阿斯特鲁普/拉斯穆森' ||
+        court8[6] !== '0-21 21-0 0-21' || court8[7] !== '丹麦队 阿斯特鲁普/拉斯穆森') fail(`court 8 in the CSV: ${court8}`);
+    console.log(`the desk's CSV: a BOM, 3 rows, the Chinese names as played (${path.basename(file)})`);
+    if (process.env.RESULTS_SHOT) await page.screenshot({ path: process.env.RESULTS_SHOT });
+    await page.click('#showPlay');
+
+    // The paths a result can take, one court each; every row ends with the desk equal to the log.
+    const rowsTable = [
+      ['broker up', 1, 1, async (b) => play(b, ['A', 'A'])],
+      ['broker down while the last game is recorded, then back', 2, 1, async (b) => {
+        await play(b, ['A']);
+        await keys(b, game('A', 20));
+        await hall.stopBroker();
+        await keys(b, ['A', 'J']);
+        await sleep(500);
+        await hall.startBroker();
+      }],
+      ['board killed right after the deciding 下一局, started again', 3, 1, async (b) => {
+        await play(b, ['B']);
+        await keys(b, [...game('B'), 'J']);
+        await hall.end(b, 'SIGKILL');
+        const again = hall.startBoard(3, { args: names(3).map((n, i) => `name${i + 1}=${n}`) });
+        await hall.started(again);
+      }],
+      ['the deciding 下一局 undone, recorded again with another score', 4, 1, async (b) => {
+        await play(b, ['A', 'A']);
+        await deskEqualsLog(4, 1);
+        await keys(b, ['Z']);
+        await deskEqualsLog(4, 0);
+        await b.send('run A-1分');
+        await keys(b, ['B', 'A', 'J']);
+      }],
+      ['the deciding 下一局 undone and not recorded again', 5, 0, async (b) => {
+        await play(b, ['A', 'A']);
+        await deskEqualsLog(5, 1);
+        await keys(b, ['Z']);
+      }],
+      ['two matches in a row', 6, 2, async (b) => {
+        await play(b, ['A', 'A']);
+        await sleep(1100); // a court's own match ids are its first point's second
+        await b.send('run 重置');
+        await play(b, ['B', 'B']);
+      }],
+    ];
+    for (const [what, court, count, run] of rowsTable) {
+      await run(board(court));
+      await deskEqualsLog(court, count);
+      console.log(`${what}: court ${court}, ${count} result(s) at the desk, equal to its log`);
+    }
+    const court4 = [...(await desk(4)).values()][0];
+    if (!isDeepStrictEqual(court4.games, [[21, 0], [21, 1]])) fail(`court 4's result is ${JSON.stringify(court4.games)}`);
+
+    // The broker started again with nothing kept: the boards publish every result again from
+    // their logs, and a desk page opened now sees them all.
+    await hall.stopBroker();
+    await hall.startBroker({ persistence: false });
+    await page.close();
+    page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    const counts = { 1: 1, 2: 1, 3: 1, 4: 1, 5: 0, 6: 2, 7: 1, 8: 1, 9: 1 };
+    for (const [court, count] of Object.entries(counts)) await deskEqualsLog(court, count);
+    const total = await page.evaluate(() => results.size);
+    if (total !== 9) fail(`after the broker lost everything the desk shows ${total} results, not 9`);
+    console.log('the broker started again without persistence: all 9 results back at the desk from the boards\' logs');
+  }
+} finally {
+  await browser.close();
+}
+process.exit(process.exitCode || 0);
