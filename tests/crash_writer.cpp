@@ -1,11 +1,32 @@
 // Helper of tst_crashsafe: flushes config.ini over and over, each time as one new version, until
-// it is killed.
+// it is killed; or, with --results, appends results to a court's log, one after another.
 #include "core/configini.h"
+#include "core/resultslog.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Results "M1", "M2", … each with a long pad, so a kill may fall inside one.
+int appendResults(const QString &path)
+{
+    ResultsLog log(path);
+    for (qsizetype n = log.latest().size() + 1;; ++n) {
+        const QJsonObject entry{{QStringLiteral("id"), QStringLiteral("M%1").arg(n)},
+                                {QStringLiteral("winner"), QStringLiteral("A")},
+                                {QStringLiteral("pad"), QString(48 * 1024, u'x')}};
+        if (!log.append(entry))
+            return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--results") == 0)
+        return appendResults(QString::fromLocal8Bit(argv[2]));
     if (argc < 2)
         return 2;
     ConfigIni ini(QString::fromLocal8Bit(argv[1]));

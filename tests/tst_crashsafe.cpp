@@ -1,10 +1,14 @@
 // Kills a process at random moments while it flushes config.ini: the file must always hold one
 // whole version, old or new, never an empty or cut one.
 #include "core/configini.h"
+#include "core/resultslog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -17,6 +21,7 @@ class TestCrashSafe : public QObject
 
 private slots:
     void killedWriter_leavesWholeVersion();
+    void killedLogWriter_neverAHalfResult();
 };
 
 namespace {
@@ -80,6 +85,45 @@ void TestCrashSafe::killedWriter_leavesWholeVersion()
     qDebug("%d flushes completed, %d writers killed", last, killedWhileWriting);
     QVERIFY(last >= 200);
     QCOMPARE(killedWhileWriting, 200);
+}
+
+void TestCrashSafe::killedLogWriter_neverAHalfResult()
+{
+    // Killed at random moments while it appends results: every result read back is whole, none
+    // is lost once read, and the next writer's results are read too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.jsonl"));
+    QRandomGenerator rng(11);
+    qsizetype last = 0;
+    for (int round = 0; round < 60; ++round) {
+        const qint64 before = QFileInfo(path).size();
+        QProcess writer;
+        writer.start(QStringLiteral(CRASH_WRITER), {QStringLiteral("--results"), path});
+        QVERIFY(writer.waitForStarted());
+        // Once the writer is appending, kill it at a random moment.
+        QDeadlineTimer deadline(10000);
+        while (QFileInfo(path).size() == before && !deadline.hasExpired())
+            QThread::usleep(200);
+        QThread::usleep(rng.bounded(3000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        const QList<QJsonObject> results = ResultsLog(path).latest();
+        QVERIFY2(results.size() >= last, "a result read before is gone");
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            QCOMPARE(results[i].value(QLatin1String("id")).toString(),
+                     QStringLiteral("M%1").arg(i + 1));
+            QCOMPARE(results[i].value(QLatin1String("pad")).toString().size(), 48 * 1024);
+        }
+        last = results.size();
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    int cut = 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        cut += !line.isEmpty() && QJsonDocument::fromJson(line).isNull() ? 1 : 0;
+    qDebug("%lld results whole, %d lines cut short by a kill", qlonglong(last), cut);
+    QVERIFY(last >= 60);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafe)
