@@ -32,11 +32,24 @@ void MatchHistory::State::applyTo(Match &match) const
     match.CountGames();
 }
 
+namespace {
+
+bool sameIdentity(const std::shared_ptr<const MatchIdentity> &a,
+                  const std::shared_ptr<const MatchIdentity> &b)
+{
+    if (a == b)
+        return true;
+    const MatchIdentity none;
+    return (a ? *a : none) == (b ? *b : none);
+}
+
+} // namespace
+
 bool MatchHistory::State::sameSaved(const State &other) const
 {
     // The times go to the file with the games: a point alone is never written.
     return format == other.format && cur_Game == other.cur_Game && games == other.games &&
-           identity == other.identity;
+           sameIdentity(identity, other.identity);
 }
 
 bool MatchHistory::State::operator==(const State &other) const

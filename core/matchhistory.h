@@ -32,7 +32,9 @@ public:
         bool serveA = true;
         bool swapped = false; // side A drawn on the right
         Match::Times times;
-        MatchIdentity identity; // kept by the session beside the match
+        // Kept by the session beside the match; shared by every state of the same match, as a
+        // day's history holds a state a step.
+        std::shared_ptr<const MatchIdentity> identity;
 
         static State of(const Match &match, bool swapped);
         // The match this state holds, games won recounted.

@@ -54,9 +54,9 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     auto text = [this](const QString &key) {
         return m_ini->readString(kSys, key, QString()).left(Assignment::kMaxText);
     };
-    m_identity = {text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)};
-    if (m_identity.id.isEmpty())
-        m_identity = {};
+    if (!text(kMatchId).isEmpty())
+        m_identity = std::make_shared<const MatchIdentity>(
+            MatchIdentity{text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)});
     m_deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
 }
 
@@ -210,7 +210,7 @@ void MatchSession::reset()
     undoable(Command::Reset, [this] {
         // A match begun again is still the desk's; the one after a decided match is the court's.
         if (m_match.matchDecided())
-            m_identity = {};
+            m_identity = std::make_shared<const MatchIdentity>();
         m_match.reset();
         m_match.takeFormat(m_values.Points);
         m_match.placeServe(m_values.fqqat1); // game 1: the first server
@@ -227,7 +227,7 @@ void MatchSession::restore(const MatchHistory::State &state)
     const QString id = identity().id;
     state.applyTo(m_match);
     m_swapped = state.swapped;
-    m_identity = state.identity;
+    m_identity = state.identity ? state.identity : std::make_shared<const MatchIdentity>();
     noteResult(id);
     // The file always holds the games the board shows as finished, the log every result.
     if (!saved || !m_unlogged.isEmpty())
@@ -305,10 +305,10 @@ void MatchSession::saveIdentity()
         if (!value.isEmpty() || keys.contains(key, Qt::CaseInsensitive))
             m_ini->writeString(kSys, key, value);
     };
-    put(kMatchId, m_identity.id);
-    put(kMatchNum, m_identity.num);
-    put(kMatchEvent, m_identity.event);
-    put(kMatchRound, m_identity.round);
+    put(kMatchId, m_identity->id);
+    put(kMatchNum, m_identity->num);
+    put(kMatchEvent, m_identity->event);
+    put(kMatchRound, m_identity->round);
     put(kDeskSeq, m_deskSeq > 0 ? QString::number(m_deskSeq) : QString());
 }
 
@@ -401,8 +401,8 @@ QString MatchSession::stepName(int command)
 
 MatchIdentity MatchSession::identity() const
 {
-    if (!m_identity.id.isEmpty() || m_match.times.started == 0)
-        return m_identity;
+    if (!m_identity->id.isEmpty() || m_match.times.started == 0)
+        return *m_identity;
     // A match begun at the court is named by its court and its first point.
     const QString stamp = QDateTime::fromMSecsSinceEpoch(m_match.times.started)
                               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -482,7 +482,8 @@ void MatchSession::acceptOffer()
     m_match.reset();
     m_match.takeFormat(values.Points);
     m_match.placeServe(values.fqqat1);
-    m_identity = {a.id, a.num, a.event, a.round};
+    m_identity =
+        std::make_shared<const MatchIdentity>(MatchIdentity{a.id, a.num, a.event, a.round});
     m_deskSeq = a.seq;
     m_match.save(*m_ini);
     saveIdentity();

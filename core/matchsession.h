@@ -158,7 +158,8 @@ private:
     QTimer *m_publish = nullptr;
     int m_startedCountdown = 0; // what the command in progress started
     bool m_swapped = false;     // side A drawn on the right
-    MatchIdentity m_identity;   // the desk's match; empty for one begun at the court
+    // The desk's match; empty for one begun at the court. Never null.
+    std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
     std::optional<Assignment> m_offer;
     qint64 m_deskSeq = 0;
     ResultsLog m_results;

@@ -33,6 +33,7 @@ private slots:
     void rows_shareHeightExactly();
     void rows_percent4Zero_hidesBottomTableAndLine();
     void failedSave_showsNotice_untilASaveSucceeds();
+    void failedResultsLog_showsNotice_untilTheResultIsWritten();
     void bottomColumns_followNameLengths_data();
     void bottomColumns_followNameLengths();
     void settings_appliedToBoard();
@@ -240,6 +241,30 @@ void TestBoard::failedSave_showsNotice_untilASaveSucceeds()
     const ConfigIni saved = b.reread();
     QCOMPARE(saved.readInteger(SYS, "Score_Game1A", 0), 21);
     QCOMPARE(saved.readInteger(SYS, "Score_Game2B", 0), 21);
+}
+
+void TestBoard::failedResultsLog_showsNotice_untilTheResultIsWritten()
+{
+    // results.jsonl is a folder: the deciding game's result cannot be logged.
+    const QString log = b.dir->filePath(QStringLiteral("results.jsonl"));
+    QVERIFY(QDir().mkpath(log));
+    b.openShown("[SYS]\nRestSeconds=0\n");
+    for (int game = 0; game < 2; ++game) {
+        b.trigger("Act_A_inc", 21);
+        b.trigger("Action_NextJu");
+    }
+    QVERIFY(b.shown("lbl_SaveError"));
+    QVERIFY2(b.text("lbl_SaveError")
+                 .startsWith(QStringLiteral("未能保存：") + QDir::toNativeSeparators(log)),
+             qPrintable(b.text("lbl_SaveError")));
+    // The disk takes it again: the next save writes the result, and the notice goes.
+    QVERIFY(QDir(log).removeRecursively());
+    b.trigger("Action_reset");
+    QVERIFY(b.answer(true));
+    QVERIFY(!b.shown("lbl_SaveError"));
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count('\n'), 1);
 }
 
 void TestBoard::rows_shareHeightExactly()

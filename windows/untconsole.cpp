@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,7 +107,9 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
         m_session->undoTo(size_t(item->data(Qt::UserRole).toULongLong()));
     });
 
-    auto *notices = new QGroupBox(QStringLiteral("提示"));
+    // The notices and the day's results share the space under the history, a tab each: the
+    // laptop's screen has no height to spare.
+    auto *notices = new QWidget;
     lbl_saveError = new QLabel;
     lbl_saveError->setObjectName(QStringLiteral("lbl_saveError"));
     lbl_saveError->setWordWrap(true);
@@ -120,11 +123,12 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     lst_notices->setObjectName(QStringLiteral("lst_notices"));
     lst_notices->setFocusPolicy(Qt::NoFocus);
     auto *noticeLayout = new QVBoxLayout(notices);
+    noticeLayout->setContentsMargins(4, 4, 4, 4);
     noticeLayout->addWidget(lbl_saveError);
     noticeLayout->addWidget(lbl_links);
     noticeLayout->addWidget(lst_notices);
 
-    auto *results = new QGroupBox(QStringLiteral("今日成绩"));
+    auto *results = new QWidget;
     lst_results = new QListWidget;
     lst_results->setObjectName(QStringLiteral("lst_results"));
     lst_results->setFocusPolicy(Qt::NoFocus);
@@ -132,6 +136,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     btn_saveResults->setObjectName(QStringLiteral("btn_saveResults"));
     btn_saveResults->setFocusPolicy(Qt::NoFocus);
     auto *resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(4, 4, 4, 4);
     resultsLayout->addWidget(lst_results);
     resultsLayout->addWidget(btn_saveResults);
     connect(btn_saveResults, &QPushButton::clicked, this, [this] {
@@ -175,8 +180,15 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(box_offer);
     side->addWidget(clock);
     side->addWidget(history, 2);
-    side->addWidget(notices, 1);
-    side->addWidget(results, 1);
+    // Lists shrink before the window outgrows the laptop's screen.
+    for (QListWidget *list : {lst_notices, lst_results})
+        list->setMinimumHeight(48);
+    tab_info = new QTabWidget;
+    tab_info->setObjectName(QStringLiteral("tab_info"));
+    tab_info->setFocusPolicy(Qt::NoFocus);
+    tab_info->addTab(notices, QStringLiteral("提示"));
+    tab_info->addTab(results, QStringLiteral("今日成绩"));
+    side->addWidget(tab_info, 1);
     auto *top = new QHBoxLayout;
     top->addWidget(preview, 3);
     top->addLayout(side, 1);
@@ -271,6 +283,7 @@ void Tfrm_console::showSettings(const BoardSettings &v)
 
 void Tfrm_console::showNotice(const QString &text)
 {
+    tab_info->setCurrentIndex(0); // a notice is for reading now
     lst_notices->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) +
                                    text);
     while (lst_notices->count() > kNoticesKept)

@@ -17,6 +17,7 @@ class QGridLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTabWidget;
 
 // The operator's console (控制台) on the laptop's screen while the board fills the hall's: a
 // scaled copy of the board, a button for every command (the board's own actions, so the same
@@ -88,6 +89,7 @@ private:
     QPushButton *btn_accept = nullptr;
     QPushButton *btn_refuse = nullptr;
     QListWidget *lst_results = nullptr; // today's results of this court, newest first
+    QTabWidget *tab_info = nullptr;     // 提示 and 今日成绩
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
     bool m_closable = false;
