@@ -101,6 +101,17 @@ try {
     await until('12 matches imported', 5, () => page.evaluate(() => document.querySelectorAll('#order tbody tr').length === 12));
     const note = await page.evaluate(() => document.getElementById('importNote').textContent);
     if (note) fail(`import said: ${note}`);
+    // Lines a board would refuse are named with their reason and left out.
+    const bad = path.join(hall.work, 'bad.csv');
+    fs.writeFileSync(bad, [`90,男子单打,决赛,中国队,${'张'.repeat(65)},丹麦队,安赛龙,21`,
+      '91,男子单打,决赛,中国队,<b>石宇奇</b>,丹麦队,安赛龙,21', '92,男子双打,决赛,中国队,甲/乙/丙,丹麦队,丁/戊,21',
+      '93,男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,11', ',男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,21',
+      '31,男子单打,半决赛,中国队,石宇奇,丹麦队,安赛龙,21', '94,男子单打'].join('\n'));
+    await (await page.$('#csv')).uploadFile(bad);
+    await until('the bad lines named', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.split('\n').length === 7));
+    const rows = await page.evaluate(() => document.querySelectorAll('#order tbody tr').length);
+    if (rows !== 12) fail(`bad lines imported: ${rows} matches`);
+    console.log('7 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns): each named, none imported');
     for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
     for (const b of boards.values()) {
       const m = matches[Number(b.court) - 1];

@@ -193,6 +193,51 @@ try {
     const total = await page.evaluate(() => results.size);
     if (total !== 9) fail(`after the broker lost everything the desk shows ${total} results, not 9`);
     console.log('the broker started again without persistence: all 9 results back at the desk from the boards\' logs');
+
+    // A board's user sending what a hostile board would, on its own court's results: the page
+    // skips what it cannot use, draws names as text, keeps its bound, and goes on.
+    const hostile = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: '12', password: 'court-12-pw' });
+    const title = await page.title();
+    const markup = '<img src=x onerror="document.title=1">';
+    const table = [
+      ['not JSON', '12/H1', '{"id":'],
+      ['an array', '12/H2', '[1, 2, 3]'],
+      ['markup in every text, fields of the wrong kinds', '12/H3', JSON.stringify({ id: 'H3', num: markup, court: '12',
+        A: { team: '<b>甲</b>', players: ['<script>document.title=2</script>', 7, null] }, B: 'nobody',
+        games: 'none', winner: 'constructor', durationSeconds: 1e300, ended: 'yesterday' })],
+      ['games of the wrong kinds', '12/H4', JSON.stringify({ id: 'H4', games: [[1e9, 'x'], null, {}], winner: ['A'] })],
+      ['another court\'s results (the access list)', '11/H6', JSON.stringify({ id: 'H6', num: '伪造' })],
+    ];
+    for (const [, topic, payload] of table) await hostile.publishAsync(`badminton/results/${topic}`, payload, { qos: 1, retain: true });
+    // Over the broker's 64 KiB: the broker drops the packet and the connection that sent it.
+    const oversize = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: '12', password: 'court-12-pw', reconnectPeriod: 0 });
+    oversize.on('error', () => {});
+    oversize.publish('badminton/results/12/H5', JSON.stringify({ id: 'H5', pad: 'x'.repeat(70 * 1024) }), { qos: 1, retain: true });
+    await sleep(500);
+    oversize.end(true);
+    table.push(['over the broker\'s 64 KiB']);
+    await until('the hostile rows that may arrive shown', 10, () => page.evaluate(() => results.has('12/H3') && results.has('12/H4')));
+    const seen = await page.evaluate(() => [...results.keys()].filter((k) => /H\d$/.test(k)).sort().join(','));
+    if (seen !== '12/H3,12/H4') fail(`hostile results kept: ${seen}`);
+    const drawn = await page.evaluate(() => ({
+      images: document.querySelectorAll('#sheet img, #sheet script, #sheet b').length,
+      text: document.querySelector('#sheet tbody').textContent,
+    }));
+    if (drawn.images !== 0 || !drawn.text.includes(markup) || (await page.title()) !== title) fail('markup in a result was drawn as markup');
+    // A flood of results: the page keeps its bound of 2,000.
+    for (let i = 0; i < 2100; ++i) hostile.publish(`badminton/results/12/F${i}`, JSON.stringify({ id: `F${i}`, num: String(i) }), { qos: 1, retain: true });
+    await until('the flood arrived', 30, () => page.evaluate(() => results.size >= 2000));
+    await sleep(1000);
+    const kept = await page.evaluate(() => results.size);
+    if (kept !== 2000) fail(`the page keeps ${kept} results, not at most 2,000`);
+    for (const c of [7, 8, 9]) {
+      const log = hall.log(c);
+      const at = await desk(c);
+      if (![...log].every(([id, r]) => isDeepStrictEqual(at.get(id), r))) fail(`court ${c}'s result lost in the flood`);
+    }
+    await hostile.endAsync();
+    for (const [what] of table) console.log(`hostile result (${what}): skipped or drawn as text, the page going on`);
+    console.log('a flood of 2,100 results: the page keeps 2,000, the courts\' results among them');
   }
 } finally {
   await browser.close();
