@@ -224,10 +224,17 @@ try {
       text: document.querySelector('#sheet tbody').textContent,
     }));
     if (drawn.images !== 0 || !drawn.text.includes(markup) || (await page.title()) !== title) fail('markup in a result was drawn as markup');
-    // A flood of results: the page keeps its bound of 2,000.
-    for (let i = 0; i < 2100; ++i) hostile.publish(`badminton/results/12/F${i}`, JSON.stringify({ id: `F${i}`, num: String(i) }), { qos: 1, retain: true });
-    await until('the flood arrived', 30, () => page.evaluate(() => results.size >= 2000));
-    await sleep(1000);
+    // A flood of results: the page keeps its bound of 2,000. Sent 100 at a time, each batch
+    // taken by the page before the next: the broker queues at most 1,000 messages for a slow
+    // reader and drops the rest, which is the broker's bound, not the page's.
+    const before = await page.evaluate(() => results.size);
+    for (let batch = 0; batch < 21; ++batch) {
+      await Promise.all(Array.from({ length: 100 }, (_, k) => batch * 100 + k).map((i) =>
+        hostile.publishAsync(`badminton/results/12/F${i}`, JSON.stringify({ id: `F${i}`, num: String(i) }), { qos: 1, retain: true })));
+      const want = Math.min(2000, before + (batch + 1) * 100);
+      await until(`the flood's batch ${batch + 1} taken`, 30, () => page.evaluate((n) => results.size >= n, want));
+    }
+    await sleep(500);
     const kept = await page.evaluate(() => results.size);
     if (kept !== 2000) fail(`the page keeps ${kept} results, not at most 2,000`);
     for (const c of [7, 8, 9]) {
