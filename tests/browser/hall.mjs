@@ -6,37 +6,18 @@
 // median and 99th percentile, instead of checking.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
 import { Board } from './board.mjs';
+import { fail, freePort, listening, sleep, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir] = process.argv.slice(2, 5);
 const benchAt = process.argv.indexOf('--bench');
 const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 200) : 0;
 const kCourts = 12;
-
-function fail(message) {
-  console.error(`FAIL ${message}`);
-  process.exitCode = 1;
-  throw new Error(message);
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const freePort = () => new Promise((resolve) => {
-  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
-});
-async function until(what, seconds, test) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const result = await test();
-    if (result) return result;
-    if (Date.now() > deadline) fail(`${what} (within ${seconds} s)`);
-    await sleep(100);
-  }
-}
 
 // The broker, on free ports: MQTT over TCP for the boards, over WebSocket for the page.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hall-'));
@@ -59,18 +40,6 @@ function writeConfig() {
 }
 let broker = null;
 const mosquittoPath = process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');
-// Listening, or false once the process has ended (its port taken meanwhile, say).
-function listening(child, port, seconds) {
-  const deadline = Date.now() + seconds * 1000;
-  return new Promise((resolve) => {
-    const poll = () => {
-      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline) { resolve(false); return; }
-      const s = net.connect(port, '127.0.0.1', () => { s.destroy(); resolve(true); });
-      s.on('error', () => setTimeout(poll, 100));
-    };
-    poll();
-  });
-}
 // The first start picks its ports, and tries others if they were taken before the broker got
 // them; a restart keeps the boards' port.
 async function startBroker() {

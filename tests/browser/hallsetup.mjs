@@ -28,12 +28,12 @@ export async function until(what, seconds, test) {
   }
 }
 
-const freePort = () => new Promise((resolve) => {
+export const freePort = () => new Promise((resolve) => {
   const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
 });
 
 // Listening, or false once the process has ended (its port taken meanwhile, say).
-function listening(child, port, seconds) {
+export function listening(child, port, seconds) {
   const deadline = Date.now() + seconds * 1000;
   return new Promise((resolve) => {
     const poll = () => {
