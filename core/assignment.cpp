@@ -26,19 +26,16 @@ qint64 seqIn(const QJsonValue &seq)
     return qint64(s);
 }
 
-// A text the board may show: at most kMaxText characters, no control character, and no markup
-// (a label that takes it for rich text must never load or draw what a sender chose).
-bool plainText(const QJsonValue &value, bool mayBeEmpty, QString *out)
+// A text the board may show: at most kMaxText characters and shown as it stands.
+bool textField(const QJsonValue &value, bool mayBeEmpty, QString *out)
 {
     if (!value.isString())
         return false;
     const QString text = value.toString();
     if ((!mayBeEmpty && text.trimmed().isEmpty()) || text.toUcs4().size() > Assignment::kMaxText)
         return false;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == u'<' || c == u'>')
-            return false;
-    }
+    if (!Assignment::plainText(text))
+        return false;
     *out = text;
     return true;
 }
@@ -49,7 +46,7 @@ bool side(const QJsonValue &value, Assignment::Side *out)
         return false;
     const QJsonObject o = value.toObject();
     if (o.size() > Assignment::kMaxFields ||
-        !plainText(o.value(QLatin1String("team")), true, &out->team))
+        !textField(o.value(QLatin1String("team")), true, &out->team))
         return false;
     const QJsonValue players = o.value(QLatin1String("players"));
     if (!players.isArray())
@@ -60,7 +57,7 @@ bool side(const QJsonValue &value, Assignment::Side *out)
     out->players.clear();
     for (const QJsonValue &p : list) {
         QString name;
-        if (!plainText(p, false, &name))
+        if (!textField(p, false, &name))
             return false;
         out->players << name;
     }
@@ -69,8 +66,25 @@ bool side(const QJsonValue &value, Assignment::Side *out)
 
 } // namespace
 
+bool Assignment::plainText(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:        // bidi overrides turn a name round, zero widths hide
+        case QChar::Separator_Line:      // U+2028 splits a name over two lines
+        case QChar::Separator_Paragraph: // U+2029 too
+            return false;
+        default:
+            if (c == u'<' || c == u'>')
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Assignment> Assignment::parse(const QByteArray &bytes, qint64 lastSeq,
-                                            QString *reason)
+                                            QString *reason, qint64 nowMs)
 {
     auto refuse = [reason](const QString &why) {
         *reason = why;
@@ -89,15 +103,18 @@ std::optional<Assignment> Assignment::parse(const QByteArray &bytes, qint64 last
     a.seq = seqIn(o.value(QLatin1String("seq")));
     if (a.seq == 0)
         return refuse(QStringLiteral("序号无效"));
+    // The desk numbers by its clock: one far ahead would make every later one look stale.
+    if (a.seq > nowMs + kSeqAhead)
+        return refuse(QStringLiteral("序号超出时钟一天以上"));
     const QJsonValue id = o.value(QLatin1String("id"));
     if (!id.isString() || !idChars().match(id.toString()).hasMatch())
         return refuse(QStringLiteral("比赛编号无效"));
     a.id = id.toString();
-    if (!plainText(o.value(QLatin1String("num")), false, &a.num))
+    if (!textField(o.value(QLatin1String("num")), false, &a.num))
         return refuse(QStringLiteral("场次号无效"));
-    if (!plainText(o.value(QLatin1String("event")), true, &a.event))
+    if (!textField(o.value(QLatin1String("event")), true, &a.event))
         return refuse(QStringLiteral("项目无效"));
-    if (!plainText(o.value(QLatin1String("round")), true, &a.round))
+    if (!textField(o.value(QLatin1String("round")), true, &a.round))
         return refuse(QStringLiteral("轮次无效"));
     const QJsonValue format = o.value(QLatin1String("format"));
     if (!format.isDouble() || (format.toDouble() != 21 && format.toDouble() != 15))
@@ -110,7 +127,7 @@ std::optional<Assignment> Assignment::parse(const QByteArray &bytes, qint64 last
     for (const auto &[key, out] :
          {std::pair{"umpire", &a.umpire}, {"serviceJudge", &a.serviceJudge}}) {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (!v.isUndefined() && !plainText(v, true, out))
+        if (!v.isUndefined() && !textField(v, true, out))
             return refuse(QStringLiteral("裁判无效"));
     }
     // Last: a well-formed assignment already answered is only stale.

@@ -37,10 +37,18 @@ struct Assignment
     QString umpire;
     QString serviceJudge;
 
+    // How far a sequence number may run ahead of this court's clock (ms since the epoch).
+    static constexpr qint64 kSeqAhead = 24LL * 3600 * 1000;
+
     // The assignment these bytes hold, or nullopt and why (in Chinese, for the desk's answer).
     // lastSeq: the last sequence number this court answered; one not above it is stale.
-    static std::optional<Assignment> parse(const QByteArray &bytes, qint64 lastSeq,
-                                           QString *reason);
+    // nowMs: the court's clock; the desk numbers by its own, so one more than a day ahead is
+    // refused instead of ending every later assignment.
+    static std::optional<Assignment> parse(const QByteArray &bytes, qint64 lastSeq, QString *reason,
+                                           qint64 nowMs);
+    // No control, format or line-separator character, no markup: shown as it stands (a label
+    // that takes it for rich text must never load or draw what a sender chose).
+    static bool plainText(const QString &text);
     // A side's players as the board shows them: "梁伟铿/王昶".
     static QString players(const Side &side);
     // What the operator reads: "下一场 #37 男子单打 半决赛：张三 对 李四".

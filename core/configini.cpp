@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -306,6 +312,20 @@ QByteArray ConfigIni::encode(const QString &text)
     }
 }
 
+namespace {
+
+// A file system that allocates late (ext4, NFS) reports a full disk only here.
+bool syncToDisk(QFileDevice &file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
 bool ConfigIni::UpdateFile()
 {
     const QFileInfo info(m_fileName);
@@ -318,11 +338,17 @@ bool ConfigIni::UpdateFile()
     } else {
         QSaveFile file(m_fileName);
         const QByteArray bytes = encode(text());
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        // QSaveFile buffers: a full disk shows only in the flush, and commit() would rename the
+        // short file over the good one all the same. Every byte on the disk first, then rename.
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+            syncToDisk(file) && file.commit()) {
             m_error.clear();
             return true;
         }
         error = file.errorString();
+        if (error.isEmpty() || file.error() == QFileDevice::NoError)
+            error = QStringLiteral("磁盘已满或无法写入"); // "disk full or refused the write"
+        file.cancelWriting();
     }
     m_error = error;
     qWarning("Cannot write %s: %s", qUtf8Printable(QDir::toNativeSeparators(m_fileName)),

@@ -58,6 +58,28 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
         m_identity = std::make_shared<const MatchIdentity>(
             MatchIdentity{text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)});
     m_deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
+    // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
+    if (m_deskSeq > now() + Assignment::kSeqAhead)
+        m_deskSeq = 0;
+    logUnloggedResult();
+}
+
+void MatchSession::logUnloggedResult()
+{
+    // A run that ended between the file and the log (an older build wrote them the other way
+    // round): the decided match the file holds gets its result now.
+    if (!m_match.matchDecided())
+        return;
+    noteResult({});
+    if (m_unlogged.isEmpty())
+        return;
+    const QString id = m_unlogged.constLast().value(QLatin1String("id")).toString();
+    const QJsonObject before = m_results.latest(id);
+    if (!before.isEmpty() && !ResultsLog::isWithdrawal(before)) {
+        m_unlogged.clear(); // logged already; a field that reads differently now is no new result
+        return;
+    }
+    writeResults();
 }
 
 MatchSession::~MatchSession() = default;
@@ -314,8 +336,10 @@ void MatchSession::saveIdentity()
 
 bool MatchSession::flush()
 {
-    const bool ok = m_ini->UpdateFile();
+    // The result first: a crash between the two writes must never leave a decided match in the
+    // file whose result is nowhere.
     const bool logged = writeResults();
+    const bool ok = m_ini->UpdateFile();
     emit saved(ok && logged);
     return ok && logged;
 }
@@ -424,9 +448,11 @@ void MatchSession::answer(const Assignment &a, const QString &status, const QStr
 void MatchSession::receiveOffer(const QByteArray &bytes)
 {
     QString reason;
-    const std::optional<Assignment> a = Assignment::parse(bytes, m_deskSeq, &reason);
+    const std::optional<Assignment> a = Assignment::parse(bytes, m_deskSeq, &reason, now());
     if (!a) {
-        if (Assignment::seqOf(bytes) != m_deskSeq) // not the broker's copy of the last answered
+        // Silent only for the broker's copy of the last one answered: a number it cannot even
+        // read (2^53 + 1) still gets its answer.
+        if (m_deskSeq == 0 || Assignment::seqOf(bytes) != m_deskSeq)
             emit answered(Assignment::refusal(bytes, reason));
         return;
     }

@@ -142,6 +142,7 @@ private:
     void noteResult(const QString &previousId);
     QJsonObject result() const;
     bool writeResults();
+    void logUnloggedResult();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     void stopTimeOut();
     bool flush();

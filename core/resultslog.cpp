@@ -10,6 +10,9 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -37,7 +40,7 @@ QString ResultsLog::isoTime(qint64 ms)
 void ResultsLog::load()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(m_path).isSymLink() || !file.open(QIODevice::ReadOnly))
         return;
     const qint64 size = file.size();
     if (size > kMaxRead)
@@ -62,18 +65,53 @@ void ResultsLog::keep(const QJsonObject &entry)
     m_latest.insert(id, entry);
 }
 
+bool ResultsLog::openForAppend(QFile *file)
+{
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        m_error = QStringLiteral("无法创建文件夹");
+        return false;
+    }
+    // A board run as root must not append to whatever a link points at.
+    if (QFileInfo(m_path).isSymLink()) {
+        m_error = QStringLiteral("成绩记录是符号链接，已拒绝写入");
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // The same again where nothing can swap the file for a link in between.
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        m_error = errno == ELOOP ? QStringLiteral("成绩记录是符号链接，已拒绝写入")
+                                 : QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        m_error = file->errorString();
+        return false;
+    }
+    return true;
+#else
+    file->setFileName(m_path);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = file->errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
 bool ResultsLog::append(const QJsonObject &entry)
 {
     QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
-    QFile file(m_path);
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
-        !file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        m_error = file.errorString();
+    QFile file;
+    if (!openForAppend(&file))
         return false;
-    }
     // After a line cut short, a line of its own: the cut one stays unreadable, this one whole.
-    if (file.size() > 0) {
-        file.seek(file.size() - 1);
+    const qint64 before = file.size();
+    if (before > 0) {
+        file.seek(before - 1);
         if (file.read(1) != "\n")
             line.prepend('\n');
     }
@@ -84,7 +122,10 @@ bool ResultsLog::append(const QJsonObject &entry)
     ok = ok && ::fsync(file.handle()) == 0;
 #endif
     if (!ok) {
-        m_error = file.errorString();
+        m_error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                       : QStringLiteral("磁盘已满或无法写入");
+        // A full disk may have taken part of the line: the log stays as it was.
+        file.resize(before);
         return false;
     }
     m_error.clear();

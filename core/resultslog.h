@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -38,6 +39,7 @@ public:
     static QString isoTime(qint64 msSinceEpoch);
 
 private:
+    bool openForAppend(QFile *file);
     void load();
     void keep(const QJsonObject &entry);
 

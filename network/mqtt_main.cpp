@@ -8,6 +8,7 @@
 #include "network/brokerlink.h"
 #include "network/linkprotocol.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -329,12 +330,13 @@ private:
             return;
         }
         QString reason;
-        const std::optional<Assignment> a = Assignment::parse(payload, m_deskSeq, &reason);
+        const std::optional<Assignment> a =
+            Assignment::parse(payload, m_deskSeq, &reason, QDateTime::currentMSecsSinceEpoch());
         if (a) {
             tell({{QLatin1String(Link::kNext), a->toJson()}});
             return;
         }
-        if (Assignment::seqOf(payload) == m_deskSeq)
+        if (m_deskSeq > 0 && Assignment::seqOf(payload) == m_deskSeq)
             return; // the broker's copy of the last one answered
         m_reply =
             QJsonDocument(Assignment::refusal(payload, reason)).toJson(QJsonDocument::Compact);

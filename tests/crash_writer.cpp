@@ -1,7 +1,11 @@
 // Helper of tst_crashsafe: flushes config.ini over and over, each time as one new version, until
-// it is killed; or, with --results, appends results to a court's log, one after another.
+// it is killed; with --results, appends results to a court's log, one after another; with
+// --decide, plays match after match on a court to its deciding 下一局.
 #include "core/configini.h"
+#include "core/matchsession.h"
 #include "core/resultslog.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -21,12 +25,35 @@ int appendResults(const QString &path)
     }
 }
 
+// Each match 21 : 0, 21 : 0 and a reset, an hour apart on the session's clock so that each has
+// an id of its own.
+int decideMatches(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    MatchSession session(QString::fromLocal8Bit(argv[2]));
+    qint64 now = 1'781'600'000'000 + qint64(session.results().latest().size()) * 3'600'000;
+    session.setClock([&now] { return now; });
+    for (;;) {
+        now += 3'600'000;
+        session.run(Command::Reset);
+        for (int game = 0; game < 2; ++game) {
+            for (int p = 0; p < 21; ++p)
+                session.run(Command::APoint);
+            session.run(Command::NextGame);
+        }
+        std::fputs("decided\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--results") == 0)
         return appendResults(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--decide") == 0)
+        return decideMatches(argc, argv);
     if (argc < 2)
         return 2;
     ConfigIni ini(QString::fromLocal8Bit(argv[1]));

@@ -1,8 +1,10 @@
 // Kills a process at random moments while it flushes config.ini: the file must always hold one
 // whole version, old or new, never an empty or cut one.
 #include "core/configini.h"
+#include "core/match.h"
 #include "core/resultslog.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@ class TestCrashSafe : public QObject
 private slots:
     void killedWriter_leavesWholeVersion();
     void killedLogWriter_neverAHalfResult();
+    void killedAfterDecidingGame_resultNeverLost();
 };
 
 namespace {
@@ -124,6 +127,49 @@ void TestCrashSafe::killedLogWriter_neverAHalfResult()
         cut += !line.isEmpty() && QJsonDocument::fromJson(line).isNull() ? 1 : 0;
     qDebug("%lld results whole, %d lines cut short by a kill", qlonglong(last), cut);
     QVERIFY(last >= 60);
+}
+
+void TestCrashSafe::killedAfterDecidingGame_resultNeverLost()
+{
+    // A court killed at random moments around its deciding 下一局: whenever config.ini holds a
+    // decided match, the log already holds its result; the next start leaves nothing unlogged.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SYS]\r\nCourt=3\r\nRestSeconds=0\r\nPauseSeconds=0\r\n");
+    }
+    const QString log = ResultsLog::beside(path);
+    QRandomGenerator rng(5);
+    int decidedOnDisk = 0;
+    for (int round = 0; round < 40; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(CRASH_WRITER), {QStringLiteral("--decide"), path});
+        QVERIFY(writer.waitForStarted());
+        QVERIFY(writer.waitForReadyRead(10000)); // a first match decided: the writes go on
+        QThread::usleep(rng.bounded(8000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const ConfigIni ini(path, f.readAll());
+        Match match;
+        match.loadCurrentGame(ini);
+        match.load(ini);
+        if (!match.matchDecided())
+            continue;
+        ++decidedOnDisk;
+        const QString id =
+            QStringLiteral("3-") + QDateTime::fromMSecsSinceEpoch(match.times.started)
+                                       .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QJsonObject result = ResultsLog(log).latest(id);
+        QVERIFY2(!result.isEmpty() && !ResultsLog::isWithdrawal(result),
+                 qPrintable(QStringLiteral("decided in config.ini, not in the log: ") + id));
+    }
+    qDebug("%d kills left a decided match in config.ini, each with its result logged",
+           decidedOnDisk);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafe)

@@ -15,6 +15,9 @@ QJsonObject valid()
         .object();
 }
 
+// The court's clock in the tests: the desk numbers by its own, in ms since the epoch.
+constexpr qint64 kNow = 1'781'600'000'000;
+
 QByteArray bytes(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -50,7 +53,7 @@ private slots:
 void TestAssignment::valid_singlesAndDoubles()
 {
     QString reason;
-    const std::optional<Assignment> a = Assignment::parse(bytes(valid()), 6, &reason);
+    const std::optional<Assignment> a = Assignment::parse(bytes(valid()), 6, &reason, kNow);
     QVERIFY2(a, qPrintable(reason));
     QCOMPARE(a->seq, 7);
     QCOMPARE(a->format, 21);
@@ -60,11 +63,12 @@ void TestAssignment::valid_singlesAndDoubles()
     QJsonObject d = withSide("players", QJsonArray{"梁伟铿", "王昶"});
     d.insert("format", 15);
     d.remove("umpire");
-    const std::optional<Assignment> doubles = Assignment::parse(bytes(d), 0, &reason);
+    const std::optional<Assignment> doubles = Assignment::parse(bytes(d), 0, &reason, kNow);
     QVERIFY2(doubles, qPrintable(reason));
     QCOMPARE(Assignment::players(doubles->A), QStringLiteral("梁伟铿/王昶"));
     QCOMPARE(doubles->format, 15);
-    const std::optional<Assignment> again = Assignment::parse(bytes(doubles->toJson()), 0, &reason);
+    const std::optional<Assignment> again =
+        Assignment::parse(bytes(doubles->toJson()), 0, &reason, kNow);
     QVERIFY(again);
     QCOMPARE(again->toJson(), doubles->toJson());
 }
@@ -86,6 +90,11 @@ void TestAssignment::hostile_refusedWithItsReason_data()
     QTest::newRow("seq as text") << bytes(with("seq", "8")) << "序号无效";
     QTest::newRow("seq a fraction") << bytes(with("seq", 8.5)) << "序号无效";
     QTest::newRow("seq past 2^53") << bytes(with("seq", 1e300)) << "序号无效";
+    // 2^53 would be answered, and then hold every later number the desk's clock gives as stale.
+    QTest::newRow("seq 2^53") << bytes(with("seq", 9007199254740992.0)) << "序号超出时钟一天以上";
+    QTest::newRow("seq a day and a second ahead")
+        << bytes(with("seq", double(kNow + Assignment::kSeqAhead + 1000)))
+        << "序号超出时钟一天以上";
     QTest::newRow("stale: the last answered") << bytes(with("seq", 6)) << "序号已过时";
     QTest::newRow("stale: older") << bytes(with("seq", 2)) << "序号已过时";
     QTest::newRow("id with /") << bytes(with("id", "MS/SF")) << "比赛编号无效";
@@ -105,6 +114,17 @@ void TestAssignment::hostile_refusedWithItsReason_data()
     QTest::newRow("markup in a name")
         << bytes(withSide("players", QJsonArray{"<img src=/etc/passwd>"})) << "A方无效";
     QTest::newRow("a newline in a team") << bytes(withSide("team", "中国\n队")) << "A方无效";
+    // Names that lie on screen: turned round, split, or hiding what they hold.
+    QTest::newRow("U+202E reverses a name")
+        << bytes(withSide("players", QJsonArray{QStringLiteral("石宇\u202E奇")})) << "A方无效";
+    QTest::newRow("U+2028 splits a name")
+        << bytes(withSide("players", QJsonArray{QStringLiteral("石宇\u2028奇")})) << "A方无效";
+    QTest::newRow("U+2029 in a team")
+        << bytes(withSide("team", QStringLiteral("中国\u2029队"))) << "A方无效";
+    QTest::newRow("U+200B in an event")
+        << bytes(with("event", QStringLiteral("男子\u200B单打"))) << "项目无效";
+    QTest::newRow("U+2066 isolate in a round")
+        << bytes(with("round", QStringLiteral("\u2066半决赛"))) << "轮次无效";
     QTest::newRow("three players")
         << bytes(withSide("players", QJsonArray{"a", "b", "c"})) << "A方无效";
     QTest::newRow("no players") << bytes(withSide("players", QJsonArray{})) << "A方无效";
@@ -118,7 +138,7 @@ void TestAssignment::hostile_refusedWithItsReason()
     QFETCH(QByteArray, message);
     QFETCH(QString, reason);
     QString said;
-    QVERIFY(!Assignment::parse(message, 6, &said));
+    QVERIFY(!Assignment::parse(message, 6, &said, kNow));
     QCOMPARE(said, reason);
 }
 

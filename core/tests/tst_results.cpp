@@ -1,3 +1,5 @@
+#include "core/configini.h"
+#include "core/match.h"
 #include "core/matchsession.h"
 #include "core/resultslog.h"
 
@@ -23,6 +25,10 @@ private slots:
     void session_resultsPaths();
     void session_resultAsPlayed();
     void session_diskRefuses_operatorToldAndNothingPublished();
+    void session_resultOnDiskBeforeTheDecidedMatch();
+    void start_decidedMatchWithoutItsResult_loggedOnce_data();
+    void start_decidedMatchWithoutItsResult_loggedOnce();
+    void log_symlink_refused();
 
 private:
     QString config(const QByteArray &ini = "[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\n");
@@ -227,6 +233,106 @@ void TestResults::session_diskRefuses_operatorToldAndNothingPublished()
     QCOMPARE(saved.last().at(0).toBool(), true);
     QCOMPARE(published.size(), 1);
     QCOMPARE(lines(), QStringList{"R"});
+}
+
+namespace {
+
+void decide(MatchSession &session)
+{
+    for (int game = 0; game < 2; ++game) {
+        for (int i = 0; i < 21; ++i)
+            session.run(Command::APoint);
+        session.run(Command::NextGame);
+    }
+}
+
+bool decidedOnDisk(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const ConfigIni ini(path, f.readAll());
+    Match m;
+    m.loadCurrentGame(ini);
+    m.load(ini);
+    return m.matchDecided();
+}
+
+} // namespace
+
+void TestResults::session_resultOnDiskBeforeTheDecidedMatch()
+{
+    // A crash between the two writes must find the result logged, never only the decided match.
+    const QString path = config();
+    MatchSession session(path);
+    bool decidedWhenLogged = true;
+    connect(&session, &MatchSession::resultLogged, this,
+            [&] { decidedWhenLogged = decidedOnDisk(path); });
+    decide(session);
+    QCOMPARE(lines(), QStringList{"R"});
+    QVERIFY2(!decidedWhenLogged,
+             "config.ini held the decided match before the log held its result");
+    QVERIFY(decidedOnDisk(path));
+}
+
+void TestResults::start_decidedMatchWithoutItsResult_loggedOnce_data()
+{
+    QTest::addColumn<QString>("log"); // what the log held when the board stopped
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("no log at all") << "" << QStringList{"R"};
+    QTest::newRow("the result withdrawn (the undo's log line, then the crash)")
+        << "RW" << QStringList{"R", "W", "R"};
+    QTest::newRow("logged already") << "R" << QStringList{"R"};
+}
+
+void TestResults::start_decidedMatchWithoutItsResult_loggedOnce()
+{
+    QFETCH(QString, log);
+    QFETCH(QStringList, after);
+    const QString path = config();
+    const QString logPath = ResultsLog::beside(path);
+    QByteArray kept;
+    {
+        MatchSession session(path);
+        decide(session);
+        QFile f(logPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        kept = f.readAll(); // one line: the result
+    }
+    QFile::remove(logPath);
+    {
+        ResultsLog rewritten(logPath);
+        const QJsonObject r = QJsonDocument::fromJson(kept).object();
+        for (const QChar c : log)
+            QVERIFY(rewritten.append(
+                c == u'R' ? r : QJsonObject{{"id", r.value("id")}, {"withdrawn", true}}));
+    }
+    MatchSession(path).state();
+    QCOMPARE(lines(), after);
+    MatchSession(path).state(); // a second start adds nothing
+    QCOMPARE(lines(), after);
+    QCOMPARE(ResultsLog(logPath).latest().size(), 1);
+    QVERIFY(!ResultsLog::isWithdrawal(ResultsLog(logPath).latest().first()));
+}
+
+void TestResults::log_symlink_refused()
+{
+    // A board run as root must not append to a file a link names.
+    const QString target = m_dir->filePath(QStringLiteral("passwd"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("root:x:0:0\n");
+    }
+    const QString path = m_dir->filePath(QStringLiteral("results.jsonl"));
+    QVERIFY(QFile::link(target, path));
+    ResultsLog log(path);
+    QVERIFY(!log.append({{"id", "M1"}, {"winner", "A"}}));
+    QVERIFY2(log.errorString().contains(QStringLiteral("符号链接")), qPrintable(log.errorString()));
+    QVERIFY(log.latest().isEmpty());
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("root:x:0:0\n"));
 }
 
 QTEST_MAIN(TestResults)

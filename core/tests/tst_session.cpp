@@ -109,6 +109,7 @@ private slots:
     void deskOffer_acceptIsOneUndoStep();
     void deskOffer_staleAndRepeatedCopies_data();
     void deskOffer_staleAndRepeatedCopies();
+    void deskOffer_numberOutOfReach_answeredAndNeverStuck();
     void matchIdentity_desksOrTheCourtsOwn();
 
 private:
@@ -784,6 +785,26 @@ void TestSession::deskOffer_staleAndRepeatedCopies()
     session.withdrawOffer();
     QVERIFY(!session.offer());
     QCOMPARE(spy.size(), answered.size());
+}
+
+void TestSession::deskOffer_numberOutOfReach_answeredAndNeverStuck()
+{
+    // An older build kept 2^53 once it had answered it: every number of the desk's clock after it
+    // was stale for ever.
+    const QString path = writeConfig({QStringLiteral("Desk_Seq=9007199254740992")});
+    MatchSession session(path);
+    QCOMPARE(session.deskSeq(), 0);
+    QSignalSpy spy(&session, &MatchSession::answered);
+    session.receiveOffer(offerBytes(9007199254740992LL));            // 2^53: far beyond the clock
+    session.receiveOffer(QByteArray(R"({"seq": 1e16, "id": "X"})")); // no number at all
+    QCOMPARE(answers(spy), (QStringList{"refused:序号超出时钟一天以上", "refused:序号无效"}));
+    QCOMPARE(session.deskSeq(), 0);
+    // The desk's next number, by its clock, is taken.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    session.receiveOffer(offerBytes(now));
+    QVERIFY(session.offer());
+    session.acceptOffer();
+    QCOMPARE(MatchSession(path).deskSeq(), now);
 }
 
 void TestSession::matchIdentity_desksOrTheCourtsOwn()
