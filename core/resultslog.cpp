@@ -1,5 +1,7 @@
 #include "core/resultslog.h"
 
+#include "core/boardstate.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -141,45 +143,58 @@ QList<QJsonObject> ResultsLog::latest() const
     return out;
 }
 
+QString ResultsLog::csvCell(QString text)
+{
+    // A spreadsheet runs a cell that starts like a formula: a name from the order of play or the
+    // settings must stay a name.
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formula.contains(text.front()))
+        text.prepend(u'\'');
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
+        text.contains(u'\r')) {
+        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        text = u'"' + text + u'"';
+    }
+    return text;
+}
+
 QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
 {
-    auto field = [](QString text) {
-        if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n')) {
-            text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            text = u'"' + text + u'"';
-        }
-        return text;
-    };
-    auto side = [](const QJsonObject &s) {
-        QStringList players;
+    auto players = [](const QJsonObject &s) {
+        QStringList names;
         for (const QJsonValue &p : s.value(QLatin1String("players")).toArray())
-            players << p.toString();
-        const QString team = s.value(QLatin1String("team")).toString();
-        return (team.isEmpty() ? QString() : team + u' ') + players.join(u'/');
+            names << p.toString();
+        return names.join(u'/');
     };
     QByteArray out("\xEF\xBB\xBF");
-    out += QStringLiteral("场次,场地,项目,轮次,A方,B方,比分,胜方,用时,结束时间\r\n").toUtf8();
+    out += QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,"
+                          "胜方,用时,结束时间\r\n")
+               .toUtf8();
     for (const QJsonObject &r : results) {
-        QStringList games;
-        for (const QJsonValue &g : r.value(QLatin1String("games")).toArray())
-            games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
-        const int seconds = r.value(QLatin1String("durationSeconds")).toInt();
+        const QJsonObject a = r.value(QLatin1String("A")).toObject();
+        const QJsonObject b = r.value(QLatin1String("B")).toObject();
         const QString winner = r.value(QLatin1String("winner")).toString();
         const QDateTime ended =
             QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
         QStringList row{
-            r.value(QLatin1String("num")).toString(),
-            r.value(QLatin1String("court")).toString(),
-            r.value(QLatin1String("event")).toString(),
-            r.value(QLatin1String("round")).toString(),
-            side(r.value(QLatin1String("A")).toObject()),
-            side(r.value(QLatin1String("B")).toObject()),
-            games.join(u' '),
-            side(r.value(winner).toObject()),
-            QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')),
-            ended.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+            r.value(QLatin1String("num")).toString(),   r.value(QLatin1String("court")).toString(),
+            r.value(QLatin1String("event")).toString(), r.value(QLatin1String("round")).toString(),
+            a.value(QLatin1String("team")).toString(),  players(a),
+            b.value(QLatin1String("team")).toString(),  players(b)};
+        const QJsonArray games = r.value(QLatin1String("games")).toArray();
+        for (qsizetype g = 0; g < kCsvGames; ++g) {
+            const QJsonArray game = games.at(g).toArray();
+            row << (game.size() == 2
+                        ? QStringLiteral("%1-%2").arg(game[0].toInt()).arg(game[1].toInt())
+                        : QString());
+        }
+        row << (winner == QLatin1String("A")   ? players(a)
+                : winner == QLatin1String("B") ? players(b)
+                                               : QString())
+            << BoardState::duration(r.value(QLatin1String("durationSeconds")).toInt())
+            << ended.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         for (QString &f : row)
-            f = field(f);
+            f = csvCell(f);
         out += row.join(u',').toUtf8() + "\r\n";
     }
     return out;

@@ -33,8 +33,11 @@ public:
     static bool isWithdrawal(const QJsonObject &entry);
 
     // The results as a sheet: UTF-8 with a BOM (a spreadsheet in Chinese opens it right), one row a
-    // match, the columns the desk's sheet has.
+    // match, the columns the desk's sheet has: a column a game, the teams beside the players.
+    static constexpr int kCsvGames = 3;
     static QByteArray csv(const QList<QJsonObject> &results);
+    // One cell: quoted where it must be, and never read as a formula.
+    static QString csvCell(QString text);
     // A time as the log holds it: ISO 8601 with the offset, "2026-12-16T10:30:05+08:00".
     static QString isoTime(qint64 msSinceEpoch);
 

@@ -198,8 +198,11 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
 
     connect(session, &MatchSession::changed, this, &Tfrm_console::draw);
     connect(session, &MatchSession::offerChanged, this, &Tfrm_console::drawOffer);
-    connect(session, &MatchSession::resultLogged, this, &Tfrm_console::drawResults);
-    drawResults();
+    // The log is read once; each result after it comes alone, so a long day costs the deciding
+    // 下一局 nothing.
+    connect(session, &MatchSession::resultLogged, this, &Tfrm_console::showResult);
+    for (const QJsonObject &r : session->results().latest())
+        showResult(r);
     showSettings(session->settings());
 }
 
@@ -211,56 +214,62 @@ void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
                         accept->shortcut().toString(QKeySequence::NativeText));
 }
 
-QList<QJsonObject> Tfrm_console::todaysResults() const
-{
-    QList<QJsonObject> today;
-    for (const QJsonObject &r : m_session->results().latest()) {
-        const QDateTime ended =
-            QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
-        if (!ResultsLog::isWithdrawal(r) && ended.toLocalTime().date() == QDate::currentDate())
-            today.append(r);
-    }
-    return today;
-}
-
 bool Tfrm_console::saveResults(const QString &path) const
 {
     QSaveFile file(path);
-    const QByteArray sheet = ResultsLog::csv(todaysResults());
-    return file.open(QIODevice::WriteOnly) && file.write(sheet) == sheet.size() && file.commit();
+    const QByteArray sheet = ResultsLog::csv(m_today);
+    return file.open(QIODevice::WriteOnly) && file.write(sheet) == sheet.size() && file.flush() &&
+           file.commit();
 }
 
-void Tfrm_console::drawResults()
+QString Tfrm_console::resultText(const QJsonObject &r)
 {
-    lst_results->clear();
-    const QList<QJsonObject> today = todaysResults();
-    for (auto r = today.crbegin(); r != today.crend(); ++r) {
-        auto players = [&r](const char *side) {
-            QStringList names;
-            for (const QJsonValue &p :
-                 r->value(QLatin1String(side)).toObject().value(QLatin1String("players")).toArray())
-                names << p.toString();
-            return names.join(u'/');
-        };
-        QStringList games;
-        int wonA = 0;
-        const QJsonArray played = r->value(QLatin1String("games")).toArray();
-        for (const QJsonValue &g : played) {
-            games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
-            wonA += g[0].toInt() > g[1].toInt() ? 1 : 0;
-        }
-        const QString num = r->value(QLatin1String("num")).toString();
-        const QDateTime ended =
-            QDateTime::fromString(r->value(QLatin1String("ended")).toString(), Qt::ISODate);
-        lst_results->addItem(
-            QStringLiteral("%1%2 %3:%4 %5　%6　用时 %7　%8")
-                .arg(num.isEmpty() ? QString() : u'#' + num + u' ', players("A"))
-                .arg(wonA)
-                .arg(played.size() - wonA)
-                .arg(players("B"), games.join(u' '),
-                     BoardState::duration(r->value(QLatin1String("durationSeconds")).toInt()),
-                     ended.toLocalTime().toString(QStringLiteral("HH:mm"))));
+    auto players = [&r](const char *side) {
+        QStringList names;
+        for (const QJsonValue &p :
+             r.value(QLatin1String(side)).toObject().value(QLatin1String("players")).toArray())
+            names << p.toString();
+        return names.join(u'/');
+    };
+    QStringList games;
+    int wonA = 0;
+    const QJsonArray played = r.value(QLatin1String("games")).toArray();
+    for (const QJsonValue &g : played) {
+        games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
+        wonA += g[0].toInt() > g[1].toInt() ? 1 : 0;
     }
+    const QString num = r.value(QLatin1String("num")).toString();
+    const QDateTime ended =
+        QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
+    return QStringLiteral("%1%2 %3:%4 %5　%6　用时 %7　%8")
+        .arg(num.isEmpty() ? QString() : u'#' + num + u' ', players("A"))
+        .arg(wonA)
+        .arg(played.size() - wonA)
+        .arg(players("B"), games.join(u' '),
+             BoardState::duration(r.value(QLatin1String("durationSeconds")).toInt()),
+             ended.toLocalTime().toString(QStringLiteral("HH:mm")));
+}
+
+void Tfrm_console::showResult(const QJsonObject &entry)
+{
+    const QString id = entry.value(QLatin1String("id")).toString();
+    if (QListWidgetItem *item = m_resultItems.take(id)) {
+        delete item;
+        for (qsizetype i = m_today.size() - 1; i >= 0; --i) {
+            if (m_today[i].value(QLatin1String("id")).toString() == id) {
+                m_today.removeAt(i);
+                break;
+            }
+        }
+    }
+    const QDateTime ended =
+        QDateTime::fromString(entry.value(QLatin1String("ended")).toString(), Qt::ISODate);
+    if (ResultsLog::isWithdrawal(entry) || ended.toLocalTime().date() != QDate::currentDate())
+        return;
+    m_today.append(entry);
+    auto *item = new QListWidgetItem(resultText(entry));
+    lst_results->insertItem(0, item); // newest first
+    m_resultItems.insert(id, item);
 }
 
 void Tfrm_console::drawOffer()

@@ -4,6 +4,7 @@
 #include "core/boardstate.h"
 #include "core/commands.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QWidget>
@@ -16,6 +17,7 @@ class QAction;
 class QGridLayout;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 
@@ -67,8 +69,9 @@ private:
     void drawTime(const BoardState &state);
     void drawHistory();
     void drawOffer();
-    void drawResults();
-    QList<QJsonObject> todaysResults() const;
+    // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
+    void showResult(const QJsonObject &entry);
+    static QString resultText(const QJsonObject &result);
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
@@ -88,8 +91,10 @@ private:
     QLabel *lbl_offerWait = nullptr;
     QPushButton *btn_accept = nullptr;
     QPushButton *btn_refuse = nullptr;
-    QListWidget *lst_results = nullptr; // today's results of this court, newest first
-    QTabWidget *tab_info = nullptr;     // 提示 and 今日成绩
+    QListWidget *lst_results = nullptr;              // today's results of this court, newest first
+    QList<QJsonObject> m_today;                      // the same, oldest first, as saved
+    QHash<QString, QListWidgetItem *> m_resultItems; // by match id
+    QTabWidget *tab_info = nullptr;                  // 提示 and 今日成绩
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
     bool m_closable = false;

@@ -29,6 +29,9 @@ private slots:
     void start_decidedMatchWithoutItsResult_loggedOnce_data();
     void start_decidedMatchWithoutItsResult_loggedOnce();
     void log_symlink_refused();
+    void csv_cellsNeverFormulas_data();
+    void csv_cellsNeverFormulas();
+    void csv_pastAnHour_hoursMinutesSeconds();
 
 private:
     QString config(const QByteArray &ini = "[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\n");
@@ -206,7 +209,9 @@ void TestResults::session_resultAsPlayed()
     const QStringList rows =
         QString::fromUtf8(sheet.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队 梁伟铿/王昶,丹麦队 安赛龙,0-21 21-0 21-0,中国队 "
+    QCOMPARE(rows[0], QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,"
+                                     "第2局,第3局,胜方,用时,结束时间"));
+    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队,梁伟铿/王昶,丹麦队,安赛龙,0-21,21-0,21-0,"
                                      "梁伟铿/王昶,23:41,2026-12-16 09:23"));
 }
 
@@ -333,6 +338,58 @@ void TestResults::log_symlink_refused()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("root:x:0:0\n"));
+}
+
+void TestResults::csv_cellsNeverFormulas_data()
+{
+    // The same table is sent through the desk page's 下载CSV (tests/browser/results.mjs).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("a link") << R"x(=HYPERLINK("http://x","y"))x"
+                            << R"x("'=HYPERLINK(""http://x"",""y"")")x";
+    QTest::newRow("DDE") << "+cmd|' /C calc'!A0"
+                         << "'+cmd|' /C calc'!A0";
+    QTest::newRow("@") << "@SUM(1)"
+                       << "'@SUM(1)";
+    QTest::newRow("a sum") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("a leading tab") << "\t=1"
+                                   << "'\t=1";
+    QTest::newRow("a leading carriage return") << "\r=1"
+                                               << "\"'\r=1\"";
+    QTest::newRow("a name") << "石宇奇"
+                            << "石宇奇";
+    QTest::newRow("a formula sign inside") << "A=B"
+                                           << "A=B";
+    QTest::newRow("a comma") << "中国,队"
+                             << "\"中国,队\"";
+}
+
+void TestResults::csv_cellsNeverFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(ResultsLog::csvCell(text), cell);
+    // And as it goes into the sheet, in every text column.
+    const QJsonObject side{{"team", text}, {"players", QJsonArray{text}}};
+    const QByteArray sheet = ResultsLog::csv({{{"num", text},
+                                               {"court", text},
+                                               {"event", text},
+                                               {"round", text},
+                                               {"A", side},
+                                               {"B", side},
+                                               {"winner", "A"}}});
+    const QString row = QString::fromUtf8(sheet).section(QStringLiteral("\r\n"), 1, -2);
+    QCOMPARE(row.count(cell), 9);
+}
+
+void TestResults::csv_pastAnHour_hoursMinutesSeconds()
+{
+    const QByteArray sheet =
+        ResultsLog::csv({{{"durationSeconds", 75 * 60 + 30}}, {{"durationSeconds", 23 * 60 + 41}}});
+    const QStringList rows = QString::fromUtf8(sheet).split(QStringLiteral("\r\n"));
+    QCOMPARE(rows[1].section(u',', 12, 12), QStringLiteral("1:15:30"));
+    QCOMPARE(rows[2].section(u',', 12, 12), QStringLiteral("23:41"));
 }
 
 QTEST_MAIN(TestResults)
