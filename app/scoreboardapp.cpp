@@ -222,8 +222,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         // Every result in the court's log, again at every connect: none is lost to a broker
         // that was down or a board that crashed after writing it.
         connect(m_session.get(), &MatchSession::resultLogged, m_broker, &BrokerLink::result);
-        for (const QJsonObject &entry : m_session->results().latest())
-            m_broker->result(entry);
+        m_broker->setResults(m_session->results().latest());
         m_broker->publish(m_session->state());
     }
     // Another court's offer is not this one's.
@@ -273,6 +272,9 @@ void ScoreboardApp::showLinks()
                       : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
         if (m_broker->isDuplicate())
             lines << duplicateText();
+        const QString results = m_broker->resultsNote();
+        if (!results.isEmpty())
+            lines << results;
     }
     m_console->showLinks(lines.join(u'\n'));
 }

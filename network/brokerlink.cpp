@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace {
 
 QString &program()
@@ -27,6 +29,7 @@ BrokerLink::BrokerLink(QObject *parent)
     connect(m_child, &ChildLink::launched, this, &BrokerLink::launched);
     connect(m_child, &ChildLink::received, this, &BrokerLink::handle);
     connect(m_child, &ChildLink::ended, this, &BrokerLink::ended);
+    connect(m_child, &ChildLink::drained, this, &BrokerLink::sendBacklog);
     connect(m_child, &ChildLink::failedToStart, this, [this] {
         m_error = QStringLiteral("无法启动消息发布程序（scoreboard-mqtt）");
         emit statusChanged();
@@ -149,8 +152,22 @@ void BrokerLink::launched()
         m_child->send({{key(Link::kState), m_state}});
     if (!m_reply.isEmpty())
         m_child->send({{key(Link::kReply), m_reply}});
-    for (const QJsonObject &entry : std::as_const(m_results))
-        m_child->send({{key(Link::kResult), entry}});
+    // The results wait for the child's first connect: written at once, a long log would stand
+    // unread in its input over the stuck-child bound.
+    m_backlogDue = true;
+    m_backlog.clear();
+}
+
+void BrokerLink::sendBacklog()
+{
+    const qsizetype before = m_backlog.size();
+    while (!m_backlog.isEmpty() && m_child->pendingBytes() < kBatchBytes) {
+        const QJsonObject entry = m_results.value(m_backlog.takeFirst());
+        if (!entry.isEmpty())
+            m_child->send({{QLatin1String(Link::kResult), entry}});
+    }
+    if (before > 0 && m_backlog.isEmpty())
+        emit statusChanged(); // the console stops saying results wait
 }
 
 void BrokerLink::ended()
@@ -176,13 +193,60 @@ void BrokerLink::reply(const QJsonObject &answer)
     m_child->send({{QLatin1String(Link::kReply), m_reply}});
 }
 
+void BrokerLink::keepResult(const QJsonObject &entry)
+{
+    const QString id = entry.value(QLatin1String("id")).toString();
+    if (id.isEmpty())
+        return;
+    if (!m_results.contains(id)) {
+        if (m_results.size() >= Link::kMaxResults) {
+            // The oldest gives way: a court with a season in its log still sends today's.
+            m_results.remove(m_resultOrder.takeFirst());
+            ++m_resultsDropped;
+        }
+        m_resultOrder.append(id);
+    }
+    m_results.insert(id, entry);
+}
+
+void BrokerLink::setResults(const QList<QJsonObject> &entries)
+{
+    const qsizetype skipped = std::max<qsizetype>(0, entries.size() - Link::kMaxResults);
+    m_resultsDropped += skipped;
+    for (qsizetype i = skipped; i < entries.size(); ++i)
+        keepResult(entries[i]);
+}
+
 void BrokerLink::result(const QJsonObject &entry)
 {
     const QString id = entry.value(QLatin1String("id")).toString();
-    if (id.isEmpty() || (!m_results.contains(id) && m_results.size() >= Link::kMaxResults))
+    if (id.isEmpty())
         return;
-    m_results.insert(id, entry);
+    keepResult(entry);
+    if (m_backlogDue) {
+        emit statusChanged(); // one more waits, and the console says so
+        return;               // handed over with the rest at the child's connect
+    }
+    m_backlog.removeOne(id);
     m_child->send({{QLatin1String(Link::kResult), entry}});
+}
+
+QString BrokerLink::resultsNote() const
+{
+    QStringList notes;
+    if (m_resultsDropped > 0)
+        notes << QStringLiteral("结果未能发送：较早的 %1 条成绩超出发送上限（最新 %2 条）")
+                     .arg(m_resultsDropped)
+                     .arg(Link::kMaxResults);
+    if (m_on && !m_results.isEmpty() && (m_backlogDue || !m_connected)) {
+        const QString why = m_error.isEmpty() ? QStringLiteral("未连接消息服务器") : m_error;
+        notes << QStringLiteral("结果未能发送：%1 条成绩等待发送（%2）")
+                     .arg(m_results.size())
+                     .arg(why);
+    } else if (!m_backlog.isEmpty()) {
+        notes << QStringLiteral("正在发送成绩：还有 %1 条").arg(m_backlog.size());
+    }
+    return notes.join(u'\n');
 }
 
 void BrokerLink::handle(const QJsonObject &m)
@@ -204,7 +268,15 @@ void BrokerLink::handle(const QJsonObject &m)
         return;
     m_connected = m.value(QLatin1String(Link::kConnected)).toBool();
     m_error = m_connected ? QString() : m.value(QLatin1String(Link::kError)).toString().left(200);
-    if (m_connected)
+    if (m_connected) {
         m_child->settled();
+        if (m_backlogDue) {
+            // Newest first: today's results reach the desk before last season's.
+            m_backlogDue = false;
+            m_backlog = m_resultOrder;
+            std::reverse(m_backlog.begin(), m_backlog.end());
+            sendBacklog();
+        }
+    }
     emit statusChanged();
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 
 class ChildLink;
 
@@ -34,6 +35,8 @@ class BrokerLink : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxCourt = 32;
+    // Results handed to the child while it has less than this unread.
+    static constexpr qint64 kBatchBytes = 256 * 1024;
 
     struct Broker
     {
@@ -76,7 +79,13 @@ public:
     // The court's answer to the desk; the last one is said again on every connect.
     void reply(const QJsonObject &answer);
     // A result of the court's log, or its withdrawal: published, and again on every connect.
+    // The newest Link::kMaxResults are kept; a new child is handed them newest first, in batches,
+    // once it says it is connected.
     void result(const QJsonObject &entry);
+    // The whole log at start: only its newest Link::kMaxResults are kept, the rest counted.
+    void setResults(const QList<QJsonObject> &entries);
+    // What the operator should know of the results: those not sent, and why; empty when all went.
+    QString resultsNote() const;
     // The last assignment answered, for a child started afresh.
     void setDeskSeq(qint64 seq) { m_deskSeq = seq; }
 
@@ -90,6 +99,8 @@ private:
     void launched();
     void handle(const QJsonObject &message);
     void ended();
+    void keepResult(const QJsonObject &entry);
+    void sendBacklog();
 
     Broker m_broker;
     bool m_on = false;
@@ -102,4 +113,8 @@ private:
     QJsonObject m_reply;
     qint64 m_deskSeq = 0;
     QHash<QString, QJsonObject> m_results; // by match id: what the child is told again
+    QStringList m_resultOrder;             // their ids, oldest first
+    qsizetype m_resultsDropped = 0;        // older results of the log, beyond the bound
+    bool m_backlogDue = true;              // the child has not been handed the results yet
+    QStringList m_backlog;                 // ids still to hand it, newest first
 };

@@ -126,6 +126,7 @@ void ChildLink::launch()
     m_child = factory() ? factory()() : new ProcessTransport;
     m_child->setParent(this);
     connect(m_child->device(), &QIODevice::readyRead, this, &ChildLink::readLines);
+    connect(m_child->device(), &QIODevice::bytesWritten, this, &ChildLink::drained);
     connect(m_child, &ChildTransport::ended, this, &ChildLink::childEnded);
     connect(m_child, &ChildTransport::failedToStart, this, &ChildLink::failedToStart);
     m_heard = now();
@@ -172,6 +173,11 @@ void ChildLink::send(const QJsonObject &message)
         return;
     }
     device->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+}
+
+qint64 ChildLink::pendingBytes() const
+{
+    return m_child ? m_child->device()->bytesToWrite() : 0;
 }
 
 void ChildLink::readLines()

@@ -52,6 +52,9 @@ public:
     // it has not within Link::kGoodbyeMs). Either way the link is free at once.
     void stop(bool goodbye = false);
     void send(const QJsonObject &message);
+    // What the child has not read yet, in bytes: a long backlog goes over in batches below the
+    // stuck-child bound.
+    qint64 pendingBytes() const;
     // The child works: the next restart comes after the shortest pause again.
     void settled();
     qint64 processId() const;
@@ -60,6 +63,8 @@ signals:
     // A new child: the owner sends what it must hear first.
     void launched();
     void received(const QJsonObject &message);
+    // The child read some of what it was sent.
+    void drained();
     // The child is gone; another follows after the pause.
     void ended();
     void failedToStart();

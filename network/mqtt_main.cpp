@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -199,8 +200,14 @@ public:
                                        ? QByteArray()
                                        : QJsonDocument(entry).toJson(QJsonDocument::Compact);
         const std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_results.count(topic) && m_results.size() >= size_t(Link::kMaxResults))
-            return;
+        if (!m_results.count(topic)) {
+            if (m_results.size() >= size_t(Link::kMaxResults)) {
+                // The oldest gives way: the newest results are the ones the desk waits for.
+                m_results.erase(m_resultOrder.front());
+                m_resultOrder.pop_front();
+            }
+            m_resultOrder.push_back(topic);
+        }
         m_results[topic] = payload;
         if (m_connected)
             m_main->publish(topic, payload);
@@ -361,6 +368,7 @@ private:
     qint64 m_deskSeq;
     QByteArray m_reply;                         // the court's last answer
     std::map<QByteArray, QByteArray> m_results; // topic -> the result, or empty: withdrawn
+    std::deque<QByteArray> m_resultOrder;       // the same topics, oldest first
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::thread m_connector;

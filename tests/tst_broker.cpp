@@ -34,6 +34,8 @@ private slots:
     void hostileClient_endedAndStartedAgain_data();
     void hostileClient_endedAndStartedAgain();
     void desk_hostileAssignmentsRefused_boardUnchanged();
+    void longLog_newestResultsReachTheBroker_data();
+    void longLog_newestResultsReachTheBroker();
 
 private:
     static QString notice(const BoardFixture &b)
@@ -498,6 +500,77 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
     QVERIFY(!b.app->session()->offer());
     QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
     QCOMPARE(b.app->session()->state().match.id, QStringLiteral("MS-SF-1"));
+    broker.kill();
+    broker.waitForFinished();
+}
+
+void TestBroker::longLog_newestResultsReachTheBroker_data()
+{
+    QTest::addColumn<int>("logged");   // results in the court's log at start
+    QTest::addColumn<int>("padBytes"); // each one's size, near enough
+    QTest::addColumn<int>("dropped");  // the oldest, beyond what is kept to send
+    QTest::newRow("a season: 2,100 results") << 2100 << 0 << 100;
+    QTest::newRow("over 1 MiB of results") << 1500 << 1000 << 0;
+}
+
+void TestBroker::longLog_newestResultsReachTheBroker()
+{
+    QFETCH(int, logged);
+    QFETCH(int, padBytes);
+    QFETCH(int, dropped);
+    QVERIFY2(!QStringLiteral(MOSQUITTO).isEmpty(), "mosquitto missing; scripts/test installs it");
+    QTemporaryDir dir;
+    QProcess broker;
+    const Desk desk{startBroker(broker, dir, "allow_anonymous true\n"), {}};
+    QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
+
+    BoardFixture b;
+    {
+        QFile log(ResultsLog::beside(b.path()));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        const QByteArray pad(padBytes, 'x');
+        for (int i = 1; i <= logged; ++i)
+            log.write(R"({"id":"M)" + QByteArray::number(i) +
+                      R"(","court":"3","games":[[21,0],[21,0]],"winner":"A","pad":")" + pad +
+                      "\"}\n");
+    }
+    b.openShown("[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\nBrokerHost=127.0.0.1\n"
+                "BrokerPort=" +
+                QByteArray::number(desk.port) + "\n");
+    BrokerLink *link = b.app->brokerLink();
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
+    const qint64 child = link->processId();
+    // The newest of the log went first; the console says what was not sent.
+    QTRY_COMPARE(desk.retained(QStringLiteral("badminton/results/3/M%1").arg(logged))
+                     .value(QLatin1String("id"))
+                     .toString(),
+                 QStringLiteral("M%1").arg(logged));
+    QTRY_VERIFY(link->resultsNote().isEmpty() == (dropped == 0));
+    if (dropped > 0)
+        QVERIFY2(link->resultsNote().contains(QStringLiteral("较早的 %1 条").arg(dropped)),
+                 qPrintable(link->resultsNote()));
+
+    // A match played now reaches the broker.
+    for (const char *side : {"Act_A_inc", "Act_A_inc"}) {
+        b.trigger(QLatin1String(side), 21);
+        b.trigger(QStringLiteral("Action_NextJu"));
+    }
+    const QString id = b.app->session()->results().latest().constLast().value("id").toString();
+    QVERIFY(id.startsWith(QStringLiteral("3-")));
+    QTRY_COMPARE(desk.retained(QStringLiteral("badminton/results/3/") + id)
+                     .value(QLatin1String("id"))
+                     .toString(),
+                 id);
+    // Every kept result is on the broker, and the child was never killed for a full input.
+    QTRY_VERIFY(link->resultsNote().isEmpty() == (dropped == 0));
+    QCOMPARE(link->processId(), child);
+    QProcess sub;
+    sub.start(QStringLiteral("mosquitto_sub"),
+              {"-h", "127.0.0.1", "-p", QString::number(desk.port), "-t", "badminton/results/3/+",
+               "-W", "3", "-F", "%t"});
+    sub.waitForFinished(10000);
+    const int expected = std::min(logged, int(Link::kMaxResults)) + 1;
+    QCOMPARE(sub.readAllStandardOutput().count('\n'), expected);
     broker.kill();
     broker.waitForFinished();
 }
