@@ -72,7 +72,7 @@ try {
     const toNotice = [];
     const toDesk = [];
     for (let i = 0; i < benchRuns; ++i) {
-      const m = { ...matches[7], num: `B${i}`, id: `B${i}`, seq: Date.now() * 10 + i };
+      const m = { ...matches[7], num: `B${i}`, id: `B${i}`, seq: Date.now() + i };
       const waiting = b.send('waitoffer');
       const t0 = Date.now();
       await desk.publishAsync('badminton/courts/8/next', JSON.stringify(m), { qos: 1, retain: true });
@@ -106,12 +106,13 @@ try {
     fs.writeFileSync(bad, [`90,男子单打,决赛,中国队,${'张'.repeat(65)},丹麦队,安赛龙,21`,
       '91,男子单打,决赛,中国队,<b>石宇奇</b>,丹麦队,安赛龙,21', '92,男子双打,决赛,中国队,甲/乙/丙,丹麦队,丁/戊,21',
       '93,男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,11', ',男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,21',
-      '31,男子单打,半决赛,中国队,石宇奇,丹麦队,安赛龙,21', '94,男子单打'].join('\n'));
+      '31,男子单打,半决赛,中国队,石宇奇,丹麦队,安赛龙,21', '94,男子单打',
+      '95,男子单打,决赛,中国队,石宇\u202E奇,丹麦队,安赛龙,21', '96,男子单打,决赛,中国队,石宇奇,丹麦\u2028队,安赛龙,21'].join('\n'));
     await (await page.$('#csv')).uploadFile(bad);
-    await until('the bad lines named', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.split('\n').length === 7));
+    await until('the bad lines named', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.split('\n').length === 9));
     const rows = await page.evaluate(() => document.querySelectorAll('#order tbody tr').length);
     if (rows !== 12) fail(`bad lines imported: ${rows} matches`);
-    console.log('7 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns): each named, none imported');
+    console.log('9 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns, U+202E, U+2028): each named, none imported');
     for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
     for (const b of boards.values()) {
       const m = matches[Number(b.court) - 1];
@@ -193,6 +194,21 @@ try {
     });
     if (undone.names.A !== '旧4A' || undone.names.B !== '旧4B' || undone.match.id !== '') fail(`court 4 after Ctrl+Z: ${JSON.stringify(undone.names)} ${undone.match.id}`);
     console.log('court 4: Ctrl+Z brings back the match before and its names');
+
+    // Another desk numbered court 4's assignment an hour ahead of this desk's clock: the page
+    // learns it from the court's answer and numbers its own above it, so the court takes it.
+    const ahead = { ...matches[7], id: 'M98', num: '98', seq: Date.now() + 3600 * 1000 };
+    await desk.publishAsync('badminton/courts/4/next', JSON.stringify(ahead), { qos: 1, retain: true });
+    await until('court 4 offered #98', 10, async () => (await offer(four)).startsWith('下一场 #98 '));
+    await four.send('accept');
+    const second = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    await until('the accepted answer of court 4 at the page', 10, () => second.evaluate((seq) => courts.get('4')?.answeredSeq === seq, ahead.seq));
+    await until('court 4 to choose for #34', 10, () => second.evaluate(() => !!document.querySelector('#order tr[data-id="M34"] .to option[value="4"]')));
+    await second.select('#order tr[data-id="M34"] .to', '4');
+    await second.click('#order tr[data-id="M34"] .assign');
+    await until('court 4 offered #34 after #98', 10, async () => (await offer(four)).startsWith('下一场 #34 '));
+    await second.close();
+    console.log('court 4 answered a number an hour ahead: the page numbered its next above it, and the court took it');
     await desk.endAsync();
 
     if (process.env.DESK_SHOT) {

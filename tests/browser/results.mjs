@@ -70,6 +70,25 @@ function readCsv(text) {
   return rows;
 }
 
+// The results sheet as 下载CSV saves it: its file and its rows, as a spreadsheet reads them.
+let downloadsMade = 0;
+async function downloadSheet(on) {
+  const downloads = path.join(hall.work, `downloads${++downloadsMade}`);
+  fs.mkdirSync(downloads);
+  const cdp = await on.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await on.click('#showResults');
+  await on.click('#downloadCsv');
+  const file = await until('the CSV downloaded', 10, () => {
+    const done = fs.readdirSync(downloads).filter((f) => f.endsWith('.csv'));
+    return done.length ? path.join(downloads, done[0]) : null;
+  });
+  await on.click('#showPlay');
+  const bytes = fs.readFileSync(file);
+  if (bytes[0] !== 0xef || bytes[1] !== 0xbb || bytes[2] !== 0xbf) fail('the CSV has no BOM');
+  return { file, rows: readCsv(bytes.subarray(3).toString('utf8')) };
+}
+
 try {
   if (benchRuns > 0) {
     // Court 10 at 21 : 0, 21 : 0 waiting for its deciding 下一局; Ctrl+Z takes it back each time.
@@ -115,26 +134,18 @@ try {
     console.log('3 matches on courts 7, 8, 9: 3 results at the desk, each its board\'s games and winner and its log\'s line');
 
     // The sheet downloaded as a spreadsheet program opens it.
-    const downloads = path.join(hall.work, 'downloads');
-    fs.mkdirSync(downloads);
-    const cdp = await page.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    await page.click('#showResults');
-    await page.click('#downloadCsv');
-    const file = await until('the CSV downloaded', 10, () => {
-      const done = fs.readdirSync(downloads).filter((f) => f.endsWith('.csv'));
-      return done.length ? path.join(downloads, done[0]) : null;
-    });
-    const bytes = fs.readFileSync(file);
-    if (bytes[0] !== 0xef || bytes[1] !== 0xbb || bytes[2] !== 0xbf) fail('the CSV has no BOM');
-    const rows = readCsv(bytes.subarray(3).toString('utf8'));
+    const { file, rows } = await downloadSheet(page);
     if (rows.length !== 4) fail(`the CSV has ${rows.length - 1} results, not 3`);
+    if (rows[0].join(',') !== '场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,胜方,用时,结束时间') fail(`the CSV's header: ${rows[0]}`);
     const court8 = rows.find((r) => r[1] === '8');
-    if (!court8 || court8[0] !== '58' || court8[2] !== '男子双打' || court8[4] !== '中国队 梁伟铿/王昶' || court8[5] !== '丹麦队 阿斯特鲁普/拉斯穆森' ||
-        court8[6] !== '0-21 21-0 0-21' || court8[7] !== '丹麦队 阿斯特鲁普/拉斯穆森') fail(`court 8 in the CSV: ${court8}`);
-    console.log(`the desk's CSV: a BOM, 3 rows, the Chinese names as played (${path.basename(file)})`);
-    if (process.env.RESULTS_SHOT) await page.screenshot({ path: process.env.RESULTS_SHOT });
-    await page.click('#showPlay');
+    if (!court8 || !isDeepStrictEqual(court8.slice(0, 12), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
+      '0-21', '21-0', '0-21', '阿斯特鲁普/拉斯穆森'])) fail(`court 8 in the CSV: ${court8}`);
+    console.log(`the desk's CSV: a BOM, 3 rows, a column a game, the Chinese names as played (${path.basename(file)})`);
+    if (process.env.RESULTS_SHOT) {
+      await page.click('#showResults');
+      await page.screenshot({ path: process.env.RESULTS_SHOT });
+      await page.click('#showPlay');
+    }
 
     // The paths a result can take, one court each; every row ends with the desk equal to the log.
     const rowsTable = [
@@ -194,6 +205,42 @@ try {
     if (total !== 9) fail(`after the broker lost everything the desk shows ${total} results, not 9`);
     console.log('the broker started again without persistence: all 9 results back at the desk from the boards\' logs');
 
+    // More of the day than the broker queues for one subscriber (max_queued_messages 1000): 1,500
+    // retained results from three courts, and a desk page opened afterwards holds every one.
+    const day = [];
+    for (const c of [10, 11, 12]) {
+      const court = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: String(c), password: `court-${c}-pw` });
+      const sent = [];
+      for (let i = 0; i < 500; ++i) {
+        const id = `D${c}-${i}`;
+        day.push([c, id]);
+        sent.push(court.publishAsync(`badminton/results/${c}/${id}`, JSON.stringify({ id, num: String(1000 + i), court: String(c),
+          A: { team: '中国队', players: [`甲${i}`] }, B: { team: '丹麦队', players: [`乙${i}`] }, games: [[21, 15], [21, 19]], winner: 'A',
+          format: 21, durationSeconds: 1800, ended: new Date().toISOString() }), { qos: 1, retain: true }));
+      }
+      await Promise.all(sent);
+      await court.endAsync();
+    }
+    await page.close();
+    page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    await until('a fresh desk page holds all 1,509 results', 20, () => page.evaluate(() => results.size === 1509));
+    const { rows: dayRows } = await downloadSheet(page);
+    if (dayRows.length !== 1510) fail(`the day's CSV has ${dayRows.length - 1} results, not 1,509`);
+    console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds and downloads all 1,509');
+    // Taken off the broker again, so the rows below start from the nine matches played: live,
+    // 100 at a time, each batch taken by the page before the next (the broker's queue again).
+    for (const c of [10, 11, 12]) {
+      const court = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: String(c), password: `court-${c}-pw` });
+      const ids = day.filter(([at]) => at === c).map(([, id]) => id);
+      for (let i = 0; i < ids.length; i += 100) {
+        await Promise.all(ids.slice(i, i + 100).map((id) => court.publishAsync(`badminton/results/${c}/${id}`, '', { qos: 1, retain: true })));
+        await until(`court ${c}'s results withdrawn to ${i + 100}`, 20, () => page.evaluate((gone) => gone.every((id) => !results.has(id)),
+          ids.slice(i, i + 100).map((id) => `${c}/${id}`)));
+      }
+      await court.endAsync();
+    }
+    await until('the day\'s 1,500 withdrawn from the page', 20, () => page.evaluate(() => results.size === 9));
+
     // A board's user sending what a hostile board would, on its own court's results: the page
     // skips what it cannot use, draws names as text, keeps its bound, and goes on.
     const hostile = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: '12', password: 'court-12-pw' });
@@ -224,6 +271,55 @@ try {
       text: document.querySelector('#sheet tbody').textContent,
     }));
     if (drawn.images !== 0 || !drawn.text.includes(markup) || (await page.title()) !== title) fail('markup in a result was drawn as markup');
+
+    // One bad field from one court blanks nothing: values whose toString is no function, in a
+    // result, a state and a reply; the sheet, the cards and 下载CSV go on, and the court is named.
+    const poison = { toString: 1 };
+    await hostile.publishAsync('badminton/results/12/X1', JSON.stringify({ id: 'X1', num: '71', games: poison, durationSeconds: poison, winner: 'A',
+      A: { team: poison, players: [poison, '甲'] }, ended: poison }), { qos: 1, retain: true });
+    await hostile.publishAsync('badminton/courts/12/state', JSON.stringify({ phase: 'playing', points: { A: poison, B: poison }, games: poison,
+      names: { A: poison }, match: { num: poison } }), { qos: 1, retain: true });
+    await hostile.publishAsync('badminton/courts/12/reply', JSON.stringify({ id: 'X', seq: 5, status: poison, reason: poison }), { qos: 1, retain: true });
+    // Court 12 writes a result on court 4's sheet in its payload; the topic is court 12's.
+    await hostile.publishAsync('badminton/results/12/M37', JSON.stringify({ id: 'M37', num: '37', court: '4', winner: 'A', games: [[21, 0], [21, 0]],
+      A: { team: '假队', players: ['假冠军'] }, B: { team: '丹麦队', players: ['安赛龙'] } }), { qos: 1, retain: true });
+    // Names a spreadsheet would run as formulas; the court's console writes its sheet by the same
+    // rule (core/tests/tst_results.cpp).
+    const formulas = ['=HYPERLINK("http://x","y")', "+cmd|' /C calc'!A0", '@SUM(1)', '-2+3', '\t=1'];
+    await hostile.publishAsync('badminton/results/12/X2', JSON.stringify({ id: 'X2', num: formulas[0], event: formulas[1], round: formulas[2],
+      A: { team: formulas[3], players: [formulas[4]] }, B: { team: formulas[0], players: [formulas[1]] }, winner: 'B', games: [[0, 21], [0, 21]] }), { qos: 1, retain: true });
+    for (const later of [false, true]) {
+      // The page open all along, then one opened afterwards.
+      const on = later ? await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html')) : page;
+      await on.bringToFront(); // a page in the background draws nothing
+      await until('the bad messages taken', 10, () => on.evaluate(() => results.has('12/X1') && results.has('12/X2') && results.has('12/M37')));
+      // The page opened afterwards reads court after court: all of them, as the first holds them.
+      const expected = await page.evaluate(() => results.size);
+      await until('every result drawn on the sheet', 10, () => on.evaluate((n) => results.size === n && document.querySelectorAll('#sheet tbody tr').length === n, expected));
+      await until('court 12 named for its bad messages', 10, () => on.evaluate(() => document.getElementById('skipped').textContent.includes('场地12')));
+      const sheet = await on.evaluate(() => ({
+        rows: document.querySelectorAll('#sheet tbody tr').length,
+        size: results.size,
+        courts: document.querySelectorAll('.court .now').length,
+        forged: [...document.querySelectorAll('#sheet tbody tr')].map((tr) => [...tr.children].map((td) => td.textContent)).find((r) => r.includes('假冠军')),
+      }));
+      if (sheet.rows !== sheet.size) fail(`the sheet shows ${sheet.rows} of ${sheet.size} results`);
+      const named = await on.evaluate(() => document.getElementById('skipped').textContent);
+      if (!named.includes('场地12')) fail(`the page does not name court 12 for its bad messages: "${named}"`);
+      if (!sheet.forged || sheet.forged[1] !== '12') fail(`court 12's payload put its result on court ${sheet.forged && sheet.forged[1]}`);
+      const { rows: csvRows } = await downloadSheet(on);
+      if (csvRows.length !== sheet.size + 1) fail(`下载CSV wrote ${csvRows.length - 1} of ${sheet.size} results`);
+      const x2 = csvRows.find((r) => r.includes("'=HYPERLINK(\"http://x\",\"y\")"));
+      const want = ["'=HYPERLINK(\"http://x\",\"y\")", "'+cmd|' /C calc'!A0", "'@SUM(1)", "'-2+3", "'\t=1"];
+      if (!x2 || !want.every((w) => x2.includes(w)) || x2.some((cell) => /^[=+\-@\t\r]/.test(cell))) fail(`formulas in the CSV: ${JSON.stringify(x2)}`);
+      if (later) await on.close();
+    }
+    await page.bringToFront();
+    console.log('values whose toString is no function in a result, a state and a reply: every row, card and 下载CSV still there');
+    console.log('court 12 saying court 4 in its payload: shown on court 12, the topic\'s');
+    console.log('names starting =, +, -, @ or a tab: each cell in 下载CSV behind an apostrophe');
+    for (const id of ['X1', 'X2', 'M37']) await hostile.publishAsync(`badminton/results/12/${id}`, '', { qos: 1, retain: true });
+    await until('the bad results withdrawn', 10, () => page.evaluate(() => !results.has('12/X1') && !results.has('12/M37')));
     // A flood of results: the page keeps its bound of 2,000. Sent 100 at a time, each batch
     // taken by the page before the next: the broker queues at most 1,000 messages for a slow
     // reader and drops the rest, which is the broker's bound, not the page's.
