@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "core/matchsession.h"
 #include "windows/application.h"
 #include "windows/untset.h"
 #include "windows/widgets/colorpicker.h"
@@ -34,6 +35,7 @@ private slots:
     void firstOpening_defaults();
     void createdOnce_keptWhenHidden();
     void cancel_keepsEditsInBoxes_leavesBoardAndFile();
+    void desksMatchAccepted_dialogShowsIt_okKeepsIt();
     void ok_unchanged_rewritesEveryKey_resetsServe();
     void ok_appliesToBoardAtOnce();
     void ok_unnamedColourAndOutOfRangeShare_writtenAsShown();
@@ -123,6 +125,44 @@ void TestSettings::cancel_keepsEditsInBoxes_leavesBoardAndFile()
     QCOMPARE(readAll(b.path()), file);
     openDialog();
     QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("Wang"));
+}
+
+void TestSettings::desksMatchAccepted_dialogShowsIt_okKeepsIt()
+{
+    b.open("[SYS]\r\nname1=Li\r\nname2=Wang\r\nTerm1=旧队\r\nMatchName=旧比赛\r\n\r\n");
+    Tfrm_set *dialog = openDialog();
+    // The operator's own edit, cancelled: kept, as ever.
+    input<QSpinBox>(dialog, "nb_rest")->setValue(90);
+    input<QPushButton>(dialog, "btn_back")->click();
+    MatchSession *session = b.app->session();
+    session->receiveOffer(R"({"seq": 7, "id": "MS-SF-1", "num": "37", "event": "男子单打",
+        "round": "半决赛", "format": 15, "A": {"team": "中国队", "players": ["石宇奇"]},
+        "B": {"team": "丹麦队", "players": ["安赛龙"]}})");
+    b.trigger("Action_accept");
+    QCOMPARE(session->settings().name1, QStringLiteral("石宇奇"));
+
+    openDialog();
+    QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("石宇奇"));
+    QCOMPARE(input<QLineEdit>(dialog, "name2")->text(), QStringLiteral("安赛龙"));
+    QCOMPARE(input<QLineEdit>(dialog, "term1")->text(), QStringLiteral("中国队"));
+    QCOMPARE(input<QLineEdit>(dialog, "MatchName")->text(), QStringLiteral("男子单打 半决赛"));
+    QCOMPARE(input<QComboBox>(dialog, "cbb_points")->currentIndex(), 1);
+    QCOMPARE(input<QSpinBox>(dialog, "nb_rest")->value(), 90);
+    // 确定 for a colour, or just Enter: the accepted match keeps its players.
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(session->settings().name1, QStringLiteral("石宇奇"));
+    QCOMPARE(session->settings().Term2, QStringLiteral("丹麦队"));
+    QCOMPARE(session->settings().RestSeconds, 90);
+    QCOMPARE(session->state().match.num, QStringLiteral("37"));
+
+    // Undone: the names before, in the board and in the dialog alike.
+    b.trigger("Action_undo");
+    QCOMPARE(session->settings().name1, QStringLiteral("Li"));
+    openDialog();
+    QCOMPARE(input<QLineEdit>(dialog, "name1")->text(), QStringLiteral("Li"));
+    QCOMPARE(input<QLineEdit>(dialog, "MatchName")->text(), QStringLiteral("旧比赛"));
+    input<QPushButton>(dialog, "btn_ok")->click();
+    QCOMPARE(session->settings().name1, QStringLiteral("Li"));
 }
 
 void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()

@@ -149,6 +149,10 @@ void Tfrmmain::showEvent(QShowEvent *event)
 
 void Tfrmmain::settingsApplied(const BoardSettings &v)
 {
+    // What changed without the dialog (the desk's match, its undo) goes into its inputs too.
+    if (frm_set)
+        frm_set->takeChanges(m_dialogBase, v);
+    m_dialogBase = v;
     p_set(v);
     m_board->showSettings(v);
     if (frm_console)
@@ -547,6 +551,7 @@ void Tfrmmain::Action_setExecute()
         values.PauseSeconds = m_session->settings().PauseSeconds;
         values.RestSeconds = m_session->settings().RestSeconds;
         frm_set = new Tfrm_set(values, this);
+        m_dialogBase = m_session->settings();
         connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
     }

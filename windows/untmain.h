@@ -115,6 +115,7 @@ private:
     RemoteFacts m_remoteFacts;
     QPointer<Tfrm_info> frm_info;
     QPointer<Tfrm_set> frm_set;
+    BoardSettings m_dialogBase; // the settings in force when the dialog last took them
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
     QPointer<Tfrm_console> frm_console;

@@ -272,6 +272,26 @@ void Tfrm_set::FormCreate(const BoardSettings &values)
     cbb_mode->setEnabled(false);
 }
 
+void Tfrm_set::takeChanges(const BoardSettings &before, const BoardSettings &after)
+{
+    if (before.fqqat1 != after.fqqat1)
+        rbg_fqqGroup->button(after.fqqat1 ? 0 : 1)->setChecked(true);
+    if (before.Points != after.Points)
+        cbb_points->setCurrentIndex(after.Points == 15 ? 1 : 0);
+    for (const auto &b : kTexts) {
+        if (before.*b.value != after.*b.value)
+            (this->*b.input)->setText(after.*b.value);
+    }
+    for (const auto &b : kNumbers) {
+        if (before.*b.value != after.*b.value)
+            (this->*b.input)->setValue(after.*b.value);
+    }
+    for (const auto &b : kColours) {
+        if (before.*b.value != after.*b.value)
+            (this->*b.input)->setValue(after.*b.value);
+    }
+}
+
 BoardSettings Tfrm_set::settings() const
 {
     BoardSettings v;

@@ -15,8 +15,9 @@ class QRadioButton;
 class QSpinBox;
 
 // The settings dialog. Its inputs are filled once, at creation; afterwards they keep whatever the
-// operator left in them, cancelled edits included. OK hands the edited settings over by
-// confirmed(); whoever owns them writes and applies them. Enter is OK, Esc is Cancel.
+// operator left in them, cancelled edits included, and take only what the board changed itself. OK
+// hands the edited settings over by confirmed(); whoever owns them writes and applies them. Enter
+// is OK, Esc is Cancel.
 template <class Input, class Value> struct Binding;
 
 class Tfrm_set : public QDialog
@@ -30,6 +31,10 @@ public:
     // The format of the match in play: shown beside the choice whenever the two differ, as a
     // chosen format waits for the next reset.
     void setMatchPoints(int points);
+    // The settings in force changed from before to after by something other than these inputs
+    // (the desk's match accepted, or that undone): the inputs take what changed, and keep the
+    // operator's own edits elsewhere, so OK never writes back names the board no longer shows.
+    void takeChanges(const BoardSettings &before, const BoardSettings &after);
 
     void btn_okClick();
     void btn_backClick();

@@ -14,7 +14,7 @@ probe=$2
 shift 2
 wms=("$@")
 [ ${#wms[@]} -gt 0 ] || wms=(openbox metacity)
-for tool in Xvfb xdotool xwininfo import "${wms[@]}"; do
+for tool in Xvfb xdotool xwininfo import mosquitto_pub /usr/sbin/mosquitto "${wms[@]}"; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool missing; scripts/test installs it" >&2; exit 1; }
 done
 
@@ -218,6 +218,55 @@ settings_ok_applies() {
     stop_app
 }
 
+# Debian's Mosquitto on a free loopback port: sets broker_port, broker_pid.
+broker_port='' broker_pid=''
+start_broker() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        broker_port=$((20000 + RANDOM % 30000))
+        printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$broker_port" >"$work/mosquitto.conf"
+        /usr/sbin/mosquitto -c "$work/mosquitto.conf" >/dev/null 2>&1 &
+        broker_pid=$!
+        busy+=("$broker_pid")
+        if until_true 5 mosquitto_pub -h 127.0.0.1 -p "$broker_port" -t probe -n 2>/dev/null; then return 0; fi
+        kill "$broker_pid" 2>/dev/null || true
+    done
+    fail "mosquitto could not listen on any port tried"
+}
+
+# The desk's match accepted with the settings dialog made before it: opening 设置 again shows the
+# desk's names, and 确定 (Enter) keeps them instead of writing the old ones back over the match.
+settings_after_desks_match() {
+    start_broker
+    start_app Color_Score=-65536 name1=旧名甲 name2=旧名乙 Term1=旧队 Court=3 BrokerHost=127.0.0.1 \
+        "BrokerPort=$broker_port"
+    keys Menu
+    sleep 0.5
+    keys Up Up Up Return # 设置
+    until_true 5 visible_window '^设置$' || fail "the settings dialog did not open"
+    keys Escape
+    until_true 5 bash -c "! xdotool search --onlyvisible --name '^设置\$' >/dev/null 2>&1" ||
+        fail "Esc did not close the settings dialog"
+    mosquitto_pub -h 127.0.0.1 -p "$broker_port" -t badminton/courts/3/next -r -q 1 -m \
+        '{"seq":7,"id":"MS-SF-1","num":"37","event":"男子单打","round":"半决赛","format":21,"A":{"team":"中国队","players":["石宇奇"]},"B":{"team":"丹麦队","players":["安赛龙"]}}'
+    accept_offer() { keys ctrl+alt+m && file_has name1=石宇奇; }
+    until_true 15 accept_offer || fail "the desk's match was not accepted with Ctrl+Alt+M"
+    keys Menu
+    sleep 0.5
+    keys Up Up Up Return # 设置
+    until_true 5 visible_window '^设置$' || fail "the settings dialog did not open again"
+    sleep 0.3
+    keys Return # 确定
+    until_true 5 bash -c "! xdotool search --onlyvisible --name '^设置\$' >/dev/null 2>&1" ||
+        fail "Enter did not confirm the settings dialog"
+    until_true 5 file_has Color_B_J=-16711681 || fail "确定 wrote no settings"
+    file_has name1=石宇奇 || fail "确定 wrote the old names over the desk's match: $(grep name1 "$home/Documents/config.ini")"
+    file_has Term1=中国队 || fail "确定 wrote the old team over the desk's match"
+    file_has Match_Id=MS-SF-1 || fail "the desk's match is gone"
+    stop_app
+    kill "$broker_pid" 2>/dev/null || true
+}
+
 fifteen_point_game() {
     start_app Points=15 PauseSeconds=0 RestSeconds=0 Color_Score=-65536
     times 13 ctrl+b
@@ -355,6 +404,7 @@ for wm in "${wms[@]}"; do
     settings_ok_applies
     if [ "$wm" = "${wms[0]}" ]; then
         held_key_counts_once
+        settings_after_desks_match
         fifteen_point_game
         undo_and_redo
         crash_after_undone_game
