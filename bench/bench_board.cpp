@@ -2,6 +2,9 @@
 //
 //   bench_board keys N        key event -> changed label painted, N presses
 //   bench_board record N      Ctrl+J -> game recorded, file written, board painted, N records
+//   bench_board recordlog N   the deciding Ctrl+J -> result logged, board painted, with 100,000
+//                             of today's results in the court's log and the console shown
+//                             (two screens); each taken back with Ctrl+Z, N times
 //   bench_board settings N    OK in the settings dialog -> file written, board re-applied, N times
 //   bench_board firstframe    build the board, exit at its first painted frame
 //   bench_board bare          a bare full-screen QWidget, exit at its first painted frame
@@ -13,6 +16,7 @@
 //                             its first painted frame (the floor beside "firstframe")
 #include "app/scoreboardapp.h"
 #include "core/matchsession.h"
+#include "core/resultslog.h"
 #include "network/brokerlink.h"
 #include "network/remotelink.h"
 #include "windows/application.h"
@@ -20,6 +24,7 @@
 #include "windows/widgets/shapes.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -431,6 +436,51 @@ int benchRecord(const QString &config, int n)
     return 0;
 }
 
+int benchRecordLog(const QString &config, int n)
+{
+    {
+        QFile log(ResultsLog::beside(config));
+        if (!log.open(QIODevice::WriteOnly))
+            return 1;
+        const QByteArray ended = ResultsLog::isoTime(QDateTime::currentMSecsSinceEpoch()).toUtf8();
+        for (int i = 0; i < 100000; ++i)
+            log.write(R"({"id":"L)" + QByteArray::number(i) +
+                      R"(","court":"3","A":{"team":"中国队","players":["石宇奇"]},)"
+                      R"("B":{"team":"丹麦队","players":["安赛龙"]},"games":[[21,17],[21,19]],)"
+                      R"("winner":"A","durationSeconds":2400,"ended":")" +
+                      ended + "\"}\n");
+    }
+    auto w = shownBoard(config);
+    if (!w.app->console())
+        std::fprintf(stderr, "no console: give two screens\n");
+    QAction *aInc = w->findChild<QAction *>(QStringLiteral("Act_A_inc"));
+    for (int game = 0; game < 2; ++game) {
+        for (int p = 0; p < 21; ++p)
+            aInc->trigger();
+        if (game == 0)
+            w->findChild<QAction *>(QStringLiteral("Action_NextJu"))->trigger();
+    }
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        w->activateWindow();
+        settle();
+        const auto t0 = Clock::now();
+        press(w.get(), Qt::Key_J, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        release(w.get(), Qt::Key_J, Qt::ControlModifier);
+        if (!w->session()->match().matchDecided()) {
+            std::fprintf(stderr, "Ctrl+J decided nothing\n");
+            return 1;
+        }
+        samples.push_back(micros(t0, t1));
+        press(w.get(), Qt::Key_Z, Qt::ControlModifier);
+        release(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    report("record_deciding_long_log", samples);
+    return 0;
+}
+
 int benchSettings(const QString &config, int n)
 {
     auto w = shownBoard(config);
@@ -504,6 +554,8 @@ int main(int argc, char *argv[])
         return benchBroker(config, n);
     if (mode == QLatin1String("record"))
         return benchRecord(config, n);
+    if (mode == QLatin1String("recordlog"))
+        return benchRecordLog(config, n);
     if (mode == QLatin1String("settings"))
         return benchSettings(config, n);
     if (mode == QLatin1String("firstframe")) {

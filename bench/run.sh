@@ -28,6 +28,9 @@ keys_uhd=$(run "$uhd" keys 2000)
 label_hd=$(run "$hd" label 2000)
 label_uhd=$(run "$uhd" label 2000)
 record=$(run "$hd" record 300)
+# The board and its console (a laptop and a TV), 100,000 of today's results in the court's log.
+printf '{"screens":[{"name":"L","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},{"name":"TV","x":1366,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' >"$tmp/two.json"
+record_log=$(run "offscreen:configfile=$tmp/two.json" recordlog 50)
 remote_run=$(run "$hd" remote 100) # both figures from one run
 remote=$(grep remote_to_paint <<<"$remote_run")
 remote_keys=$(grep key_to_paint_same_run <<<"$remote_run")
@@ -114,6 +117,7 @@ for d in offer accept; do
 done
 echo "| The deciding 下一局 to its result on the desk page, 12 boards | $(field median_ms <<<"$result") ms | $(field p99_ms <<<"$result") ms | ≤ 1 s |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
+echo "| … the deciding one, 100,000 of today's results logged, console shown | $(ms "$(field median_us <<<"$record_log")") | $(ms "$(field p99_us <<<"$record_log")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"
 echo "| Peak memory, board / bare window | $br KiB / $ar KiB = $(ratio "$br" "$ar") | | ≤ 1.3× |"
