@@ -41,6 +41,7 @@
 #include <QWebSocket>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -449,6 +450,8 @@ int benchRecordLog(const QString &config, int n)
                       R"("B":{"team":"丹麦队","players":["安赛龙"]},"games":[[21,17],[21,19]],)"
                       R"("winner":"A","durationSeconds":2400,"ended":")" +
                       ended + "\"}\n");
+        log.flush();
+        ::fsync(log.handle()); // a day's log is on the disk already, not in the page cache
     }
     auto w = shownBoard(config);
     if (!w.app->console())
