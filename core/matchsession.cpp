@@ -508,6 +508,7 @@ void MatchSession::acceptOffer()
     m_match.reset();
     m_match.takeFormat(values.Points);
     m_match.placeServe(values.fqqat1);
+    m_swapped = false; // a new match starts with side A on the left, whatever ends the last one
     m_identity =
         std::make_shared<const MatchIdentity>(MatchIdentity{a.id, a.num, a.event, a.round});
     m_deskSeq = a.seq;

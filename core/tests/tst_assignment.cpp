@@ -71,6 +71,16 @@ void TestAssignment::valid_singlesAndDoubles()
         Assignment::parse(bytes(doubles->toJson()), 0, &reason, kNow);
     QVERIFY(again);
     QCOMPARE(again->toJson(), doubles->toJson());
+    // 64 characters outside the BMP (128 UTF-16 units), and an id with '.' and '_'.
+    QString wide;
+    for (int i = 0; i < Assignment::kMaxText; ++i)
+        wide += QString::fromUcs4(U"\U00020000");
+    QJsonObject o = withSide("players", QJsonArray{wide});
+    o.insert("id", "MS_SF.1");
+    const std::optional<Assignment> edge = Assignment::parse(bytes(o), 0, &reason, kNow);
+    QVERIFY2(edge, qPrintable(reason));
+    QCOMPARE(edge->A.players.first(), wide);
+    QCOMPARE(edge->id, QStringLiteral("MS_SF.1"));
 }
 
 void TestAssignment::hostile_refusedWithItsReason_data()
@@ -125,6 +135,18 @@ void TestAssignment::hostile_refusedWithItsReason_data()
         << bytes(with("event", QStringLiteral("男子\u200B单打"))) << "项目无效";
     QTest::newRow("U+2066 isolate in a round")
         << bytes(with("round", QStringLiteral("\u2066半决赛"))) << "轮次无效";
+    QTest::newRow("DEL in a name")
+        << bytes(withSide("players", QJsonArray{"石宇\x7f奇"})) << "A方无效";
+    QTest::newRow("a C1 control (U+0085) in a name")
+        << bytes(withSide("players", QJsonArray{QStringLiteral("石宇\u0085奇")})) << "A方无效";
+    QJsonObject wideSide = valid().value("A").toObject();
+    for (int i = 0; i < Assignment::kMaxFields - 1; ++i)
+        wideSide.insert(QStringLiteral("f%1").arg(i), i);
+    QJsonObject wide = valid();
+    wide.insert("A", wideSide); // team, players and 31 more: 33 keys
+    QTest::newRow("a side of 33 keys") << bytes(wide) << "A方无效";
+    QTest::newRow("format 21.5") << bytes(with("format", 21.5)) << "赛制无效（21或15）";
+    QTest::newRow("num empty") << bytes(with("num", "")) << "场次号无效";
     QTest::newRow("three players")
         << bytes(withSide("players", QJsonArray{"a", "b", "c"})) << "A方无效";
     QTest::newRow("no players") << bytes(withSide("players", QJsonArray{})) << "A方无效";

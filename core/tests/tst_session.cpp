@@ -110,6 +110,7 @@ private slots:
     void deskOffer_staleAndRepeatedCopies_data();
     void deskOffer_staleAndRepeatedCopies();
     void deskOffer_numberOutOfReach_answeredAndNeverStuck();
+    void deskOffer_afterChangeOfEnds_newMatchStartsWithALeft();
     void matchIdentity_desksOrTheCourtsOwn();
 
 private:
@@ -805,6 +806,21 @@ void TestSession::deskOffer_numberOutOfReach_answeredAndNeverStuck()
     QVERIFY(session.offer());
     session.acceptOffer();
     QCOMPARE(MatchSession(path).deskSeq(), now);
+}
+
+void TestSession::deskOffer_afterChangeOfEnds_newMatchStartsWithALeft()
+{
+    MatchSession session(writeConfig());
+    play(session, times(21, 'a') + u'j' + times(21, 'a') + u'j');
+    session.run(Command::ChangeEnds);
+    QVERIFY(session.state().swapped);
+    session.receiveOffer(offerBytes(1));
+    session.acceptOffer();
+    QVERIFY(!session.state().swapped);
+    session.run(Command::Undo); // the ends as they were, with the match before
+    QVERIFY(session.state().swapped);
+    session.run(Command::Redo);
+    QVERIFY(!session.state().swapped);
 }
 
 void TestSession::matchIdentity_desksOrTheCourtsOwn()
