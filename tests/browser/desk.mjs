@@ -6,6 +6,7 @@
 // With --bench it prints the time from an assignment published to the operator's notice, and
 // from the operator's key to the desk page showing the match accepted, median and 99th percentile.
 // With DESK_SHOT=<file.png> it saves the desk page as the README shows it.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import mqtt from 'mqtt';
@@ -113,6 +114,21 @@ try {
     const rows = await page.evaluate(() => document.querySelectorAll('#order tbody tr').length);
     if (rows !== 12) fail(`bad lines imported: ${rows} matches`);
     console.log('9 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns, U+202E, U+2028): each named, none imported');
+    // Excel's "CSV (逗号分隔)" on a Chinese Windows: GB18030 without a BOM, read as such; a file
+    // that is neither UTF-8 nor GB18030 refused, naming the encoding.
+    const gb = path.join(hall.work, 'gb18030.csv');
+    fs.writeFileSync(gb, execFileSync('iconv', ['-f', 'UTF-8', '-t', 'GB18030'], { input: '场次,项目,轮次,A方队名,A方选手,B方队名,B方选手,赛制\r\n97,女子单打,决赛,中国队,王祉怡,日本队,山口茜,21\r\n' }));
+    if (fs.readFileSync(gb).toString('utf8').includes('王祉怡')) fail('iconv wrote UTF-8');
+    await (await page.$('#csv')).uploadFile(gb);
+    await until('#97 imported from GB18030', 5, () => page.evaluate(() => document.querySelector('#order tr[data-id="M97"]')?.textContent.includes('中国队 王祉怡') &&
+      document.querySelector('#order tr[data-id="M97"]').textContent.includes('日本队 山口茜')));
+    const neither = path.join(hall.work, 'neither.csv');
+    fs.writeFileSync(neither, Buffer.from([0x39, 0x38, 0x2c, 0xff, 0xfe, 0xff, 0x0d, 0x0a]));
+    await (await page.$('#csv')).uploadFile(neither);
+    await until('a file in neither encoding refused', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.includes('既不是UTF-8，也不是GB18030')));
+    // Out of the order again: the rest of the day is the twelve.
+    await page.evaluate(() => { order = order.filter((m) => m.id !== 'M97'); localStorage.setItem('deskOrder', JSON.stringify(order)); drawOrder(); });
+    console.log('a CSV file in GB18030 (Excel on a Chinese Windows) imported with its Chinese names; bytes in neither encoding refused, naming them');
     for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
     for (const b of boards.values()) {
       const m = matches[Number(b.court) - 1];
