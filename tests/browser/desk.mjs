@@ -61,6 +61,13 @@ const rowStatus = (num) => page.evaluate((id) => {
   const row = document.querySelector(`#order tr[data-id="${id}"]`);
   return row ? row.querySelector('.status').textContent : null;
 }, `M${num}`);
+// The next question the page asks, answered yes or no; its text, or a failure if none comes.
+function dialog(on, yes) {
+  return Promise.race([
+    new Promise((resolve) => on.once('dialog', async (d) => { resolve(d.message()); await (yes ? d.accept() : d.dismiss()); })),
+    sleep(10000).then(() => fail('the page asked nothing')),
+  ]);
+}
 async function assign(num, court) {
   await page.select(`#order tr[data-id="M${num}"] .to`, String(court));
   await page.click(`#order tr[data-id="M${num}"] .assign`);
@@ -135,7 +142,7 @@ try {
       await until(`court ${b.court} offered #${m.num}`, 10, async () => (await offer(b)).startsWith(`下一场 #${m.num} `));
     }
     console.log('12 assignments: each on its own court, shown to its operator');
-    await until('court 5 answers waiting', 10, async () => (await rowStatus(matches[4].num)) === '场地5：等待（比赛进行中，本场结束后可接受）');
+    await until('court 5 answers waiting', 10, async () => (await rowStatus(matches[4].num)) === '已指派 场地5，等待（比赛进行中，本场结束后可接受）');
 
     // Accepted by the operators: courts 1 and 2 with a click on the console, the rest by key.
     for (const b of boards.values()) await b.send(Number(b.court) <= 2 ? 'consoleaccept' : 'accept');
@@ -158,7 +165,7 @@ try {
     }
     for (let c = 1; c <= kCourts; ++c) {
       if (c === 5) continue;
-      await until(`desk shows #${matches[c - 1].num} accepted`, 10, async () => (await rowStatus(matches[c - 1].num)) === `场地${c}：已接受`);
+      await until(`desk shows #${matches[c - 1].num} accepted`, 10, async () => (await rowStatus(matches[c - 1].num)) === `进行中 场地${c} 局 0:0 0:0`);
     }
     if ((await offer(busy)) === 'none') fail('court 5 lost its waiting offer');
     console.log('11 courts accepted (2 by a click on the console), each /state with the names, event and format');
@@ -172,7 +179,7 @@ try {
     await busy.send('run 下一局');
     await busy.send('accept');
     await until('court 5 takes its next match once decided', 5, async () => (await httpState(busy)).names.A === matches[4].A.players[0]);
-    await until('desk shows court 5 accepted', 10, async () => (await rowStatus(matches[4].num)) === '场地5：已接受');
+    await until('desk shows court 5 accepted', 10, async () => (await rowStatus(matches[4].num)) === '进行中 场地5 局 0:0 0:0');
     console.log('court 5: waiting during its match, accepted after its last game');
 
     // The desk's page closed before it cleared an accepted assignment: the broker keeps it, and
@@ -218,19 +225,64 @@ try {
     await until('court 4 offered #98', 10, async () => (await offer(four)).startsWith('下一场 #98 '));
     await four.send('accept');
     const second = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
-    await until('the accepted answer of court 4 at the page', 10, () => second.evaluate((seq) => courts.get('4')?.answeredSeq === seq, ahead.seq));
+    await until('the accepted answer of court 4 and its match at the page', 10, () => second.evaluate((seq) =>
+      courts.get('4')?.answeredSeq === seq && courts.get('4').state?.match?.id === 'M98', ahead.seq));
     await until('court 4 to choose for #34', 10, () => second.evaluate(() => !!document.querySelector('#order tr[data-id="M34"] .to option[value="4"]')));
     await second.select('#order tr[data-id="M34"] .to', '4');
+    // Court 4 holds #98, accepted and not begun: the page asks first, naming both.
+    const asked = dialog(second, true);
     await second.click('#order tr[data-id="M34"] .assign');
+    const question = await asked;
+    if (!question.includes('#98') || !question.includes('#34')) fail(`the replacement asked: ${question}`);
     await until('court 4 offered #34 after #98', 10, async () => (await offer(four)).startsWith('下一场 #34 '));
+    console.log('court 4 answered a number an hour ahead: the page numbered its next above it, and the court took it (asked first, naming #98 and #34)');
+
+    // What became of each match. Every court holds a match it accepted and has not begun: no row
+    // gets a default court, and a court's unplayed match is replaced only when the referee says so.
+    const rowOf = (id) => second.evaluate((rid) => {
+      const row = document.querySelector(`#order tr[data-id="${rid}"]`);
+      return row && { status: row.querySelector('.status').textContent, to: row.querySelector('.to').value, disabled: row.querySelector('.assign').disabled };
+    }, id);
+    await second.type('#typed', '50,男子单打,决赛,中国队,新甲,丹麦队,新乙,21');
+    await second.click('#addTyped');
+    await until('#50 in the order, 待指派 with no default court', 10, async () => {
+      const r = await rowOf('M50');
+      return r && r.status === '待指派' && r.to === '' && r.disabled;
+    });
+    await second.select('#order tr[data-id="M50"] .to', '7');
+    const refused = dialog(second, false);
+    await second.click('#order tr[data-id="M50"] .assign');
+    const replaceQuestion = await refused;
+    if (!replaceQuestion.includes('#37') || !replaceQuestion.includes('#50')) fail(`the replacement asked: ${replaceQuestion}`);
+    await sleep(500);
+    if ((await offer(boards.get(7))) !== 'none') fail('court 7 offered #50 though the referee said no');
+    // Court 6 plays its match to the end: 已完成 with the games, never assignable again; court 6
+    // becomes #50's default, takes it, and #36 stays 已完成.
+    const six = boards.get(6);
+    for (let g = 0; g < 2; ++g) {
+      for (let i = 0; i < 21; ++i) await six.send('key A');
+      await six.send('key J');
+    }
+    await until('#36 已完成 on court 6 with its games, 指派 off', 10, async () => {
+      const r = await rowOf('M36');
+      return r && r.status === '已完成 场地6 21-0 21-0' && r.disabled;
+    });
+    await second.evaluate(() => { delete document.querySelector('#order tr[data-id="M50"] .to').dataset.chosen; drawOrder(); });
+    await until('court 6 the default for #50', 10, async () => (await rowOf('M50')).to === '6');
+    await second.click('#order tr[data-id="M50"] .assign');
+    await until('court 6 offered #50', 10, async () => (await offer(six)).startsWith('下一场 #50 '));
+    await six.send('accept');
+    await until('#50 in play on court 6, #36 still 已完成', 10, async () =>
+      (await rowOf('M50')).status === '进行中 场地6 局 0:0 0:0' && (await rowOf('M36')).status === '已完成 场地6 21-0 21-0' && (await rowOf('M36')).disabled);
     await second.close();
-    console.log('court 4 answered a number an hour ahead: the page numbered its next above it, and the court took it');
+    console.log('the order of play: #36 played on court 6 stays 已完成 with its games and is never assigned again; no default while every court holds an unplayed match; replacing one asks first, naming both');
     await desk.endAsync();
 
     if (process.env.DESK_SHOT) {
       const shot = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
       await until('the desk page again', 10, () => shot.evaluate(() => document.querySelectorAll('.court').length === 12));
       // Court 4 free again after its undo: #34 offered there, waiting for its operator.
+      shot.on('dialog', (d) => d.accept());
       await shot.select('#order tr[data-id="M34"] .to', '4');
       await shot.click('#order tr[data-id="M34"] .assign');
       await until('#34 assigned', 5, () => shot.evaluate(() => document.querySelector('#order tr[data-id="M34"] .status').textContent === '已指派 场地4，待接受'));
@@ -242,3 +294,4 @@ try {
   await browser.close();
 }
 process.exit(process.exitCode || 0);
+
