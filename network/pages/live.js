@@ -1,8 +1,9 @@
 'use strict';
 // The board's live channel for its pages, one copy for all of them: connects, answers the
-// board's clock, pings once a second, and treats 3 s of silence as a lost link. A lost link is
-// dropped at once (nothing queued on it is sent later) and opened again after a pause that grows
-// from 0.5 s to 10 s.
+// board's clock, pings once a second, and treats 3 s of silence as a lost link, and an attempt
+// that has not opened in 3 s as a failed one (a dropped or held packet would keep it waiting for
+// good). A lost link is dropped at once (nothing queued on it is sent later) and opened again
+// after a pause that grows from 0.5 s to 2 s, so the page is back soon after its network.
 //   const live = openLive('/live', { open(), message(m), down() });
 //   live.send(o)  live.up()  live.serverNow()  live.idle()  live.restart()
 // and clockText(countdown), the state's countdown as every page shows it; durationText, pointText
@@ -13,10 +14,12 @@ function openLive(path, on) {
   let ws = null;
   let delay = 500;
   let heard = 0;
+  let attempted = 0;
   let clock = { t: 0, at: 0 };
   function connect() {
     const socket = new WebSocket(`ws://${location.host}${path}`);
     ws = socket;
+    attempted = performance.now();
     socket.onopen = () => {
       delay = 500;
       heard = performance.now();
@@ -37,9 +40,13 @@ function openLive(path, on) {
     if (old) { old.onclose = null; old.onmessage = null; try { old.close(); } catch (e) { /* closed */ } }
     if (on.down) on.down();
     setTimeout(connect, delay);
-    delay = Math.min(delay * 2, 10000);
+    delay = Math.min(Math.max(delay * 2, 500), 2000);
   }
   function open() { return ws && ws.readyState === WebSocket.OPEN; }
+  // An attempt given up has waited long enough: the next one goes at once.
+  setInterval(() => {
+    if (ws && ws.readyState === WebSocket.CONNECTING && performance.now() - attempted > SILENCE_MS) { delay = 0; lost(); }
+  }, 250);
   setInterval(() => {
     if (!open()) return;
     if (performance.now() - heard > SILENCE_MS) { lost(); return; }

@@ -168,12 +168,16 @@ try {
   await stalled.close();
   console.log('overlay: a held link shows the disconnected mark, and it comes back');
 
-  // Dropped packets: the same, and it comes back by itself.
+  // Dropped packets: the same, and it comes back by itself, also after its attempts to connect
+  // again were dropped too (each never opens: it is given up after 3 s and tried again).
   proxy.drop();
   await phone.waitForFunction(() => document.getElementById('status').textContent === '连接中断', { timeout: 6000 })
     .catch(() => fail('the page does not see the dropped link'));
+  await new Promise((r) => setTimeout(r, 4000)); // an attempt made, and lost, while dropping
   proxy.release();
+  const back = Date.now();
   await waitText(phone, 'status', '已连接');
+  console.log(`remote: back ${((Date.now() - back) / 1000).toFixed(1)} s after the dropped link passed again`);
   await enabled(phone);
   await phone.click(plus);
   await phone.waitForFunction((v) => document.getElementById('pointsA').textContent === v, { timeout: 5000 }, String(a + 2))
