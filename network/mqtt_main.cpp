@@ -317,14 +317,21 @@ private:
                     m_presence->publish(topic, "1");
                 return;
             }
+            const bool arrived = !payload.isEmpty() && m_others.count(board) == 0;
             if (payload.isEmpty())
                 m_others.erase(board);
             else if (m_others.size() < kMaxOthers)
                 m_others.insert(board);
             duplicate = !m_others.empty();
-            if (duplicate == m_duplicate)
-                return;
+            const bool changed = duplicate != m_duplicate;
             m_duplicate = duplicate;
+            // Another board came to this court (its first state went out with it), or the last
+            // one left: this board says again what it shows. While another publishes, an empty
+            // match stays quiet (sendState), so it never hides the court's match in play.
+            if ((arrived || (changed && !duplicate)) && m_connected && !m_state.isEmpty())
+                sendState();
+            if (!changed)
+                return;
         }
         tell({{QLatin1String(Link::kDuplicate), duplicate}});
     }
@@ -350,7 +357,28 @@ private:
         m_main->publish(m_replyTopic, m_reply);
     }
 
-    void sendState() { m_main->publish(m_stateTopic, m_state); }
+    void sendState()
+    {
+        if (m_duplicate && !begun(m_state))
+            return;
+        m_main->publish(m_stateTopic, m_state);
+    }
+
+    // A match under way: a point or a game, or the desk's match taken.
+    static bool begun(const QByteArray &state)
+    {
+        const QJsonObject s = QJsonDocument::fromJson(state).object();
+        auto sum = [&s](const char *key) {
+            const QJsonObject o = s.value(QLatin1String(key)).toObject();
+            return o.value(QLatin1String("A")).toInt() + o.value(QLatin1String("B")).toInt();
+        };
+        return sum("points") > 0 || sum("games") > 0 ||
+               !s.value(QLatin1String("match"))
+                    .toObject()
+                    .value(QLatin1String("id"))
+                    .toString()
+                    .isEmpty();
+    }
 
     static constexpr size_t kMaxOthers = 64;
 

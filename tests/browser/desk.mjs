@@ -218,6 +218,46 @@ try {
     if (undone.names.A !== '旧4A' || undone.names.B !== '旧4B' || undone.match.id !== '') fail(`court 4 after Ctrl+Z: ${JSON.stringify(undone.names)} ${undone.match.id}`);
     console.log('court 4: Ctrl+Z brings back the match before and its names');
 
+    // 1,000 retained assignments for courts that have no board: the desk's 64 cards still go to
+    // the twelve courts that have one.
+    await Promise.all(Array.from({ length: 1000 }, (_, i) => desk.publishAsync(`badminton/courts/X${i}/next`,
+      JSON.stringify({ ...matches[0], id: `X${i}`, seq: i + 1 }), { qos: 1, retain: true })));
+    const crowded = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    await until('the twelve courts with a board on the desk page', 10, () => crowded.evaluate(() =>
+      Array.from({ length: 12 }, (_, i) => String(i + 1)).every((c) => document.querySelector(`.court[data-court="${c}"]`))));
+    await sleep(500);
+    const cards = await crowded.evaluate(() => document.querySelectorAll('.court').length);
+    if (cards !== 12) fail(`the desk shows ${cards} court cards, not the 12 with a board`);
+    await crowded.close();
+    await Promise.all(Array.from({ length: 1000 }, (_, i) => desk.publishAsync(`badminton/courts/X${i}/next`, '', { qos: 1, retain: true })));
+    console.log('1,000 retained assignments for courts without a board: the desk\'s cards are the 12 courts that have one');
+
+    // A second board started on court 2 with an empty match: the desk's card and the hall's tile
+    // go on showing court 2's match in play, and both say 重复场地.
+    const two = boards.get(2);
+    for (let i = 0; i < 3; ++i) await two.send('key A');
+    const dup = hall.startBoard(2, { folder: path.join(hall.work, 'court-2-second') });
+    await dup.next(); // its feed's port: started
+    await until('the second board of court 2 connected, a duplicate', 15, async () =>
+      (await dup.send('brokerstatus'))[0] === 'broker connected 1 duplicate 1');
+    const watch = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    const hallPage = await browser.newPage();
+    await hallPage.goto(hall.pageUrl(pagesDir, 'hall.html'));
+    await until('the desk card of court 2: its match in play, 重复场地', 10, () => watch.evaluate(() => {
+      const card = document.querySelector('.court[data-court="2"]');
+      return card && card.querySelector('.now').textContent.includes('#32') && card.querySelector('.now').textContent.includes('3:0') &&
+        card.querySelector('.online').textContent.includes('重复场地');
+    }));
+    await until('the hall tile of court 2: its match in play, 重复场地', 10, () => hallPage.evaluate(() => {
+      const t = document.querySelector('.tile[data-court="2"]');
+      return t && t.querySelector('.match').textContent.startsWith('#32') && t.querySelector('.side-A .points').textContent === '3' &&
+        t.querySelector('.dup').textContent === '重复场地';
+    }));
+    await hall.end(dup);
+    await watch.close();
+    await hallPage.close();
+    console.log('a second board on court 2 with an empty match: the desk card and the hall tile keep court 2\'s match in play and say 重复场地');
+
     // Another desk numbered court 4's assignment an hour ahead of this desk's clock: the page
     // learns it from the court's answer and numbers its own above it, so the court takes it.
     const ahead = { ...matches[7], id: 'M98', num: '98', seq: Date.now() + 3600 * 1000 };

@@ -112,15 +112,16 @@ export class Hall {
 
   // Court c's board, in its own folder (kept from one start to the next), logged in as user "c";
   // with a console on a laptop screen beside it where asked.
-  startBoard(court, { console = false, args = [] } = {}) {
-    const dir = this.folder(court);
+  // A folder of its own for a second board on the same court (folder), kept out of `boards`.
+  startBoard(court, { console = false, args = [], folder = '' } = {}) {
+    const dir = folder || this.folder(court);
     fs.mkdirSync(dir, { recursive: true });
     const env = { ...process.env, BOARD_DIR: dir };
     if (console) env.QT_QPA_PLATFORM = `offscreen:configfile=${this.screensFile}`;
     const b = new Board(this.harnessPath, ['any', `Court=${court}`, 'BrokerHost=127.0.0.1', `BrokerPort=${this.tcpPort}`,
       `BrokerUser=${court}`, `password=court-${court}-pw`, ...args], { env });
     b.court = String(court);
-    this.boards.set(court, b);
+    if (!folder) this.boards.set(court, b);
     return b;
   }
 
