@@ -472,6 +472,17 @@ void TestConsole::deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided()
     b.trigger(QStringLiteral("Action_NextJu"));
     QVERIFY(wait->isHidden());
     QVERIFY(accept->isEnabled());
+    // An offer waiting, a result listed, notices shown: the console still fits the laptop, its
+    // command buttons on the screen.
+    QCOMPARE(console->findChild<QListWidget *>(QStringLiteral("lst_results"))->count(), 1);
+    QTRY_VERIFY(console->height() <= console->screen()->availableGeometry().height());
+    for (const char *name : {"btn_Action_NextJu", "btn_Action_undo", "btn_Action_reset",
+                             "btn_Action_pause1", "btn_Action_set", "btn_Action_remote"}) {
+        auto *button = console->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY2(button && button->isVisible(), name);
+        QVERIFY2(button->mapTo(console, QPoint(0, button->height())).y() <= console->height(),
+                 name);
+    }
     accept->click();
     QVERIFY(box->isHidden());
     QCOMPARE(session->settings().name1, QStringLiteral("郑思维/黄雅琼"));

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +28,14 @@ namespace {
 constexpr int kHistoryShown = 50;
 // The operator's notices the console keeps.
 constexpr int kNoticesKept = 20;
+
+// The side column in its scroll area: sized by its minimum, not by the height its wrapped labels
+// would like at its width, so the lists share the height there is and scroll only past it.
+class SideColumn : public QVBoxLayout
+{
+public:
+    bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
@@ -173,7 +182,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
         ++placed;
     }
 
-    auto *side = new QVBoxLayout;
+    auto *side = new SideColumn;
     side->addWidget(lbl_match);
     side->addWidget(lbl_phase);
     side->addWidget(lbl_time);
@@ -181,7 +190,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(clock);
     side->addWidget(history, 2);
     // Lists shrink before the window outgrows the laptop's screen.
-    for (QListWidget *list : {lst_notices, lst_results})
+    for (QListWidget *list : {lst_history, lst_notices, lst_results})
         list->setMinimumHeight(48);
     tab_info = new QTabWidget;
     tab_info->setObjectName(QStringLiteral("tab_info"));
@@ -189,9 +198,24 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     tab_info->addTab(notices, QStringLiteral("提示"));
     tab_info->addTab(results, QStringLiteral("今日成绩"));
     side->addWidget(tab_info, 1);
+    // The column scrolls rather than push the window off the laptop's 768 lines: an offer, a
+    // count, the history and the day's results all at once still leave the command buttons on
+    // the screen.
+    auto *sideWidget = new QWidget;
+    sideWidget->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    auto *sideArea = new QScrollArea;
+    sideArea->setObjectName(QStringLiteral("area_side"));
+    sideArea->setWidget(sideWidget);
+    sideArea->setWidgetResizable(true);
+    sideArea->setFrameShape(QFrame::NoFrame);
+    sideArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideArea->setFocusPolicy(Qt::NoFocus);
+    sideArea->setMinimumHeight(120);
     auto *top = new QHBoxLayout;
-    top->addWidget(preview, 3);
-    top->addLayout(side, 1);
+    // The preview keeps the board's shape, bound by the height: the column takes the width left.
+    top->addWidget(preview, 5);
+    top->addWidget(sideArea, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(m_commands);
