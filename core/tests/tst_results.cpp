@@ -20,6 +20,8 @@ class TestResults : public QObject
 private slots:
     void init();
     void log_roundTrip_andALineCutShort();
+    void log_linesThatAreNoResult_notRead_data();
+    void log_linesThatAreNoResult_notRead();
     void log_longFile_readFromItsEnd();
     void session_resultsPaths_data();
     void session_resultsPaths();
@@ -101,6 +103,33 @@ void TestResults::log_roundTrip_andALineCutShort()
     QVERIFY(!refused.append({{"id", "M5"}}));
     QVERIFY(!refused.errorString().isEmpty());
     QVERIFY(refused.latest(QStringLiteral("M5")).isEmpty());
+}
+
+void TestResults::log_linesThatAreNoResult_notRead_data()
+{
+    QTest::addColumn<QByteArray>("tail"); // after one whole result, M1
+    QTest::newRow("a whole line without its newline (a crash before it)")
+        << QByteArray(R"({"id":"M2","winner":"A"})");
+    QTest::newRow("a line over 64 KiB")
+        << R"({"id":"M2","pad":")" + QByteArray(ResultsLog::kMaxLine, 'x') + "\"}\n";
+    QTest::newRow("a line of no JSON") << QByteArray("M2,A\n");
+    QTest::newRow("an object without an id") << QByteArray(R"({"winner":"A"})"
+                                                           "\n");
+}
+
+void TestResults::log_linesThatAreNoResult_notRead()
+{
+    QFETCH(QByteArray, tail);
+    const QString path = m_dir->filePath(QStringLiteral("results.jsonl"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"id":"M1","winner":"B"})"
+            "\n" +
+            tail);
+    f.close();
+    const QList<QJsonObject> read = ResultsLog(path).latest();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().value("id").toString(), QStringLiteral("M1"));
 }
 
 void TestResults::log_longFile_readFromItsEnd()
