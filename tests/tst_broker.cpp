@@ -34,6 +34,7 @@ private slots:
     void hostileClient_endedAndStartedAgain_data();
     void hostileClient_endedAndStartedAgain();
     void desk_hostileAssignmentsRefused_boardUnchanged();
+    void openBroker_anotherCourtsNext_neverOffered();
     void longLog_newestResultsReachTheBroker_data();
     void longLog_newestResultsReachTheBroker();
 
@@ -500,6 +501,29 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
     QVERIFY(!b.app->session()->offer());
     QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
     QCOMPARE(b.app->session()->state().match.id, QStringLiteral("MS-SF-1"));
+    broker.kill();
+    broker.waitForFinished();
+}
+
+void TestBroker::openBroker_anotherCourtsNext_neverOffered()
+{
+    // No access list: only the client's own subscription keeps another court's match away.
+    QVERIFY2(!QStringLiteral(MOSQUITTO).isEmpty(), "mosquitto missing; scripts/test installs it");
+    QTemporaryDir dir;
+    QProcess broker;
+    const Desk desk{startBroker(broker, dir, "allow_anonymous true\n"), {}};
+    QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
+    BoardFixture b;
+    b.openShown(
+        "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=" + QByteArray::number(desk.port) + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(b.app->brokerLink()->isConnected(), 10000);
+    for (const char *court : {"4", "33", "3x"})
+        QVERIFY(desk.publish(QStringLiteral("badminton/courts/%1/next").arg(QLatin1String(court)),
+                             assignment(5)));
+    QTest::qWait(1000);
+    QVERIFY(!b.app->session()->offer());
+    QVERIFY(desk.publish(QStringLiteral("badminton/courts/3/next"), assignment(6)));
+    QTRY_VERIFY(b.app->session()->offer()); // its own court's, as ever
     broker.kill();
     broker.waitForFinished();
 }
