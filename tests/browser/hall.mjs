@@ -273,13 +273,23 @@ try {
     });
     if (!fit.inside || fit.scroll || fit.clipped) fail(`20 courts do not fit: ${JSON.stringify(fit)}`);
     if (fit.digits < 60) fail(`points too small to read across a lobby: ${fit.digits}px`);
-    // Doubles names whole: wrapped or shrunk, never a character cut.
+    // Doubles names whole: wrapped or shrunk, never a character cut (a third line, or a line
+    // too wide; the font's empty ascent and descent past the line box is no cut).
     const doubles = await page.evaluate(() => {
       const e = document.querySelector('.tile[data-court="11"] .side-A .name');
-      return { text: e.textContent.replace(/\u200b/g, ''), over: e.scrollHeight > e.clientHeight + 1 || e.scrollWidth > e.clientWidth + 1 };
+      return { text: e.textContent.replace(/\u200b/g, ''), over: overflows(e) };
     });
     if (doubles.text !== kDoublesA || doubles.over) fail(`the doubles names are cut: ${JSON.stringify(doubles)}`);
-    console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px`);
+    // The players' names are the largest text after the points: a name that fits is never made
+    // smaller than the teams' (court 11's long doubles names really do not fit, and shrink).
+    const sizes = await page.evaluate(() => [...document.querySelectorAll('.tile')].filter((t) => t.dataset.court !== '11')
+      .flatMap((t) => ['A', 'B'].map((side) => {
+        const px = (sel) => parseFloat(getComputedStyle(t.querySelector(`.side-${side} ${sel}`)).fontSize);
+        return { court: t.dataset.court, name: px('.name'), team: px('.team') };
+      })));
+    const small = sizes.filter((x) => x.name < x.team);
+    if (small.length) fail(`names smaller than the team names: ${JSON.stringify(small.slice(0, 3))}`);
+    console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px, names ${Math.min(...sizes.map((x) => x.name))}px or more, never under the teams'`);
     if (process.env.HALL_SHOT20) await page.screenshot({ path: process.env.HALL_SHOT20 });
 
     // Anyone on the hall's network may publish. A hostile publisher: 200 made-up courts, a court
