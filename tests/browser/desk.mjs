@@ -234,20 +234,26 @@ try {
 
     // A second board started on court 2 with an empty match: the desk's card and the hall's tile
     // go on showing court 2's match in play, and both say 重复场地.
+    // The pages are open before the second board comes, as a hall's are.
     const two = boards.get(2);
     for (let i = 0; i < 3; ++i) await two.send('key A');
+    const watch = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    const hallPage = await browser.newPage();
+    await hallPage.goto(hall.pageUrl(pagesDir, 'hall.html'));
+    await until('court 2 at 3:0 on both pages', 10, async () =>
+      (await watch.evaluate(() => document.querySelector('.court[data-court="2"] .now')?.textContent.includes('3:0'))) &&
+      (await hallPage.evaluate(() => document.querySelector('.tile[data-court="2"] .side-A .points')?.textContent === '3')));
     const dup = hall.startBoard(2, { folder: path.join(hall.work, 'court-2-second') });
     await dup.next(); // its feed's port: started
     await until('the second board of court 2 connected, a duplicate', 15, async () =>
       (await dup.send('brokerstatus'))[0] === 'broker connected 1 duplicate 1');
-    const watch = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
-    const hallPage = await browser.newPage();
-    await hallPage.goto(hall.pageUrl(pagesDir, 'hall.html'));
+    await watch.bringToFront(); // a page in the background draws nothing
     await until('the desk card of court 2: its match in play, 重复场地', 10, () => watch.evaluate(() => {
       const card = document.querySelector('.court[data-court="2"]');
       return card && card.querySelector('.now').textContent.includes('#32') && card.querySelector('.now').textContent.includes('3:0') &&
         card.querySelector('.online').textContent.includes('重复场地');
     }));
+    await hallPage.bringToFront();
     await until('the hall tile of court 2: its match in play, 重复场地', 10, () => hallPage.evaluate(() => {
       const t = document.querySelector('.tile[data-court="2"]');
       return t && t.querySelector('.match').textContent.startsWith('#32') && t.querySelector('.side-A .points').textContent === '3' &&
