@@ -182,6 +182,7 @@ void ScoreboardApp::showRemoteFacts()
         facts.pin = m_remote->pin();
         facts.viewers = m_remote->viewerCount();
         facts.controllers = m_remote->controllerCount();
+        facts.refused = m_remote->refusedCount();
         facts.status = QStringLiteral("远程控制已开启。比分直播：%1/overlay").arg(base);
         if (m_remote->wrongPins() > 0)
             facts.status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());

@@ -40,6 +40,7 @@ inline constexpr char kViewers[] = "viewers";
 inline constexpr char kControllers[] = "controllers";
 inline constexpr char kWrongPins[] = "wrongPins";
 inline constexpr char kLocked[] = "locked";
+inline constexpr char kRefused[] = "refused"; // connections turned away for want of room
 // The server tells the board its client counts at most this often.
 inline constexpr int kClientsEveryMs = 250;
 // The server's exit code for a port it cannot open: tried again with the same back-off, as the

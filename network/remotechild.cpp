@@ -22,6 +22,9 @@ RemoteChild::RemoteChild(Tell tell, QObject *parent) : QObject(parent), m_tell(s
     m_counts.setSingleShot(true);
     m_counts.setInterval(Link::kClientsEveryMs);
     connect(&m_counts, &QTimer::timeout, this, &RemoteChild::tellClients);
+    // Told at once, not with the counts: a server that dies a moment later loses no lock and
+    // no phone's token.
+    connect(&m_server, &RemoteServer::pinTriesChanged, this, &RemoteChild::tellClients);
     connect(&m_server, &RemoteServer::clientsChanged, this, [this] {
         if (!m_counts.isActive())
             m_counts.start();
@@ -58,5 +61,6 @@ void RemoteChild::tellClients()
                                               {key(Link::kControllers), m_server.controllerCount()},
                                               {key(Link::kWrongPins), m_server.wrongPins()},
                                               {key(Link::kLocked), m_server.pinLocked()},
+                                              {key(Link::kRefused), m_server.refusedCount()},
                                               {key(Link::kPinTries), m_server.pinTries()}}}});
 }

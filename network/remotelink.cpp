@@ -74,6 +74,8 @@ void RemoteLink::stop()
 {
     m_child->stop();
     m_listening = 0;
+    m_refusedBefore += m_refused;
+    m_refused = 0;
     m_viewers = m_controllers = m_wrongPins = 0;
     m_locked = false;
     emit clientsChanged();
@@ -95,6 +97,8 @@ void RemoteLink::ended()
     // (on the port once it is free), the pages reconnect.
     const bool wasListening = m_listening != 0;
     m_listening = 0;
+    m_refusedBefore += m_refused;
+    m_refused = 0;
     m_viewers = m_controllers = 0;
     emit clientsChanged();
     if (wasListening)
@@ -149,6 +153,7 @@ void RemoteLink::handle(const QJsonObject &m)
         m_controllers = field(c, Link::kControllers).toInt();
         m_wrongPins = field(c, Link::kWrongPins).toInt();
         m_locked = field(c, Link::kLocked).toBool();
+        m_refused = std::max(0, field(c, Link::kRefused).toInt());
         m_pinTries = field(c, Link::kPinTries).toObject();
         emit clientsChanged();
     } else if (m.contains(QLatin1String(Link::kJoined))) {

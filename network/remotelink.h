@@ -16,7 +16,7 @@ class QTimer;
 //                     {"ping":true} every second   {"pinTries":{...}} at a (re)start
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
 //                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false,
-//                                 "pinTries":{...}}}
+//                                 "refused":0,"pinTries":{...}}}
 //                     {"pong":true}
 // The PIN is drawn here and handed over on that channel only, never on the command line or in
 // the environment. A server that dies, finds its port taken or stops answering (stopped, hung)
@@ -46,6 +46,8 @@ public:
     int viewerCount() const { return m_viewers; }
     int controllerCount() const { return m_controllers; }
     int wrongPins() const { return m_wrongPins; }
+    // Connections the servers turned away for want of room, since the board started.
+    int refusedCount() const { return m_refusedBefore + m_refused; }
     bool pinLocked() const { return m_locked; }
 
     // The board as it stands, for every viewer.
@@ -70,9 +72,11 @@ private:
     QString m_error;
     QString m_pin;
     QJsonObject m_state;
-    QJsonObject m_pinTries; // as the server last counted them, for the next one
+    QJsonObject m_pinTries; // as the server last counted them, with its tokens, for the next one
     int m_viewers = 0;
     int m_controllers = 0;
     int m_wrongPins = 0;
+    int m_refused = 0;       // by the server running now
+    int m_refusedBefore = 0; // by the ones before it
     bool m_locked = false;
 };

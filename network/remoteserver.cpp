@@ -168,15 +168,16 @@ void RemoteServer::accept(QWebSocket *socket)
     // The live channel, or a phone's; and no more viewers than a club's screens could want.
     const QString path = socket->requestUrl().path();
     const bool control = path == QLatin1String("/control");
-    // Phones have room of their own that viewers cannot take: up to the controllers' number
-    // proving the PIN, besides those that have.
-    const auto channels =
-        std::count_if(m_clients.begin(), m_clients.end(),
-                      [control](const Client &c) { return c.control == control; });
-    const bool full = control ? channels >= 2 * kMaxControllers : channels >= kMaxViewers;
-    if ((path != QLatin1String("/live") && !control) || full) {
+    const QString from = address(socket);
+    if (path != QLatin1String("/live") && !control) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
+        return;
+    }
+    const auto viewers = std::count_if(m_clients.begin(), m_clients.end(),
+                                       [](const Client &c) { return !c.control; });
+    if (control ? !roomToProve(from) : viewers >= kMaxViewers) {
+        refuse(socket);
         return;
     }
     socket->setParent(this);
@@ -185,6 +186,7 @@ void RemoteServer::accept(QWebSocket *socket)
     Client client;
     client.socket = socket;
     client.control = control;
+    client.from = from;
     client.since = client.heard = m_now();
     m_clients.append(client);
     connect(socket, &QWebSocket::pong, this, [this, socket] {
@@ -197,6 +199,79 @@ void RemoteServer::accept(QWebSocket *socket)
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
     send(socket, stateMessage());
     emit clientsChanged();
+}
+
+void RemoteServer::refuse(QWebSocket *socket)
+{
+    ++m_refused;
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+    socket->deleteLater();
+    emit clientsChanged(); // the operator sees who is turned away
+}
+
+bool RemoteServer::roomToProve(const QString &from)
+{
+    QHash<QString, int> proving;
+    int total = 0;
+    for (const Client &c : std::as_const(m_clients)) {
+        if (c.control && !c.controller && c.socket) {
+            ++proving[c.from];
+            ++total;
+        }
+    }
+    const int mine = proving.value(from);
+    if (mine >= kMaxProvingPerAddress)
+        return false;
+    if (total < kMaxProving)
+        return true;
+    // Full: an address holding most gives up its oldest, if it holds more than this one does.
+    int most = 0;
+    for (const int n : std::as_const(proving))
+        most = std::max(most, n);
+    if (most <= mine)
+        return false;
+    const Client *oldest = nullptr;
+    for (const Client &c : std::as_const(m_clients))
+        if (c.control && !c.controller && c.socket && proving.value(c.from) == most &&
+            (!oldest || c.since < oldest->since))
+            oldest = &c;
+    ++m_refused;
+    drop(oldest->socket);
+    return true;
+}
+
+void RemoteServer::seat(Client &client, const QString &token)
+{
+    // The same phone's older channel (half dead after a dropped network), or else the
+    // controller idle longest, gives way: a proven phone is never shut out.
+    QList<QPointer<QWebSocket>> leaving;
+    for (Client &c : m_clients)
+        if (&c != &client && c.controller && c.token == token)
+            leaving.append(c.socket);
+    if (leaving.isEmpty() && !client.controller && controllerCount() >= kMaxControllers) {
+        Client *idlest = nullptr;
+        for (Client &c : m_clients)
+            if (c.controller && (!idlest || c.active < idlest->active))
+                idlest = &c;
+        leaving.append(idlest->socket);
+    }
+    for (Client &c : m_clients) {
+        if (leaving.contains(c.socket)) {
+            c.controller = false; // counted out now, closed once this answer is on its way
+            ++m_refused;
+        }
+    }
+    client.controller = true;
+    client.token = token;
+    client.active = m_now();
+    QMetaObject::invokeMethod(
+        this,
+        [this, leaving] {
+            for (const QPointer<QWebSocket> &s : leaving)
+                if (s)
+                    drop(s);
+        },
+        Qt::QueuedConnection);
 }
 
 RemoteServer::Client *RemoteServer::find(QWebSocket *socket)
@@ -306,16 +381,12 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
             // The operator's window says when the lock lapses, not only when it comes.
             QTimer::singleShot(kLockoutMs + 100, this, &RemoteServer::clientsChanged);
         }
+        emit pinTriesChanged(); // on its way to the board before the phone hears of it
         answer(false, QStringLiteral("pin"));
         emit clientsChanged(); // the operator sees the count
         return;
     }
-    if (!client.controller && controllerCount() >= kMaxControllers) {
-        answer(false, QStringLiteral("full"));
-        return;
-    }
     failures = {};
-    client.controller = true;
     // A token for this phone's next connections: a lock on PIN tries never shuts it out.
     const QString token = QString::fromLatin1(
         QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
@@ -323,6 +394,8 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     if (m_tokens.size() >= kMaxTokens)
         m_tokens.erase(m_tokens.begin());
     m_tokens.insert(token);
+    seat(client, token);
+    emit pinTriesChanged();
     send(socket, {{QStringLiteral("type"), QStringLiteral("auth")},
                   {QStringLiteral("ok"), true},
                   {QStringLiteral("token"), token}});
@@ -341,11 +414,8 @@ void RemoteServer::resume(Client &client, const QString &token)
         // Not a PIN try: nothing is counted, and the page falls back to the PIN it has.
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("reason"), QStringLiteral("token"));
-    } else if (!client.controller && controllerCount() >= kMaxControllers) {
-        answer.insert(QStringLiteral("ok"), false);
-        answer.insert(QStringLiteral("reason"), QStringLiteral("full"));
     } else {
-        client.controller = true;
+        seat(client, token);
         answer.insert(QStringLiteral("ok"), true);
         answer.insert(QStringLiteral("token"), token);
         send(socket, answer);
@@ -387,8 +457,12 @@ QJsonObject RemoteServer::pinTries() const
     QJsonArray recent;
     for (const qint64 at : m_recentWrongPins)
         recent.append(double(now - at));
+    QJsonArray tokens;
+    for (const QString &token : m_tokens)
+        tokens.append(token);
     return {{QStringLiteral("addresses"), addresses},
             {QStringLiteral("recent"), recent},
+            {QStringLiteral("tokens"), tokens},
             {QStringLiteral("lockedFor"), double(std::max<qint64>(0, m_allLockedUntil - now))},
             {QStringLiteral("wrong"), m_wrongPins}};
 }
@@ -414,6 +488,13 @@ void RemoteServer::restorePinTries(const QJsonObject &tries)
             m_recentWrongPins.append(now - duration(v));
     }
     std::sort(m_recentWrongPins.begin(), m_recentWrongPins.end());
+    for (const QJsonValue &v : tries.value(QStringLiteral("tokens")).toArray()) {
+        const QString token = v.toString();
+        if (m_tokens.size() < kMaxTokens && token.size() == 32 &&
+            std::all_of(token.begin(), token.end(),
+                        [](QChar c) { return QStringLiteral("0123456789abcdef").contains(c); }))
+            m_tokens.insert(token);
+    }
     m_allLockedUntil = now + duration(tries.value(QStringLiteral("lockedFor")));
     m_wrongPins = std::max(0, tries.value(QStringLiteral("wrong")).toInt());
     emit clientsChanged();
@@ -470,7 +551,7 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
         return;
     }
     client.lastCommand = name;
-    client.lastAccepted = now;
+    client.lastAccepted = client.active = now;
     client.awaiting = true;
     client.awaitedVersion = version;
     emit command(name); // the board runs it, publishes what changed, then says it is done

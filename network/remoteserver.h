@@ -30,11 +30,20 @@ class QWebSocket;
 // viewers; each address gets 20 commands and PIN tries a second; silent clients, clients that
 // do not read and phones that do not prove the PIN in time are closed. The bytes before all
 // this are bounded by BoundedFront.
+//
+// A phone is never shut out by channels that never prove the PIN: they have a room of their
+// own, four an address, and when it is full the address holding most gives up its oldest for a
+// newcomer from an address holding fewer. A phone that proves the PIN, or comes back with its
+// token, always gets a controller's place: its own older channel gives way, or else the
+// controller idle longest.
 class RemoteServer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kMaxControllers = 16;
+    // Channels on /control that have not proved the PIN yet, in all and from one address.
+    static constexpr int kMaxProving = 16;
+    static constexpr int kMaxProvingPerAddress = 4;
     static constexpr int kMaxViewers = 64;
     static constexpr int kMaxFrame = 4096;
     static constexpr int kWrongPinsAllowed = 5;
@@ -77,10 +86,13 @@ public:
 
     int viewerCount() const;
     int controllerCount() const;
+    // Connections turned away for want of room since the server started.
+    int refusedCount() const { return m_refused; }
     // Wrong PINs since the PIN was set, and whether every try is refused now.
     int wrongPins() const { return m_wrongPins; }
-    // The PIN tries as they stand (lockouts, recent wrong PINs, relative to now), for the board
-    // to keep and hand to the next server: a crash of this process clears no counter.
+    // The PIN tries as they stand (lockouts, recent wrong PINs, relative to now) and the tokens
+    // phones earned, for the board to keep and hand to the next server: a crash of this process
+    // clears no counter and shuts out no proven phone.
     QJsonObject pinTries() const;
     void restorePinTries(const QJsonObject &tries);
     bool pinLocked() const;
@@ -103,6 +115,8 @@ signals:
     void clientsChanged();
     // A phone has just proved the PIN.
     void controllerJoined();
+    // A wrong PIN, a lock or a new token: what pinTries() hands over has changed.
+    void pinTriesChanged();
 
 private:
     struct Client
@@ -110,7 +124,10 @@ private:
         QPointer<QWebSocket> socket;
         bool controller = false;
         bool control = false; // came in on /control: must prove the PIN in time
+        QString from;         // clientKey() of its address
+        QString token;        // a controller's, from its PIN or brought back
         qint64 since = 0;
+        qint64 active = 0; // a controller's: when it proved the PIN or last commanded
         qint64 heard = 0;
         QString lastCommand; // the last accepted one, and when
         qint64 lastAccepted = 0;
@@ -136,6 +153,11 @@ private:
     bool takeToken(const QString &from, qint64 now);
 
     void accept(QWebSocket *socket);
+    // Room for one more channel that has to prove the PIN, made if fair; false: refuse it.
+    bool roomToProve(const QString &from);
+    // The client becomes a controller with the token.
+    void seat(Client &client, const QString &token);
+    void refuse(QWebSocket *socket);
     void receive(QWebSocket *socket, const QString &message);
     void authenticate(Client &client, const QString &pin);
     // A phone back with the token its PIN earned: no PIN try, whatever lock holds PIN tries.
@@ -157,6 +179,7 @@ private:
     QList<qint64> m_recentWrongPins;     // from every address, within the last minute
     qint64 m_allLockedUntil = 0;
     int m_wrongPins = 0;
+    int m_refused = 0;
     QString m_pin;
     QString m_error;
     QJsonObject m_last;

@@ -4,6 +4,7 @@
 // and its server together under +150 MB, the board's keys answered throughout, the feed back
 // within 10 s of the attack's end, and what the attacker itself saw.
 #include "boardfixture.h"
+#include "net/rawclient.h"
 #include "network/remotelink.h"
 
 #include <QDir>
@@ -103,6 +104,24 @@ private:
         phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/control").arg(port)));
         return QTest::qWaitFor([&in] { return in; }, ms);
     }
+    // A phone that proves the PIN, from an address no attack uses.
+    bool pinGetsIn(int ms)
+    {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.9.1");
+        o.path = "/control";
+        RawClient phone(port, o);
+        bool in = false, asked = false;
+        phone.onMessage = [&](const QJsonObject &m) {
+            if (m.value(QStringLiteral("type")) == QLatin1String("state") && !asked) {
+                asked = true;
+                phone.send({{"type", "auth"}, {"pin", link->pin()}});
+            } else if (m.value(QStringLiteral("type")) == QLatin1String("auth")) {
+                in = m.value(QStringLiteral("ok")).toBool();
+            }
+        };
+        return QTest::qWaitFor([&in] { return in; }, ms);
+    }
     // A viewer from this PC's own address gets the board within the time.
     bool feedAnswers(int ms)
     {
@@ -153,37 +172,56 @@ void TestAttack::attack_boundsHold_data()
     // What the attacker must have seen: its first HTTP status (or every connection closed), or
     // key=value (key<=value) pairs of its tally.
     QTest::addColumn<QString>("expect");
-    QTest::newRow("endless POST body")
-        << "body" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
-    QTest::newRow("endless chunked body")
-        << "chunked" << 4 << 4 << "status=HTTP/1.1_413_Content_Too_Large";
-    QTest::newRow("endless header line")
-        << "header" << 4 << 4 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
-    QTest::newRow("endless URL") << "url" << 4 << 4
-                                 << "status=HTTP/1.1_431_Request_Header_Fields_Too_Large";
-    QTest::newRow("ping flood without the PIN, never reads") << "pingflood" << 8 << 10 << "open=0";
-    QTest::newRow("pipelined requests for the largest page, never reads")
-        << "pipeline" << 8 << 8 << "open=0";
-    QTest::newRow("command flood without the PIN, never reads") << "cmdflood" << 4 << 6 << "";
-    QTest::newRow("70 idle viewers from one address") << "viewers" << 70 << 5 << "upgraded=16";
+    // When the umpire's phone tries to get in: from this far into the attack, once or this
+    // often; and whether a phone proving the PIN (not only one with its token) must get in too.
+    QTest::addColumn<int>("checkFromMs");
+    QTest::addColumn<int>("checkEveryMs");
+    QTest::addColumn<bool>("pinPhone");
+    struct Checks
+    {
+        int fromMs = 0;
+        int everyMs = 0;
+        bool pin = false;
+    };
+    auto row = [](const char *name, const char *mode, int connections, int seconds,
+                  const char *expect, Checks checks = {}) {
+        QTest::newRow(name) << QString::fromLatin1(mode) << connections << seconds
+                            << QString::fromLatin1(expect) << checks.fromMs << checks.everyMs
+                            << checks.pin;
+    };
+    row("endless POST body", "body", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
+    row("endless chunked body", "chunked", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
+    row("endless header line", "header", 4, 4,
+        "status=HTTP/1.1_431_Request_Header_Fields_Too_Large");
+    row("endless URL", "url", 4, 4, "status=HTTP/1.1_431_Request_Header_Fields_Too_Large");
+    row("ping flood without the PIN, never reads", "pingflood", 8, 10, "open=0");
+    // A client that reads every pong but pings 16 times a second is no page.
+    row("16 pings a second, every answer read", "pingfast", 4, 3, "open=0 closed=4");
+    row("pipelined requests for the largest page, never reads", "pipeline", 8, 8, "open=0");
+    row("command flood without the PIN, never reads", "cmdflood", 4, 6, "");
+    row("70 idle viewers from one address", "viewers", 70, 5, "upgraded=16");
     // The server's own descriptors: the 16 it keeps, a viewer of the test's and little else.
-    QTest::newRow("1,100 idle TCP connections") << "idle" << 1100 << 7 << "fds<=20";
-    QTest::newRow("a page from another origin")
-        << "origin" << 1 << 2 << "status=HTTP/1.1_403_Forbidden";
-    QTest::newRow("a name that is not this PC (DNS rebinding)")
-        << "host" << 1 << 2 << "status=HTTP/1.1_421_Misdirected_Request";
-    QTest::newRow("unmasked frames") << "unmasked" << 4 << 2 << "open=0";
-    QTest::newRow("a request never finished, a byte every 0.5 s") << "slow" << 8 << 12 << "open=0";
-    QTest::newRow("a keep-alive connection left idle")
-        << "keepalive" << 2 << 33 << "open=0 closed=2";
+    row("1,100 idle TCP connections", "idle", 1100, 7, "fds<=20");
+    row("a page from another origin", "origin", 1, 2, "status=HTTP/1.1_403_Forbidden");
+    row("a name that is not this PC (DNS rebinding)", "host", 1, 2,
+        "status=HTTP/1.1_421_Misdirected_Request");
+    row("unmasked frames", "unmasked", 4, 2, "open=0");
+    row("a request never finished, a byte every 0.5 s", "slow", 8, 12, "open=0");
+    row("a keep-alive connection left idle", "keepalive", 2, 33, "open=0 closed=2");
     // Every place in the table taken by keep-alive connections from 16 addresses: the idlest
     // makes room, and the viewer of the test gets in during the attack.
-    QTest::newRow("256 keep-alive connections from 16 addresses") << "fill" << 256 << 6 << "";
+    row("256 keep-alive connections from 16 addresses", "fill", 256, 6, "");
+    // The first of them has been idle longest: it is the first to make room.
+    row("256 keep-alive connections, the first idle longest", "fillold", 256, 4, "firstClosed=0",
+        {1500});
     // From 20 addresses the per-address cap allows 320: the total cap keeps 256 at most.
-    QTest::newRow("320 keep-alive connections from 20 addresses")
-        << "fill" << 320 << 6 << "open<=256";
-    QTest::newRow("PIN search from 500 rotating addresses")
-        << "pinsearch" << 500 << 60 << "right=1 proved=0";
+    row("320 keep-alive connections from 20 addresses", "fill", 320, 6, "open<=256");
+    row("PIN search from 500 rotating addresses", "pinsearch", 500, 60, "right=1 proved=0");
+    // Phones' channels that never prove the PIN, from two addresses, each reopened the moment
+    // it is closed (at the PIN's deadline or at once): the phone gets in every second, with
+    // its token and with the PIN, past the deadline.
+    row("32 channels holding out for the PIN, reopened at once", "pinhold", 32, 14, "proved=0",
+        {1000, 1000, true});
 }
 
 void TestAttack::attack_boundsHold()
@@ -192,6 +230,9 @@ void TestAttack::attack_boundsHold()
     QFETCH(int, connections);
     QFETCH(int, seconds);
     QFETCH(QString, expect);
+    QFETCH(int, checkFromMs);
+    QFETCH(int, checkEveryMs);
+    QFETCH(bool, pinPhone);
     const qint64 server = link->processId();
     const qint64 before = residentKb(0) + residentKb(server);
     const int filesBefore = descriptors(server);
@@ -210,13 +251,26 @@ void TestAttack::attack_boundsHold()
     QElapsedTimer gap;
     gap.start();
     qint64 worstGapMs = 0;
-    bool servedDuring = false, phoneDuring = false, checked = false;
+    bool servedDuring = true, checked = false;
+    int phoneTries = 0, phoneIn = 0;
+    auto check = [&] {
+        checked = true;
+        servedDuring = feedAnswers(5000) && servedDuring;
+        phoneIn += phoneGetsIn(10000);
+        ++phoneTries;
+        if (pinPhone) {
+            phoneIn += pinGetsIn(10000);
+            ++phoneTries;
+        }
+    };
+    QElapsedTimer attack;
+    attack.start();
+    qint64 nextCheck = checkFromMs;
     while (attacker.state() != QProcess::NotRunning) {
         QTest::qWait(50);
-        if (!checked) { // as soon as the attack is under way
-            checked = true;
-            servedDuring = feedAnswers(5000);
-            phoneDuring = phoneGetsIn(10000);
+        if (attack.elapsed() >= nextCheck && (!checked || checkEveryMs > 0)) {
+            check();
+            nextCheck = attack.elapsed() + checkEveryMs;
             gap.restart();
         }
         worstGapMs = std::max(worstGapMs, gap.restart());
@@ -237,12 +291,12 @@ void TestAttack::attack_boundsHold()
         QVERIFY2(peak - before < kMemoryBoundKb,
                  qPrintable(QStringLiteral("grew by %1 kB").arg(peak - before)));
     QVERIFY2(worstGapMs < 1000, qPrintable(QStringLiteral("keys waited %1 ms").arg(worstGapMs)));
-    if (!checked) { // an attack over within 50 ms: right after it, then
-        servedDuring = feedAnswers(5000);
-        phoneDuring = phoneGetsIn(10000);
-    }
-    QVERIFY(servedDuring);               // another address was served meanwhile
-    QVERIFY(phoneDuring);                // and the umpire's phone got in
+    if (!checked) // an attack over within 50 ms: right after it, then
+        check();
+    QVERIFY(servedDuring); // another address was served meanwhile
+    QVERIFY2(
+        phoneIn == phoneTries, // and the umpire's phone got in
+        qPrintable(QStringLiteral("the phone got in %1 times of %2").arg(phoneIn).arg(phoneTries)));
     QCOMPARE(link->processId(), server); // no attack costs the server its life
     QVERIFY(feedAnswers(10000));         // the feed is back within 10 s
     if (expect.startsWith(QLatin1String("status="))) {

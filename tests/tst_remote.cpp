@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -126,7 +127,8 @@ private slots:
     void wrongPins_spreadOverMoreThanAMinute_noLock();
     void pinTries_21stWithinOneSecond_refusedAsRate();
     void controllerThatNeverReads_closedAt256KiB();
-    void clientLimits_17thControllerRefused_65thViewerClosed();
+    void clientLimits_17thControllerSeated_65thViewerClosed();
+    void provingRoom_fourAnAddress_aNewcomerAlwaysGetsIn();
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
@@ -140,6 +142,7 @@ private slots:
     void process_clientChurn_countsCoalescedForTheBoard();
     void process_stoppedServer_noticedAndStartedAgain();
     void process_killedServer_keepsThePinTries();
+    void process_killedAtOnce_keepsTheLockAndTheTokens();
     void process_missing_saidOnTheBoard();
     void hostileFrames_closeTheConnection_data();
     void hostileFrames_closeTheConnection();
@@ -526,14 +529,17 @@ void TestRemote::paddedCommand_overFrameLimit_closedNotActedOn()
     QCOMPARE(server->controllerCount(), 0);
 }
 
-void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
+void TestRemote::clientLimits_17thControllerSeated_65thViewerClosed()
 {
     QCOMPARE(RemoteServer::kMaxControllers, 16);
     QCOMPARE(RemoteServer::kMaxViewers, 64);
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
     // From several addresses: one address has at most 16 connections of its own.
-    auto from = [this](int host) {
+    auto from = [this](int host, const QByteArray &path = "/live") {
         RawClient::Options o;
         o.source = QStringLiteral("127.0.0.%1").arg(host);
+        o.path = path;
         auto c = std::make_unique<RawClient>(port, o);
         if (!QTest::qWaitFor([&c] { return c->upgraded || c->closed; }, 5000))
             qWarning("no answer to the handshake");
@@ -541,20 +547,40 @@ void TestRemote::clientLimits_17thControllerRefused_65thViewerClosed()
     };
     std::vector<std::unique_ptr<RawClient>> phones;
     for (int i = 0; i < RemoteServer::kMaxControllers; ++i) {
+        now += 10;
         phones.push_back(from(10 + i / 4));
         phones.back()->send({{"type", "auth"}, {"pin", server->pin()}});
         QVERIFY(nextOf(*phones.back(), "auth").value("ok").toBool());
     }
     QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
-    auto extra = from(20);
+    // The first phone scores later on: the second is now the one idle longest.
+    now += 1000;
+    const double version = server->version();
+    phones[0]->send({{"type", "cmd"}, {"cmd", "A+1"}, {"version", version}});
+    QTRY_COMPARE(b.text("s1"), QStringLiteral("1"));
+
+    // A 17th phone with the PIN is seated: the one idle longest makes room.
+    now += 10;
+    auto extra = from(20, "/control");
     extra->send({{"type", "auth"}, {"pin", server->pin()}});
-    const QJsonObject refused = nextOf(*extra, "auth");
-    QVERIFY(!refused.value("ok").toBool());
-    QCOMPARE(refused.value("reason").toString(), QStringLiteral("full"));
+    const QJsonObject seated = nextOf(*extra, "auth");
+    QVERIFY(seated.value("ok").toBool());
+    QTRY_VERIFY(phones[1]->closed);
+    QVERIFY(!phones[0]->closed && !phones[2]->closed);
     QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
+    QVERIFY(server->refusedCount() >= 1);
+    // The same phone back with its token on a new channel: its own old channel gives way.
+    auto again = from(21, "/control");
+    again->send({{"type", "auth"}, {"token", seated.value("token")}});
+    QVERIFY(nextOf(*again, "auth").value("ok").toBool());
+    QTRY_VERIFY(extra->closed);
+    QCOMPARE(server->controllerCount(), RemoteServer::kMaxControllers);
+    QVERIFY(!phones[0]->closed && !phones[2]->closed);
     phones.clear();
+    extra.reset();
+    again.reset();
     QTRY_COMPARE(server->controllerCount(), 0);
-    QTRY_COMPARE(server->viewerCount(), 1); // the refused one watches on
+    QTRY_COMPARE(server->viewerCount(), 0);
 
     std::vector<std::unique_ptr<RawClient>> viewers;
     for (int i = 0; server->viewerCount() < RemoteServer::kMaxViewers; ++i) {
@@ -872,6 +898,50 @@ void TestRemote::process_killedServer_keepsThePinTries()
     QTRY_COMPARE(link->wrongPins(), RemoteServer::kWrongPinsAllowed);
 }
 
+void TestRemote::process_killedAtOnce_keepsTheLockAndTheTokens()
+{
+    // The server killed the moment a phone has its answer, well within the 250 ms in which
+    // client counts are gathered: the lock it has just set and the token it has just given
+    // still hold for the next server.
+    BoardFixture board;
+    RemoteLink *link = openWithProcess(board);
+    QVERIFY(link);
+    auto tryAuth = [this](const QJsonObject &auth) {
+        Client phone(port, QStringLiteral("/control"));
+        if (!phone.waitConnected())
+            return QStringLiteral("no connection");
+        phone.send(auth);
+        const QJsonObject answer = phone.next("auth");
+        return answer.value("ok").toBool() ? answer.value("token").toString()
+                                           : answer.value("reason").toString();
+    };
+    auto killAtOnce = [&] {
+        const qint64 pid = link->processId();
+        ::kill(pid_t(pid), SIGKILL);
+        if (!QTest::qWaitFor([&] { return link->processId() != pid && link->isListening(); },
+                             10000))
+            return false;
+        port = link->port();
+        return true;
+    };
+    const QString token = tryAuth({{"type", "auth"}, {"pin", link->pin()}});
+    QCOMPARE(token.size(), 32);
+    QVERIFY(killAtOnce());
+    QCOMPARE(tryAuth({{"type", "auth"}, {"token", token}}), token);
+
+    const QString wrong = link->pin() == QLatin1String("000000") ? QStringLiteral("000001")
+                                                                 : QStringLiteral("000000");
+    for (int i = 0; i < RemoteServer::kWrongPinsAllowed; ++i)
+        QCOMPARE(tryAuth({{"type", "auth"}, {"pin", wrong}}), QStringLiteral("pin"));
+    QVERIFY(killAtOnce());
+    QCOMPARE(tryAuth({{"type", "auth"}, {"pin", link->pin()}}), QStringLiteral("locked"));
+    QCOMPARE(tryAuth({{"type", "auth"}, {"token", token}}), token); // the proven phone is in
+    // 更换PIN: the old token is worth nothing to the next server either.
+    link->newPin();
+    QVERIFY(killAtOnce());
+    QCOMPARE(tryAuth({{"type", "auth"}, {"token", token}}), QStringLiteral("token"));
+}
+
 void TestRemote::process_stoppedServer_noticedAndStartedAgain()
 {
     // SIGSTOP: the process is there, its port open, and nothing answers. The board notices by
@@ -954,12 +1024,16 @@ void TestRemote::droppedConnections_countedOut_addressStaysOpen()
     // and viewers that leave their answers unread (dropped with bytes still waiting to go).
     qint64 now = 1000;
     server->setClock([&now] { return now; });
+    // The address's whole share: four wait for their PIN, the rest are turned away.
     std::vector<std::unique_ptr<Client>> phones;
     for (int i = 0; i < BoundedFront::kMaxPerAddress; ++i) {
         phones.push_back(std::make_unique<Client>(port, QStringLiteral("/control")));
-        QVERIFY(phones.back()->waitConnected());
+        if (i < RemoteServer::kMaxProvingPerAddress)
+            QVERIFY(phones.back()->waitConnected());
+        else
+            QTRY_VERIFY(phones.back()->closed);
     }
-    QTRY_COMPARE(server->viewerCount(), BoundedFront::kMaxPerAddress);
+    QTRY_COMPARE(server->viewerCount(), RemoteServer::kMaxProvingPerAddress);
     now += RemoteServer::kPinDeadlineMs + 1;
     server->housekeep();
     QTRY_COMPARE(server->viewerCount(), 0);
@@ -1193,6 +1267,68 @@ void TestRemote::viewersFull_phoneStillGetsIn()
     phone.auth(server->pin());
     QVERIFY(phone.next("auth").value("ok").toBool());
     QCOMPARE(server->controllerCount(), 1);
+}
+
+void TestRemote::provingRoom_fourAnAddress_aNewcomerAlwaysGetsIn()
+{
+    // Channels that never prove the PIN, from a few addresses, each reopened as soon as it is
+    // closed: the umpire's phone, from an address of its own, still gets in and proves it.
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    std::vector<std::unique_ptr<RawClient>> holders;
+    auto open = [&](const QString &source) {
+        now += 1;
+        RawClient::Options o;
+        o.source = source;
+        o.path = "/control";
+        holders.push_back(std::make_unique<RawClient>(port, o));
+        RawClient *c = holders.back().get();
+        if (!QTest::qWaitFor([c] { return c->upgraded || c->closed; }, 5000))
+            qWarning("no answer to the handshake");
+        return c;
+    };
+    auto heldFrom = [&](const QString &source) {
+        QTest::qWait(100); // the refused ones closed
+        return std::count_if(holders.begin(), holders.end(), [&](const auto &c) {
+            return !c->closed && c->socket.localAddress().toString() == source;
+        });
+    };
+    // Sixteen from each of two addresses, as the front allows: four each are let in.
+    for (int k = 0; k < 2 * BoundedFront::kMaxPerAddress; ++k)
+        open(QStringLiteral("127.0.3.%1").arg(1 + k % 2));
+    QCOMPARE(heldFrom(QStringLiteral("127.0.3.1")), RemoteServer::kMaxProvingPerAddress);
+    QCOMPARE(heldFrom(QStringLiteral("127.0.3.2")), RemoteServer::kMaxProvingPerAddress);
+    QCOMPARE(server->refusedCount(),
+             2 * (BoundedFront::kMaxPerAddress - RemoteServer::kMaxProvingPerAddress));
+    // Two more addresses fill the room; a fifth from one of them is refused.
+    for (int k = 0; k < 2 * RemoteServer::kMaxProvingPerAddress; ++k)
+        open(QStringLiteral("127.0.3.%1").arg(3 + k % 2));
+    QCOMPARE(heldFrom(QStringLiteral("127.0.3.4")), RemoteServer::kMaxProvingPerAddress);
+    RawClient *first = holders.front().get(); // the oldest still held, from 127.0.3.1
+    QVERIFY(!first->closed);
+
+    // The phone with the PIN: the oldest channel of an address holding most makes room.
+    RawClient *phone = open(QStringLiteral("127.0.3.9"));
+    QVERIFY(phone->upgraded);
+    QTRY_VERIFY(first->closed);
+    phone->send({{"type", "auth"}, {"pin", server->pin()}});
+    const QJsonObject in = nextOf(*phone, "auth");
+    QVERIFY(in.value("ok").toBool());
+    // And a phone back with its token, from yet another address.
+    RawClient *back = open(QStringLiteral("127.0.3.10"));
+    QVERIFY(back->upgraded && !back->closed);
+    back->send({{"type", "auth"}, {"token", in.value("token")}});
+    QVERIFY(nextOf(*back, "auth").value("ok").toBool());
+    // The room again full of addresses holding four: one holding four gets no more.
+    RawClient *fifth = open(QStringLiteral("127.0.3.4"));
+    QTRY_VERIFY(fifth->closed);
+    QCOMPARE(heldFrom(QStringLiteral("127.0.3.4")), RemoteServer::kMaxProvingPerAddress);
+    QCOMPARE(server->controllerCount(), 1); // the phone's first channel gave way to its second
+    // The operator sees that connections were turned away.
+    b.trigger("Action_remote");
+    QTRY_VERIFY(b.get<QLabel>("lbl_clients")
+                    ->text()
+                    .contains(QStringLiteral("已拒绝连接：%1").arg(server->refusedCount())));
 }
 
 void TestRemote::parser_acceptsOnlyTheProtocol_data()

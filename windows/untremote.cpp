@@ -93,8 +93,11 @@ void Tfrm_remote::showServer(const RemoteFacts &facts)
         m_code = code;
         img_qr->setPixmap(on ? QPixmap::fromImage(qrCode(code, 5)) : QPixmap());
     }
-    lbl_clients->setText(
-        QStringLiteral("观看：%1　控制：%2").arg(facts.viewers).arg(facts.controllers));
+    QString clients =
+        QStringLiteral("观看：%1　控制：%2").arg(facts.viewers).arg(facts.controllers);
+    if (facts.refused > 0) // someone filling the places: the operator should know
+        clients += QStringLiteral("　已拒绝连接：%1").arg(facts.refused);
+    lbl_clients->setText(clients);
     btn_newPin->setEnabled(on);
 }
 

@@ -12,6 +12,7 @@ struct RemoteFacts
     QString pin;
     int viewers = 0;
     int controllers = 0;
+    int refused = 0; // connections turned away for want of room
     QString status = QStringLiteral("远程控制未开启：在设置中填写远程端口。");
 };
 

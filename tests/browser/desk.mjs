@@ -134,8 +134,44 @@ try {
     await (await page.$('#csv')).uploadFile(neither);
     await until('a file in neither encoding refused', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.includes('既不是UTF-8，也不是GB18030')));
     // Out of the order again: the rest of the day is the twelve.
-    await page.evaluate(() => { order = order.filter((m) => m.id !== 'M97'); localStorage.setItem('deskOrder', JSON.stringify(order)); drawOrder(); });
+    await page.evaluate(() => editOrder({ remove: ['M97'] }));
     console.log('a CSV file in GB18030 (Excel on a Chinese Windows) imported with its Chinese names; bytes in neither encoding refused, naming them');
+
+    // The order of play lives on the broker: a second desk PC (a browser profile of its own)
+    // shows it as it stands.
+    const ids = (on) => on.evaluate(() => Array.from(document.querySelectorAll('#order tbody tr'), (r) => r.dataset.id).join(' '));
+    const twelve = matches.map((m) => `M${m.num}`).join(' ');
+    const otherPc = await browser.createBrowserContext();
+    const other = await openDesk(otherPc, hall.pageUrl(pagesDir, 'desk.html'));
+    await until('the second desk PC shows the twelve matches, #97 gone', 10, async () => (await ids(other)) === twelve);
+    // A desk that wrote from an older order (the same moment as this page, or cut off for a
+    // while) added #60: the broker keeps its order, which still has #97. This page wrote the
+    // newest order: it puts #60 on top of it, and says so; #97 stays out.
+    const deskClient = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
+    const rev = await page.evaluate(() => orderRev);
+    const row60 = ['60', '男子单打', '决赛', '中国队', '甲六十', '丹麦队', '乙六十', '21'];
+    const staleRows = [...matches.map((m) => [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format)]),
+      ['97', '女子单打', '决赛', '中国队', '王祉怡', '日本队', '山口茜', '21'], row60];
+    await deskClient.publishAsync('badminton/desk/order', JSON.stringify({ rev, base: rev - 1, by: 'otherdesk', op: { add: ['M60'] }, matches: staleRows }), { qos: 1, retain: true });
+    const withSixty = `${twelve} M60`;
+    await until('both desks: #60 added, #97 still out', 10, async () => (await ids(page)) === withSixty && (await ids(other)) === withSixty);
+    const said = await page.evaluate(() => document.getElementById('importNote').textContent);
+    if (!said.includes('另一裁判台同时修改了赛程')) fail(`the merge was not said: ${said}`);
+    const kept = await new Promise((resolve) => {
+      deskClient.once('message', (topic, payload) => resolve(JSON.parse(payload.toString())));
+      deskClient.subscribe('badminton/desk/order', { qos: 1 });
+    });
+    if (kept.rev !== rev + 1 || kept.matches.map((r) => `M${r[0]}`).join(' ') !== withSixty) fail(`the broker keeps ${JSON.stringify(kept).slice(0, 200)}`);
+    await deskClient.endAsync();
+    // Both desks add a match at the same moment: both are kept, on both desks.
+    const typed = (on, num) => on.evaluate((n) => addMatches([[n, '男子单打', '决赛', '中国队', `甲${n}`, '丹麦队', `乙${n}`, '21']]), num);
+    await Promise.all([typed(page, '61'), typed(other, '62')]);
+    const all = `${withSixty} M61 M62`;
+    await until('#61 and #62 on both desks', 10, async () => (await ids(page)) === all && (await ids(other)) === all);
+    await other.evaluate(() => editOrder({ remove: ['M60', 'M61', 'M62'] }));
+    await until('#60–#62 out again on both desks', 10, async () => (await ids(page)) === twelve && (await ids(other)) === twelve);
+    await otherPc.close();
+    console.log('the order of play on the broker: a second desk PC shows it; an edit made from an older order is put on top of the newest, said on the page; two desks adding at once keep both');
     for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
     for (const b of boards.values()) {
       const m = matches[Number(b.court) - 1];

@@ -34,9 +34,10 @@ function writeConfig() {
   fs.writeFileSync(path.join(work, 'mosquitto.conf'), shipped
     .replace(/^listener 1883$/m, `listener ${tcpPort} 127.0.0.1`)
     .replace(/^listener 9001$/m, `listener ${wsPort} 127.0.0.1`)
-    .replace(/^persistence_location .*$/m, `persistence_location ${store}/`)
     // The boards here publish without users: who may publish is broker_acl_test.sh's.
-    .replace(/^(password_file|acl_file) .*$/gm, ''));
+    .replace(/^(password_file|acl_file) .*$/gm, '')
+    // As Debian's own mosquitto.conf keeps the store, beside the hall's.
+    + `\npersistence true\npersistence_location ${store}/\n`);
 }
 let broker = null;
 const mosquittoPath = process.env.MOSQUITTO || (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');

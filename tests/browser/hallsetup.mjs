@@ -80,10 +80,10 @@ export class Hall {
     let conf = this.shipped
       .replace(/^listener 1883$/m, `listener ${this.tcpPort} 127.0.0.1`)
       .replace(/^listener 9001$/m, `listener ${this.wsPort} 127.0.0.1`)
-      .replace(/^persistence_location .*$/m, `persistence_location ${this.store}/`)
       .replace(/^password_file .*$/m, `password_file ${this.users}`)
       .replace(/^acl_file .*$/m, `acl_file ${this.acl}`);
-    if (!persistence) conf = conf.replace(/^persistence true$/m, 'persistence false');
+    // As Debian's own mosquitto.conf keeps the store, beside the hall's.
+    if (persistence) conf += `\npersistence true\npersistence_location ${this.store}/\n`;
     fs.writeFileSync(path.join(this.work, 'mosquitto.conf'), conf);
   }
 

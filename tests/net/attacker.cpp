@@ -1,6 +1,7 @@
 // A hostile client of the board's local-network server, in a process of its own so that its
 // sockets and memory are not the board's: attacker MODE PORT COUNT SECONDS [PIN]
-// prints "result opened=N upgraded=N closed=N refused=N proved=N status=..." when done.
+// prints "result opened=N upgraded=N closed=N refused=N proved=N firstClosed=I status=..." when
+// done.
 #include "rawclient.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ namespace {
 struct Tally
 {
     int opened = 0, upgraded = 0, closed = 0, refused = 0, proved = 0;
+    int firstClosed = -1; // the index of the first connection closed
     QByteArray status;
 };
 
@@ -50,7 +52,7 @@ int main(int argc, char *argv[])
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     const bool http = mode == "body" || mode == "chunked" || mode == "header" || mode == "url" ||
                       mode == "idle" || mode == "host" || mode == "slow" || mode == "keepalive" ||
-                      mode == "pipeline" || mode == "fill";
+                      mode == "pipeline" || mode == "fill" || mode == "fillold";
     QTimer feed;
     feed.start(1);
     QTimer drip; // a byte at a time, never a whole request
@@ -97,13 +99,45 @@ int main(int argc, char *argv[])
             launch();
     }
 
-    for (int i = 0; i < count && mode != "pinsearch"; ++i) {
+    // Phones' channels that never prove the PIN, 16 an address, each reopened the moment it
+    // is closed (in place of the closed one, which goes then).
+    std::vector<std::unique_ptr<RawClient>> held(mode == "pinhold" ? size_t(count) : 0);
+    std::function<void(int)> hold = [&](int i) {
+        RawClient::Options o;
+        o.source = QStringLiteral("127.0.4.%1").arg(2 + i / 16);
+        o.path = "/control";
+        auto c = std::make_unique<RawClient>(port, o);
+        RawClient *raw = c.get();
+        auto again = [&, i, done = std::make_shared<bool>(false)] {
+            if (!*done) {
+                *done = true;
+                ++tally.closed;
+                QTimer::singleShot(0, [&, i] { hold(i); });
+            }
+        };
+        QObject::connect(&raw->socket, &QTcpSocket::connected, [&] { ++tally.opened; });
+        QObject::connect(&raw->socket, &QTcpSocket::disconnected, again);
+        QObject::connect(&raw->socket, &QTcpSocket::errorOccurred, again);
+        raw->onMessage = [&](const QJsonObject &m) {
+            if (m.value(QLatin1String("type")) == QLatin1String("auth") &&
+                m.value(QLatin1String("ok")).toBool())
+                ++tally.proved;
+        };
+        ws.push_back(std::move(c));
+    };
+    if (mode == "pinhold") {
+        for (int i = 0; i < count; ++i)
+            hold(i);
+    }
+
+    for (int i = 0; i < count && mode != "pinsearch" && mode != "pinhold"; ++i) {
         if (http) {
             auto s = std::make_unique<QTcpSocket>();
             QTcpSocket *raw = s.get();
             // The table filled from many addresses, 16 each, as the per-address cap allows.
-            s->bind(QHostAddress(mode == "fill" ? QStringLiteral("127.0.1.%1").arg(2 + i / 16)
-                                                : QStringLiteral("127.0.0.3")));
+            const bool fill = mode == "fill" || mode == "fillold";
+            s->bind(QHostAddress(fill ? QStringLiteral("127.0.1.%1").arg(2 + i / 16)
+                                      : QStringLiteral("127.0.0.3")));
             QObject::connect(raw, &QTcpSocket::connected, [&, raw] {
                 ++tally.opened;
                 if (mode == "body")
@@ -120,7 +154,7 @@ int main(int argc, char *argv[])
                     raw->write("GET /state HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
                 else if (mode == "slow")
                     raw->write("GET /state HTTP/1.1\r\n" + host + "X-Slow: ");
-                else if (mode == "keepalive" || mode == "fill")
+                else if (mode == "keepalive" || mode == "fill" || mode == "fillold")
                     raw->write("GET /state HTTP/1.1\r\n" + host + "\r\n");
             });
             if (mode == "pipeline") // asks for the largest page again and again, reads nothing
@@ -137,7 +171,11 @@ int main(int argc, char *argv[])
                 if (tally.status.isEmpty() && answer.startsWith("HTTP/"))
                     tally.status = answer.left(answer.indexOf('\r')).replace(' ', '_');
             });
-            QObject::connect(raw, &QTcpSocket::disconnected, [&] { ++tally.closed; });
+            QObject::connect(raw, &QTcpSocket::disconnected, [&, i] {
+                if (tally.firstClosed < 0)
+                    tally.firstClosed = i;
+                ++tally.closed;
+            });
             if (mode == "slow")
                 QObject::connect(&drip, &QTimer::timeout, raw, [raw] { pour(raw, "a"); });
             if (mode == "body" || mode == "header" || mode == "url")
@@ -147,7 +185,12 @@ int main(int argc, char *argv[])
                 QObject::connect(&feed, &QTimer::timeout, raw, [raw] {
                     pour(raw, "4000\r\n" + QByteArray(16384, 'a') + "\r\n");
                 });
-            s->connectToHost(QHostAddress::LocalHost, port);
+            // The first of the table 0.5 s before the others: it is then the idlest.
+            if (mode == "fillold" && i > 0)
+                QTimer::singleShot(
+                    500, raw, [raw, port] { raw->connectToHost(QHostAddress::LocalHost, port); });
+            else
+                s->connectToHost(QHostAddress::LocalHost, port);
             plain.push_back(std::move(s));
             continue;
         }
@@ -168,6 +211,16 @@ int main(int argc, char *argv[])
             else if (m.value(QLatin1String("reason")) == QLatin1String("locked"))
                 ++tally.refused;
         };
+        if (mode == "pingfast") { // a page's heartbeat, sixteen times as often
+            auto *beat = new QTimer(&raw->socket);
+            QObject::connect(beat, &QTimer::timeout, &raw->socket, [raw] {
+                if (raw->upgraded && !raw->closed)
+                    raw->send(QByteArrayLiteral("{\"type\":\"ping\"}"));
+            });
+            beat->start(1000 / 16);
+            ws.push_back(std::move(c));
+            continue;
+        }
         if (mode != "pingflood" && mode != "cmdflood" && mode != "unmasked") {
             ws.push_back(std::move(c));
             continue; // idle once connected
@@ -205,9 +258,9 @@ int main(int argc, char *argv[])
         for (const auto &c : ws)
             stillOpen += c->socket.state() == QAbstractSocket::ConnectedState;
         std::printf("result opened=%d upgraded=%d closed=%d open=%d refused=%d proved=%d "
-                    "answered=%d right=%d status=%s\n",
+                    "answered=%d right=%d firstClosed=%d status=%s\n",
                     tally.opened, tally.upgraded, tally.closed, stillOpen, tally.refused,
-                    tally.proved, answered, rightSent,
+                    tally.proved, answered, rightSent, tally.firstClosed,
                     tally.status.isEmpty() ? "-" : tally.status.constData());
         std::fflush(stdout);
         QCoreApplication::exit(0);

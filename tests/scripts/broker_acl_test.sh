@@ -23,7 +23,6 @@ cp "$src/packaging/mosquitto-hall.acl" "$work/hall.acl"
 # The shipped configuration, on a free loopback port, without the page's listener or the disk.
 sed -e "s|^listener 1883$|listener $port 127.0.0.1|" -e '/^listener 9001$/,/^max_connections/d' \
     -e "s|^password_file .*|password_file $work/hall.passwd|" -e "s|^acl_file .*|acl_file $work/hall.acl|" \
-    -e 's|^persistence true|persistence false|' -e '/^persistence_location/d' \
     "$src/packaging/mosquitto-hall.conf" >"$work/mosquitto.conf"
 # Run as root (as CI is), Mosquitto would drop to its own user, who cannot read this folder.
 echo "user $(id -un)" >>"$work/mosquitto.conf"
@@ -57,6 +56,9 @@ rows=(
     "desk|badminton/courts/3/next|yes"
     "desk|badminton/courts/4/next|yes"
     "desk|badminton/courts/3/state|no"
+    "desk|badminton/desk/order|yes"
+    "3|badminton/desk/order|no"
+    "-|badminton/desk/order|no"
     "-|badminton/courts/3/state|no"
     "-|badminton/courts/3/next|no"
     "-|badminton/results/3/MS-1|no"
