@@ -6,12 +6,16 @@
 #
 #   two_screens_test.sh SCOREBOARD
 #
+# The desk's next match comes over a real Mosquitto (anonymous, on a free loopback port) once the
+# match is decided after 交换场地: the console still fits the laptop with the offer, the day's
+# results and a notice, and the match taken starts with side A on the left.
+#
 # Xorg needs root here; elsewhere the test is skipped (exit 77).
 set -euo pipefail
 
 app=$1
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: Xorg with the dummy driver needs root"; exit 77; }
-for tool in Xorg xrandr openbox xdotool xwininfo import; do
+for tool in Xorg xrandr openbox xdotool xwininfo import mosquitto_pub; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool missing; scripts/test installs it" >&2; exit 1; }
 done
 [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
@@ -19,9 +23,9 @@ done
 
 AppTitle='Zorvik羽毛球比赛记分工具 Ver 1.0'
 work=$(mktemp -d)
-xorg='' wmpid='' apppid=''
+xorg='' wmpid='' apppid='' broker=''
 cleanup() {
-    kill $apppid $wmpid $xorg 2>/dev/null || true
+    kill $apppid $wmpid $xorg $broker 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -86,10 +90,18 @@ openbox >/dev/null 2>&1 &
 wmpid=$!
 sleep 1
 
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+broker_port=$(free_port)
+remote_port=$(free_port)
+printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$broker_port" >"$work/mosquitto.conf"
+$(command -v mosquitto || echo /usr/sbin/mosquitto) -c "$work/mosquitto.conf" >"$work/broker.log" 2>&1 &
+broker=$!
+
 mkdir -p "$work/home/Documents" "$work/run"
 chmod 700 "$work/run"
-# A green background, so the board is found by its pixels.
+# A green background, so the board is found by its pixels; court 1 of the hall, its feed on.
 printf '%s\r\n' '[SYS]' 'Color=-16744448' 'PauseSeconds=60' 'RestSeconds=120' \
+    "RemotePort=$remote_port" 'Court=1' 'BrokerHost=127.0.0.1' "BrokerPort=$broker_port" \
     >"$work/home/Documents/config.ini"
 HOME=$work/home XDG_RUNTIME_DIR=$work/run "$app" >"$work/app.log" 2>&1 &
 apppid=$!
@@ -161,6 +173,32 @@ if [ -n "${TWO_SCREENS_SHOT:-}" ]; then
     sleep 1
     import -window root -crop 3286x1080+0+0 "$TWO_SCREENS_SHOT"
 fi
+
+# The match decided after 交换场地: game 2 to A (keys past 21 are refused), the ends changed,
+# the deciding 下一局 recorded; then the desk's next match.
+for _ in $(seq 21); do xdotool key ctrl+a; done
+xdotool key ctrl+alt+c
+sleep 0.3
+xdotool key ctrl+j
+state() { python3 -c "import json,sys,urllib.request; print(json.load(urllib.request.urlopen('http://127.0.0.1:$remote_port/state'))$1)"; }
+until_true 5 [ "$(state "['phase']" 2>/dev/null)" = matchOver ] || fail "the match is not decided: $(state "" 2>&1 | head -c 300)"
+[ "$(state "['left']")" = B ] || fail "the ends were not changed before the offer"
+mosquitto_pub -h 127.0.0.1 -p "$broker_port" -q 1 -r -t badminton/courts/1/next -m \
+    "{\"id\":\"M37\",\"seq\":$(date +%s%3N),\"num\":\"37\",\"event\":\"男子单打\",\"round\":\"半决赛\",\"format\":21,
+      \"A\":{\"team\":\"中国队\",\"players\":[\"石宇奇\"]},\"B\":{\"team\":\"丹麦队\",\"players\":[\"安赛龙\"]}}"
+# The console with the offer waiting, the day's result listed: still on the laptop, whole.
+fits() {
+    local x y w h
+    read -r x y w h <<<"$(geometry 控制台)"
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1366 ] && [ $((y + h)) -le 768 ]
+}
+sleep 2 # the offer reaches the console
+fits || fail "the console runs off the laptop with an offer waiting: $(geometry 控制台)"
+xdotool key ctrl+alt+m
+until_true 5 [ "$(state "['match']['id']")" = M37 ] || fail "the desk's match was not taken"
+[ "$(state "['left']")" = A ] || fail "the desk's match starts with the ends changed"
+fits || fail "the console runs off the laptop with the notice: $(geometry 控制台)"
+[ -z "${DESKTOP_SHOTS:-}" ] || { mkdir -p "$DESKTOP_SHOTS"; import -window root -crop 1366x768+0+0 "$DESKTOP_SHOTS/console-offer.png"; }
 
 # Quitting from the console: Alt+F4 asks, 取消 keeps both windows, 确定 ends the program.
 console_key() {
