@@ -24,6 +24,9 @@ constexpr int kFeedNoticeMs = 6000;
 // How often the broker hears the time on court while nothing else changes.
 constexpr int kRepublishTimeMs = 30000;
 
+// The helper processes wait for the board's first frame (or this long, if it never paints).
+constexpr int kChildrenAtLatestMs = 3000;
+
 // This machine's address on the local network, as a phone there reaches it.
 QString lanAddress()
 {
@@ -69,8 +72,29 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
     auto *timeOnCourt = new QTimer(this);
     timeOnCourt->start(kRepublishTimeMs);
     connect(timeOnCourt, &QTimer::timeout, this, &ScoreboardApp::republishTimeOnCourt);
+    // Started beside the board, the helper processes compete with it for the CPU while it
+    // starts (about a fifth longer to its first frame on two cores): they wait for that frame.
+    m_board->installEventFilter(this);
+    QTimer::singleShot(kChildrenAtLatestMs, this, &ScoreboardApp::firstFrameShown);
     applyRemotePort(m_session->settings().RemotePort);
     applyBroker(m_session->settings());
+}
+
+bool ScoreboardApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_board.get() && event->type() == QEvent::Paint && !m_framed)
+        QTimer::singleShot(0, this, &ScoreboardApp::firstFrameShown); // once it is on screen
+    return QObject::eventFilter(watched, event);
+}
+
+void ScoreboardApp::firstFrameShown()
+{
+    if (m_framed)
+        return;
+    m_framed = true;
+    m_board->removeEventFilter(this);
+    for (const std::function<void()> &start : std::exchange(m_held, {}))
+        start();
 }
 
 void ScoreboardApp::republishTimeOnCourt()
@@ -141,7 +165,13 @@ void ScoreboardApp::applyRemotePort(int port)
                     &Tfrmmain::closeRemoteWindowSoon);
         }
         m_remote->publish(m_session->state());
-        m_remote->start(port);
+        if (m_framed)
+            m_remote->start(port);
+        else // unless someone started it meanwhile
+            m_held.append([this] {
+                if (m_remote && !m_remote->isStarted())
+                    m_remote->start(m_remotePort);
+            });
     }
     showRemoteFacts();
 }
@@ -230,7 +260,13 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     if (m_broker->broker().court != broker.court)
         m_session->withdrawOffer();
     m_broker->setDeskSeq(m_session->deskSeq());
-    m_broker->start(broker);
+    if (m_framed)
+        m_broker->start(broker);
+    else
+        m_held.append([this, broker] {
+            if (m_broker)
+                m_broker->start(broker);
+        });
 }
 
 void ScoreboardApp::brokerStatusChanged()

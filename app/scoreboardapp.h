@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class BrokerLink;
@@ -45,7 +46,11 @@ public:
     // Board and console on their screens, as the screens and BoardScreen say.
     void placeWindows();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void firstFrameShown();
     void applySettings(const BoardSettings &values);
     void applyRemotePort(int port);
     void applyBroker(const BoardSettings &values);
@@ -60,10 +65,12 @@ private:
 
     std::unique_ptr<MatchSession> m_session;
     std::unique_ptr<Tfrmmain> m_board;
-    QPointer<Tfrm_console> m_console; // the board's child: it goes with the board
-    RemoteLink *m_remote = nullptr;   // created only when a port is set
-    BrokerLink *m_broker = nullptr;   // created only when a broker is set
-    QTimer *m_placement = nullptr;    // screens come and go in bursts: placed once they settle
+    QPointer<Tfrm_console> m_console;    // the board's child: it goes with the board
+    RemoteLink *m_remote = nullptr;      // created only when a port is set
+    bool m_framed = false;               // the board's first frame is on screen
+    QList<std::function<void()>> m_held; // the helper processes' starts, until then
+    BrokerLink *m_broker = nullptr;      // created only when a broker is set
+    QTimer *m_placement = nullptr;       // screens come and go in bursts: placed once they settle
     int m_boardScreen = 0;
     int m_remotePort = 0;
     QString m_lanAddress;  // this machine's, as a phone reaches it; looked up as the window opens

@@ -7,6 +7,8 @@
 //                             (two screens); each taken back with Ctrl+Z, N times
 //   bench_board settings N    OK in the settings dialog -> file written, board re-applied, N times
 //   bench_board firstframe    build the board, exit at its first painted frame
+//   bench_board firstframenet the same board with its remote port and the hall's broker set (a
+//                             court's real set-up: both helper processes started)
 //   bench_board bare          a bare full-screen QWidget, exit at its first painted frame
 //   bench_board label N       the toolkit's floor beside "keys": a lone QLabel of the score
 //                             label's size and font, setText and painted, N times
@@ -541,7 +543,7 @@ int main(int argc, char *argv[])
     const QString config = dir.filePath(QStringLiteral("config.ini"));
 
     if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe") &&
-        mode != QLatin1String("baretext"))
+        mode != QLatin1String("firstframenet") && mode != QLatin1String("baretext"))
         setUpApplication(app);
     if (mode == QLatin1String("churner"))
         return churner(quint16(n), argc > 3 ? QByteArray(argv[3]).toInt() : 10);
@@ -561,6 +563,20 @@ int main(int argc, char *argv[])
         return benchRecordLog(config, n);
     if (mode == QLatin1String("settings"))
         return benchSettings(config, n);
+    if (mode == QLatin1String("firstframenet")) {
+        // The helpers start after the first frame, where this run ends: no port is opened.
+        QFile ini(config);
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        ini.write(
+            "[SYS]\r\nRemotePort=65535\r\nCourt=1\r\nBrokerHost=127.0.0.1\r\nBrokerPort=1\r\n");
+        ini.close();
+        setUpApplication(app);
+        BrokerLink::setProgram(QStringLiteral(MQTT_PROGRAM));
+        ScoreboardApp program(config);
+        program.board()->aboutWindow();
+        return firstFrame(program.board());
+    }
     if (mode == QLatin1String("firstframe")) {
         // Where the start-up goes: marks on the same clock as the caller's start and the frame.
         std::printf("main_ns\t%lld\nqapplication_ns\t%lld\n", started, realtimeNs());

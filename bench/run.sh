@@ -56,6 +56,14 @@ desk=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs buil
     /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 2>/dev/null)
 result=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script results.mjs build/tests/board_harness \
     /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 50 2>/dev/null | grep desk_result)
+# A hall of 40 courts: the 12 real boards and 28 more courts, each published by a real
+# scoreboard-mqtt of its own.
+hall40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages --bench 200 --courts 40 2>/dev/null)
+desk40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 --courts 40 2>/dev/null)
+result40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script results.mjs build/tests/board_harness \
+    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 --courts 40 2>/dev/null | grep desk_result)
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare
@@ -80,9 +88,10 @@ startup() { # mode -> "ms rss_kb"
                 (m["about_ns"]-m["built_ns"])/1000, (t1-m["about_ns"])/1000 }' >>"$tmp/stretches"
     fi
 }
-board_ms=() bare_ms=() board_rss=() bare_rss=() text_ms=() text_rss=()
+board_ms=() bare_ms=() board_rss=() bare_rss=() text_ms=() text_rss=() net_ms=()
 for _ in $(seq 25); do
     read -r ms rss < <(startup firstframe); board_ms+=("$ms"); board_rss+=("$rss")
+    read -r ms _ < <(startup firstframenet); net_ms+=("$ms")
     read -r ms rss < <(startup bare); bare_ms+=("$ms"); bare_rss+=("$rss")
     read -r ms rss < <(startup baretext); text_ms+=("$ms"); text_rss+=("$rss")
 done
@@ -90,6 +99,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1
 bm=$(median "${board_ms[@]}"); am=$(median "${bare_ms[@]}")
 br=$(median "${board_rss[@]}"); ar=$(median "${bare_rss[@]}")
 tm=$(median "${text_ms[@]}"); tr=$(median "${text_rss[@]}")
+nm=$(median "${net_ms[@]}")
 
 ms() { awk -v us="$1" 'BEGIN {printf "%.2f ms", us / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f×", a / b}'; }
@@ -116,12 +126,24 @@ for d in offer accept; do
     echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 1 s |"
 done
 echo "| The deciding 下一局 to its result on the desk page, 12 boards | $(field median_ms <<<"$result") ms | $(field p99_ms <<<"$result") ms | ≤ 1 s |"
+line=$(grep hall_tile <<<"$hall40")
+echo "| A point on a board to its hall page tile, 40 courts (12 boards, 28 scoreboard-mqtt) | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 100 ms p99 |"
+for d in offer accept; do
+    line=$(grep "desk_$d" <<<"$desk40")
+    [ $d = offer ] && what="An assignment published at the desk to the operator's notice, 40 courts" \
+        || what="The operator's Ctrl+Alt+M to the desk page showing the match, 40 courts"
+    echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 100 ms p99 |"
+done
+echo "| The deciding 下一局 to its result on the desk page, 40 courts | $(field median_ms <<<"$result40") ms | $(field p99_ms <<<"$result40") ms | ≤ 100 ms p99 |"
+layout=$(grep hall_layout <<<"$hall40")
+echo "| The hall page, 40 tiles at 1920 × 1080: all on screen / smallest points / names under their team's | $(field fits <<<"$layout" | sed 's/1/yes/;s/0/no/') / $(field points_px <<<"$layout") px / $(field names_under_team <<<"$layout") | | yes / ≥ 40 px (25 mm on a 55-inch TV, read from 5 m) / 0 |"
 echo "| Recording a game (Ctrl+J, file written) | $(ms "$(field median_us <<<"$record")") | $(ms "$(field p99_us <<<"$record")") | ≤ 5 ms |"
 echo "| … the deciding one, 100,000 of today's results logged, console shown | $(ms "$(field median_us <<<"$record_log")") | $(ms "$(field p99_us <<<"$record_log")") | ≤ 5 ms |"
 echo "| Confirming the settings dialog | $(ms "$(field median_us <<<"$settings")") | $(ms "$(field p99_us <<<"$settings")") | |"
 echo "| Start-up to first frame (Xvfb), board / bare window | $bm µs / $am µs = $(ratio "$bm" "$am") | | ≤ 1.3× |"
 echo "| Peak memory, board / bare window | $br KiB / $ar KiB = $(ratio "$br" "$ar") | | ≤ 1.3× |"
 echo "| Start-up, board / bare window with one line of Chinese text | $bm µs / $tm µs = $(ratio "$bm" "$tm") | | |"
+echo "| Start-up, board with its remote port and the hall's broker set / the same board without | $nm µs / $bm µs = $(ratio "$nm" "$bm") | | ≤ 1.05× |"
 echo "| Peak memory, board / bare window with one line of Chinese text | $br KiB / $tr KiB = $(ratio "$br" "$tr") | | |"
 echo
 stretch() { awk -v c="$1" '{print $c}' "$tmp/stretches" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

@@ -51,6 +51,7 @@ public:
     // Kills the child, or with goodbye closes its input and lets it leave by itself (killed if
     // it has not within Link::kGoodbyeMs). Either way the link is free at once.
     void stop(bool goodbye = false);
+    bool isOn() const { return m_on; }
     void send(const QJsonObject &message);
     // What the child has not read yet, in bytes: a long backlog goes over in batches below the
     // stuck-child bound.

@@ -73,10 +73,10 @@ public:
     ~Connection() { mosquitto_destroy(m_mosq); }
 
     mosquitto *handle() const { return m_mosq; }
-    void publish(const QByteArray &topic, const QByteArray &payload)
+    void publish(const QByteArray &topic, const QByteArray &payload, bool retain = true)
     {
         mosquitto_publish(m_mosq, nullptr, topic.constData(), int(payload.size()),
-                          payload.constData(), kQos, true);
+                          payload.constData(), kQos, retain);
     }
 
 private:
@@ -119,6 +119,10 @@ public:
                                        [](mosquitto *, void *self, const mosquitto_message *m) {
                                            static_cast<Publisher *>(self)->received(m);
                                        });
+        mosquitto_subscribe_callback_set(mosq,
+                                         [](mosquitto *, void *self, int mid, int, const int *) {
+                                             static_cast<Publisher *>(self)->subscribed(mid);
+                                         });
         mosquitto_user_data_set(mosq, this);
         mosquitto *presence = m_presence->handle();
         mosquitto_user_data_set(presence, this);
@@ -262,9 +266,10 @@ private:
             const std::lock_guard<std::mutex> lock(m_lock);
             m_connected = true;
             // The other boards of this court, before this one says it is here: what is retained
-            // now tells of boards already there.
+            // now tells of boards already there, all of it before the subscription's answer.
             const QByteArray boards = m_boardsTopic + '+';
-            mosquitto_subscribe(m_main->handle(), nullptr, boards.constData(), kQos);
+            m_othersKnown = false;
+            mosquitto_subscribe(m_main->handle(), &m_boardsMid, boards.constData(), kQos);
             mosquitto_subscribe(m_main->handle(), nullptr, m_onlineTopic.constData(), kQos);
             // The desk's next match for this court, and for no other.
             mosquitto_subscribe(m_main->handle(), nullptr, m_nextTopic.constData(), kQos);
@@ -278,6 +283,15 @@ private:
                 sendState();
         }
         tell({{QLatin1String(Link::kConnected), true}});
+    }
+
+    // Mosquitto answers a subscription before it sends what is retained: a word of this board's
+    // own on the court's boards, not retained, comes back after all of that.
+    void subscribed(int mid)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (mid == m_boardsMid && !m_othersKnown)
+            m_main->publish(m_boardsTopic + m_board, "1", false);
     }
 
     void present()
@@ -312,9 +326,16 @@ private:
                 return;
             }
             const QByteArray board = topic.mid(m_boardsTopic.size());
+            // Sent since the subscription (not retained): the boards already there have all
+            // been heard of, and a state held back until then can go.
+            const bool nowKnown = !m->retain && !m_othersKnown;
+            if (nowKnown)
+                m_othersKnown = true;
             if (board == m_board) {
                 if (payload.isEmpty()) // an earlier life's last will, arrived after this one
                     m_presence->publish(topic, "1");
+                if (nowKnown && m_connected && !m_state.isEmpty())
+                    sendState();
                 return;
             }
             const bool arrived = !payload.isEmpty() && m_others.count(board) == 0;
@@ -328,7 +349,8 @@ private:
             // Another board came to this court (its first state went out with it), or the last
             // one left: this board says again what it shows. While another publishes, an empty
             // match stays quiet (sendState), so it never hides the court's match in play.
-            if ((arrived || (changed && !duplicate)) && m_connected && !m_state.isEmpty())
+            if ((arrived || (changed && !duplicate) || nowKnown) && m_connected &&
+                !m_state.isEmpty())
                 sendState();
             if (!changed)
                 return;
@@ -359,7 +381,9 @@ private:
 
     void sendState()
     {
-        if (m_duplicate && !begun(m_state))
+        // An empty match is no news while another board may publish the court's match in play:
+        // it waits until this board knows whether there is one.
+        if ((m_duplicate || !m_othersKnown) && !begun(m_state))
             return;
         m_main->publish(m_stateTopic, m_state);
     }
@@ -403,6 +427,8 @@ private:
     QByteArray m_state;
     std::set<QByteArray> m_others; // the other boards present on this court
     bool m_duplicate = false;
+    bool m_othersKnown = false; // the court's boards, as retained when this one connected, heard
+    int m_boardsMid = 0;        // the subscription that tells of them
     bool m_connected = false;
     bool m_looping = false;
     bool m_stopping = false;

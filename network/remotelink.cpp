@@ -49,6 +49,11 @@ void RemoteLink::setProgram(const QString &path)
     program() = path;
 }
 
+bool RemoteLink::isStarted() const
+{
+    return m_child->isOn();
+}
+
 qint64 RemoteLink::processId() const
 {
     return m_child->processId();

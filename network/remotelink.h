@@ -34,6 +34,8 @@ public:
     // Starts the server on the port (1024-65535); 0 takes any free one (for tests).
     void start(int port);
     void stop();
+    // Started (and not stopped since), listening or not yet.
+    bool isStarted() const;
     bool isListening() const { return m_listening != 0; }
     quint16 port() const { return m_listening; }
     QString errorString() const { return m_error; }

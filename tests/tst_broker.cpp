@@ -35,6 +35,7 @@ private slots:
     void hostileClient_endedAndStartedAgain();
     void desk_hostileAssignmentsRefused_boardUnchanged();
     void openBroker_anotherCourtsNext_neverOffered();
+    void secondBoard_emptyMatch_neverReplacesTheCourtsMatch();
     void longLog_newestResultsReachTheBroker_data();
     void longLog_newestResultsReachTheBroker();
 
@@ -524,6 +525,51 @@ void TestBroker::openBroker_anotherCourtsNext_neverOffered()
     QVERIFY(!b.app->session()->offer());
     QVERIFY(desk.publish(QStringLiteral("badminton/courts/3/next"), assignment(6)));
     QTRY_VERIFY(b.app->session()->offer()); // its own court's, as ever
+    broker.kill();
+    broker.waitForFinished();
+}
+
+void TestBroker::secondBoard_emptyMatch_neverReplacesTheCourtsMatch()
+{
+    // A second board started on court 3 with an empty match, while court 3 is at 3 : 0: a page
+    // that opens at any moment (a subscriber watching every state the broker keeps) never
+    // sees the empty match in the court's place, not even before the newcomer has heard of the
+    // board already there.
+    QTemporaryDir dir;
+    QProcess broker;
+    const Desk desk{startBroker(broker, dir, "allow_anonymous true\n"), {}};
+    QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
+    const QByteArray ini =
+        "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=" + QByteArray::number(desk.port) + "\n";
+    BoardFixture first;
+    first.openShown(ini);
+    QTRY_VERIFY_WITH_TIMEOUT(first.app->brokerLink()->isConnected(), 10000);
+    first.trigger("Act_A_inc", 3);
+    QTRY_COMPARE(desk.retained(QStringLiteral("badminton/courts/3/state"))
+                     .value("points")
+                     .toObject()
+                     .value("A")
+                     .toInt(),
+                 3);
+    QProcess watch;
+    watch.start(QStringLiteral("mosquitto_sub"),
+                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                 QString::number(desk.port), QStringLiteral("-q"), QStringLiteral("1"),
+                 QStringLiteral("-t"), QStringLiteral("badminton/courts/3/state")});
+    QVERIFY(watch.waitForStarted());
+    QTRY_VERIFY(watch.bytesAvailable() > 0 || !watch.readAllStandardOutput().isEmpty());
+    BoardFixture second;
+    second.openShown(ini);
+    QTRY_VERIFY_WITH_TIMEOUT(second.app->brokerLink()->isDuplicate(), 10000);
+    QTest::qWait(1000);
+    watch.kill();
+    watch.waitForFinished();
+    const QList<QByteArray> states = watch.readAllStandardOutput().trimmed().split('\n');
+    for (const QByteArray &line : states) {
+        const QJsonObject points =
+            QJsonDocument::fromJson(line).object().value("points").toObject();
+        QVERIFY2(points.value("A").toInt() == 3, line.left(200).constData());
+    }
     broker.kill();
     broker.waitForFinished();
 }

@@ -138,6 +138,7 @@ private slots:
     void pinLock_provenPhoneComesBackWithItsToken();
     void viewersFull_phoneStillGetsIn();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
+    void process_startsAfterTheBoardsFirstFrame();
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
     void process_stoppedServer_noticedAndStartedAgain();
@@ -896,6 +897,26 @@ void TestRemote::process_killedServer_keepsThePinTries()
     QCOMPARE(tryPin(wrong), QStringLiteral("pin"));
     QCOMPARE(tryPin(link->pin()), QStringLiteral("locked"));
     QTRY_COMPARE(link->wrongPins(), RemoteServer::kWrongPinsAllowed);
+}
+
+void TestRemote::process_startsAfterTheBoardsFirstFrame()
+{
+    // Started beside the board, the server would compete with it for the CPU while it starts:
+    // it waits for the board's first frame, or a few seconds for a board never painted.
+    inProcess.off();
+    BoardFixture shown;
+    shown.open("[SYS]\nRemotePort=65535\n");
+    RemoteLink *link = shown.app->remoteLink();
+    QVERIFY(link);
+    QTest::qWait(300);
+    QVERIFY(!link->isStarted()); // nothing painted yet
+    shown.app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.window));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isStarted(), 2000);
+
+    BoardFixture hidden;
+    hidden.open("[SYS]\nRemotePort=65534\n");
+    QTRY_VERIFY_WITH_TIMEOUT(hidden.app->remoteLink()->isStarted(), 5000);
 }
 
 void TestRemote::process_killedAtOnce_keepsTheLockAndTheTokens()

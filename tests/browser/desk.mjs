@@ -17,8 +17,11 @@ const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
 const benchAt = process.argv.indexOf('--bench');
 const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 100) : 0;
 const kCourts = 12;
+// With --courts N (benchmark): courts 13 to N published by scoreboard-mqtt processes of their own.
+const courtsAt = process.argv.indexOf('--courts');
+const allCourts = courtsAt > 0 ? Number(process.argv[courtsAt + 1]) : kCourts;
 
-const hall = new Hall(harnessPath, kCourts, screensFile);
+const hall = new Hall(harnessPath, allCourts, screensFile);
 await hall.startBroker();
 const { tcpPort } = hall;
 // Twelve courts; courts 1 and 2 have a console on a laptop screen beside the board, and their
@@ -28,6 +31,10 @@ const startBoard = (court) => hall.startBoard(court, { console: court <= 2, args
 const started = (b) => hall.started(b);
 for (let c = 1; c <= kCourts; ++c) startBoard(c);
 for (const b of boards.values()) await started(b);
+if (allCourts > kCourts) {
+  const template = await boards.get(1).state();
+  for (let c = kCourts + 1; c <= allCourts; ++c) hall.startPublisher(c, template);
+}
 const offer = async (b) => (await b.send('offer'))[0].slice('offer '.length);
 const httpState = async (b) => (await fetch(`http://127.0.0.1:${b.port}/state`)).json();
 
@@ -56,7 +63,7 @@ const browser = await puppeteer.launch({
   defaultViewport: { width: 1366, height: 768 },
 });
 const page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
-await until('12 courts on the desk page', 10, () => page.evaluate(() => document.querySelectorAll('.court').length === 12));
+await until(`${allCourts} courts on the desk page`, 20, () => page.evaluate((n) => document.querySelectorAll('.court').length === n, allCourts));
 const rowStatus = (num) => page.evaluate((id) => {
   const row = document.querySelector(`#order tr[data-id="${id}"]`);
   return row ? row.querySelector('.status').textContent : null;
@@ -97,7 +104,7 @@ try {
     for (const [name, times] of [['desk_offer', toNotice], ['desk_accept', toDesk]]) {
       times.sort((x, y) => x - y);
       const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-      console.log(`${name} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+      console.log(`${name} courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
     }
   } else {
     // Court 5 is in a match when its next one comes.

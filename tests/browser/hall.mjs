@@ -12,12 +12,15 @@ import { isDeepStrictEqual } from 'node:util';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
 import { Board } from './board.mjs';
-import { fail, freePort, listening, sleep, until } from './hallsetup.mjs';
+import { fail, freePort, listening, otherCourt, sleep, startPublisher, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir] = process.argv.slice(2, 5);
 const benchAt = process.argv.indexOf('--bench');
 const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 200) : 0;
 const kCourts = 12;
+// With --courts N (benchmark): courts 13 to N published by scoreboard-mqtt processes of their own.
+const courtsAt = process.argv.indexOf('--courts');
+const allCourts = courtsAt > 0 ? Number(process.argv[courtsAt + 1]) : kCourts;
 
 // The broker, on free ports: MQTT over TCP for the boards, over WebSocket for the page.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hall-'));
@@ -120,9 +123,11 @@ const tilePoints = (page, court) => page.evaluate((c) => {
 
 try {
   if (benchRuns > 0) {
+    const template = await boards[0].state();
+    for (let c = kCourts + 1; c <= allCourts; ++c) startPublisher(harnessPath, { port: tcpPort, court: c, state: otherCourt(template, c) });
     const page = await browser.newPage();
     await page.goto(pageUrl);
-    await until('12 tiles', 10, () => page.evaluate(() => document.querySelectorAll('.tile').length === 12));
+    await until(`${allCourts} tiles`, 20, () => page.evaluate((n) => document.querySelectorAll('.tile').length === n, allCourts));
     const court7 = boards[6];
     const times = [];
     for (let i = 0; i < benchRuns; ++i) {
@@ -138,7 +143,21 @@ try {
     }
     times.sort((a, b) => a - b);
     const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-    console.log(`hall_tile n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+    console.log(`hall_tile courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+    // The page as the lobby reads it: every tile on the screen, the smallest points, the
+    // smallest name, and how many names are smaller than their team's.
+    const layout = await page.evaluate(() => {
+      const tiles = [...document.querySelectorAll('.tile')];
+      const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+      const inside = tiles.every((t) => { const r = t.getBoundingClientRect(); return r.bottom <= innerHeight && r.right <= innerWidth; });
+      // Court 11's long doubles names really do not fit, and shrink.
+      const sides = tiles.filter((t) => t.dataset.court !== '11').flatMap((t) => ['A', 'B'].map((side) => ({ name: px(t.querySelector(`.side-${side} .name`)), team: px(t.querySelector(`.side-${side} .team`)) })));
+      return { inside: inside && document.documentElement.scrollHeight <= innerHeight,
+        points: Math.min(...tiles.map((t) => px(t.querySelector('.points')))), names: Math.min(...sides.map((x) => x.name)),
+        under: sides.filter((x) => x.name < x.team).length };
+    });
+    console.log(`hall_layout courts=${allCourts} fits=${layout.inside ? 1 : 0} points_px=${layout.points} names_px=${layout.names} names_under_team=${layout.under}`);
+    if (process.env.HALL_SHOT40) await page.screenshot({ path: process.env.HALL_SHOT40 });
   } else {
     // Commands on every board: court c at c : c % 3.
     for (const b of boards) {

@@ -45,6 +45,25 @@ export function listening(child, port, seconds) {
   });
 }
 
+// A court whose board is not in this test: a real scoreboard-mqtt, fed as its board feeds it,
+// publishing the state given (the benchmark's hall of 40 courts).
+const publishers = [];
+process.on('exit', () => publishers.forEach((p) => p.kill('SIGKILL')));
+export function startPublisher(harnessPath, { port, court, state, user = '', password = '' }) {
+  const program = path.join(path.dirname(path.resolve(harnessPath)), '..', 'scoreboard-mqtt');
+  const child = spawn(program, [], { stdio: ['pipe', 'ignore', 'ignore'] });
+  const broker = { host: '127.0.0.1', port, court: String(court), board: `pub${court}` };
+  if (user) Object.assign(broker, { user, password });
+  child.stdin.write(`${JSON.stringify({ broker })}\n${JSON.stringify({ state })}\n`);
+  publishers.push(child);
+  return child;
+}
+
+// A board's state as another court would publish it: its own court and players.
+export function otherCourt(state, court) {
+  return { ...state, names: { A: `选手${court}A`, B: `选手${court}B` } };
+}
+
 export class Hall {
   constructor(harnessPath, courts, screensFile) {
     this.harnessPath = harnessPath;
@@ -126,6 +145,12 @@ export class Hall {
   }
 
   folder(court) { return path.join(this.work, `court-${court}`); }
+
+  // Court c published by a scoreboard-mqtt of its own, logged in as user "c".
+  startPublisher(court, state) {
+    return startPublisher(this.harnessPath, { port: this.tcpPort, court, state: otherCourt(state, court),
+      user: String(court), password: `court-${court}-pw` });
+  }
 
   // Started, its feed's port known, connected to the broker.
   async started(b) {

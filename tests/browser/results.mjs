@@ -14,8 +14,11 @@ const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
 const benchAt = process.argv.indexOf('--bench');
 const benchRuns = benchAt > 0 ? Number(process.argv[benchAt + 1] || 50) : 0;
 const kCourts = 12;
+// With --courts N (benchmark): courts 13 to N published by scoreboard-mqtt processes of their own.
+const courtsAt = process.argv.indexOf('--courts');
+const allCourts = courtsAt > 0 ? Number(process.argv[courtsAt + 1]) : kCourts;
 
-const hall = new Hall(harnessPath, kCourts, screensFile);
+const hall = new Hall(harnessPath, allCourts, screensFile);
 await hall.startBroker();
 const names = (c) => (c === 8 ? ['梁伟铿/王昶', '阿斯特鲁普/拉斯穆森'] : [`选手${c}甲`, `选手${c}乙`]);
 for (let c = 1; c <= kCourts; ++c) {
@@ -24,6 +27,10 @@ for (let c = 1; c <= kCourts; ++c) {
 }
 for (const b of hall.boards.values()) await hall.started(b);
 const board = (c) => hall.boards.get(c);
+if (allCourts > kCourts) {
+  const template = await board(1).state();
+  for (let c = kCourts + 1; c <= allCourts; ++c) hall.startPublisher(c, template);
+}
 
 const browser = await puppeteer.launch({
   executablePath: chromium,
@@ -33,6 +40,7 @@ const browser = await puppeteer.launch({
   defaultViewport: { width: 1366, height: 768 },
 });
 let page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+await until(`${allCourts} courts on the desk page`, 20, () => page.evaluate((n) => document.querySelectorAll('.court').length === n, allCourts));
 
 // Keys on a board: a game won by a side ("A" or "B"), then 下一局 (Ctrl+J).
 async function keys(b, list) { for (const k of list) await b.send(`key ${k}`); }
@@ -106,7 +114,7 @@ try {
     }
     times.sort((x, y) => x - y);
     const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-    console.log(`desk_result n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
+    console.log(`desk_result courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
   } else {
     // Three matches from the desk, accepted and played to the end with the operators' keys.
     const deskClient = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: 'desk', password: kDeskPassword });
