@@ -36,6 +36,8 @@ private slots:
     void desk_hostileAssignmentsRefused_boardUnchanged();
     void openBroker_anotherCourtsNext_neverOffered();
     void secondBoard_emptyMatch_neverReplacesTheCourtsMatch();
+    void client_keepsTheNewest2000Results();
+    void stopped_lastResultStillReachesTheBroker();
     void longLog_newestResultsReachTheBroker_data();
     void longLog_newestResultsReachTheBroker();
 
@@ -312,6 +314,12 @@ void TestBroker::hostileClient_endedAndStartedAgain_data()
     QTest::newRow("never reads") << QByteArray("sleep 30") << 6000;
     // Reads every line and never answers a ping: hung, as a stopped process is.
     QTest::newRow("never answers") << QByteArray("cat >/dev/null") << 0;
+    // The same two, each saying it is alive twice a second all along (the heartbeat alone would
+    // never end them): only the bounds do.
+    const QByteArray alive = "while :; do echo '{\"pong\":true}'; sleep 0.5; done";
+    QTest::newRow("floods its output, answering pings")
+        << QByteArray("head -c 400000 </dev/zero | tr '\\0' x; " + alive) << 0;
+    QTest::newRow("never reads, answering pings") << alive << 6000;
 }
 
 void TestBroker::hostileClient_endedAndStartedAgain()
@@ -570,6 +578,91 @@ void TestBroker::secondBoard_emptyMatch_neverReplacesTheCourtsMatch()
             QJsonDocument::fromJson(line).object().value("points").toObject();
         QVERIFY2(points.value("A").toInt() == 3, line.left(200).constData());
     }
+    broker.kill();
+    broker.waitForFinished();
+}
+
+namespace {
+
+// The ids of the results the broker keeps for court 3.
+QStringList retainedResults(quint16 port)
+{
+    QProcess sub;
+    sub.start(QStringLiteral("mosquitto_sub"),
+              {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+               QString::number(port), QStringLiteral("-t"), QStringLiteral("badminton/results/3/+"),
+               QStringLiteral("-v"), QStringLiteral("-W"), QStringLiteral("2")});
+    sub.waitForFinished(10000);
+    QStringList ids;
+    for (const QByteArray &line : sub.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("badminton/results/3/"))
+            ids << QString::fromUtf8(line.mid(20, line.indexOf(' ') - 20));
+    }
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+void TestBroker::client_keepsTheNewest2000Results()
+{
+    // The client keeps what it publishes again on every connect: the newest 2,000 results, the
+    // oldest giving way. A broker that restarts without its store gets those back, and no more.
+    QTemporaryDir dir;
+    QProcess broker;
+    const quint16 port =
+        startBroker(broker, dir, "allow_anonymous true\nmax_queued_messages 10000\n");
+    QVERIFY2(port != 0, "the broker could not listen on any port tried");
+    QProcess client;
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.start(QStringLiteral(MQTT_PROGRAM), {});
+    QVERIFY(client.waitForStarted());
+    client.write(QJsonDocument(QJsonObject{{"broker", QJsonObject{{"host", "127.0.0.1"},
+                                                                  {"port", port},
+                                                                  {"court", "3"},
+                                                                  {"board", "k1"}}}})
+                     .toJson(QJsonDocument::Compact) +
+                 '\n');
+    for (int i = 0; i < 2100; ++i)
+        client.write(QStringLiteral("{\"result\":{\"id\":\"R%1\",\"court\":\"3\"}}\n")
+                         .arg(i, 4, 10, QLatin1Char('0'))
+                         .toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(retainedResults(port).size() == 2100, 20000);
+    broker.kill();
+    broker.waitForFinished();
+    broker.start(QStringLiteral(MOSQUITTO), {QStringLiteral("-c"), dir.filePath("mosquitto.conf")});
+    QVERIFY(broker.waitForStarted());
+    QStringList ids;
+    QTRY_VERIFY_WITH_TIMEOUT((ids = retainedResults(port)).size() == 2000, 20000);
+    QCOMPARE(ids.first(), QStringLiteral("R0100"));
+    QCOMPARE(ids.last(), QStringLiteral("R2099"));
+    client.kill();
+    client.waitForFinished();
+    broker.kill();
+    broker.waitForFinished();
+}
+
+void TestBroker::stopped_lastResultStillReachesTheBroker()
+{
+    // The broker's link stopped (设置 cleared, or another court) right after the deciding
+    // 下一局: its client is let say goodbye, and the result it was just handed reaches the
+    // broker before it leaves by itself.
+    QTemporaryDir dir;
+    QProcess broker;
+    const quint16 port = startBroker(broker, dir, "allow_anonymous true\n");
+    QVERIFY2(port != 0, "the broker could not listen on any port tried");
+    BoardFixture b;
+    b.openShown("[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\nBrokerHost=127.0.0.1\n"
+                "BrokerPort=" +
+                QByteArray::number(port) + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(b.app->brokerLink()->isConnected(), 10000);
+    for (int game = 0; game < 2; ++game) {
+        b.trigger("Act_A_inc", 21);
+        b.trigger("Action_NextJu");
+    }
+    b.app->brokerLink()->stop();
+    QTest::qWait(Link::kGoodbyeMs + 500); // it leaves on its own, or is killed at the deadline
+    QCOMPARE(retainedResults(port).size(), 1);
     broker.kill();
     broker.waitForFinished();
 }
