@@ -140,6 +140,17 @@ try {
     fs.writeFileSync(neither, Buffer.from([0x39, 0x38, 0x2c, 0xff, 0xfe, 0xff, 0x0d, 0x0a]));
     await (await page.$('#csv')).uploadFile(neither);
     await until('a file in neither encoding refused', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.includes('既不是UTF-8，也不是GB18030')));
+    // The reader itself: a BOM is no part of the first field, a doubled quote is a quote inside
+    // a field, and each note names the file's own line (CRLF one line, blank lines counted).
+    const read = await page.evaluate(() => ({
+      bom: parseCsv('\uFEFF31,男子单打')[0][0],
+      quote: parseCsv('31,"中国队 ""红""",x')[0][1],
+      lines: parseCsv('a\r\nb\r\n\r\n"c\r\nd",e\r\nf').map((r) => r.line).join(','),
+      note: (addMatches(parseCsv('32,男子单打,半决赛,中国队,甲,丹麦队,乙,21\r\n\r\n94,男子单打\r\n')),
+        document.getElementById('importNote').textContent),
+    }));
+    if (read.bom !== '31' || read.quote !== '中国队 "红"' || read.lines !== '1,2,4,6' ||
+        !read.note.includes('第1行：场次 32 已在赛程中') || !read.note.includes('第3行：列数不足')) fail(`the CSV reader: ${JSON.stringify(read)}`);
     // Out of the order again: the rest of the day is the twelve.
     await page.evaluate(() => editOrder({ remove: ['M97'] }));
     console.log('a CSV file in GB18030 (Excel on a Chinese Windows) imported with its Chinese names; bytes in neither encoding refused, naming them');
@@ -325,6 +336,25 @@ try {
     if (!question.includes('#98') || !question.includes('#34')) fail(`the replacement asked: ${question}`);
     await until('court 4 offered #34 after #98', 10, async () => (await offer(four)).startsWith('下一场 #34 '));
     console.log('court 4 answered a number an hour ahead: the page numbered its next above it, and the court took it (asked first, naming #98 and #34)');
+
+    // 改派: #34 moved from court 4 to court 9, which holds #39 accepted and unplayed (asked
+    // first). Court 4's copy is taken back before court 9's goes out: never on two courts.
+    const nine = boards.get(9);
+    await second.select('.court[data-court="4"] .to', '9');
+    const moveAsked = dialog(second, true);
+    await second.click('.court[data-court="4"] .move');
+    await moveAsked;
+    await until('court 9 offered #34', 10, async () => (await offer(nine)).startsWith('下一场 #34 '));
+    if ((await offer(four)) !== 'none') fail('court 4 still offers #34 after 改派');
+    const keptFor4 = await new Promise((resolve) => {
+      const seen = [];
+      desk.on('message', (topic, payload) => { if (topic === 'badminton/courts/4/next') seen.push(payload.toString()); });
+      desk.subscribe('badminton/courts/4/next', { qos: 1 }, () => setTimeout(() => resolve(seen), 500));
+    });
+    if (keptFor4.some((p) => p !== '')) fail(`court 4's assignment still kept after 改派: ${keptFor4}`);
+    await second.click('.court[data-court="9"] .withdraw');
+    await until('court 9 no longer offered #34', 10, async () => (await offer(nine)) === 'none');
+    console.log('改派 of #34 from court 4 to court 9: court 4\'s copy withdrawn first, court 9 offered it; 撤回 takes it back');
 
     // What became of each match. Every court holds a match it accepted and has not begun: no row
     // gets a default court, and a court's unplayed match is replaced only when the referee says so.
