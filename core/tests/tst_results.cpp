@@ -5,11 +5,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every file this process asks the system to put on disk, and its size then.
+struct Synced
+{
+    QString path;
+    qint64 size;
+};
+std::vector<Synced> &synced()
+{
+    static std::vector<Synced> files;
+    return files;
+}
+
+} // namespace
+
+// The system's fsync, watched: the log and config.ini reach it directly, from the core's code.
+extern "C" int fsync(int fd)
+{
+    char path[4096] = {};
+    const ssize_t n =
+        readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, 4095);
+    struct stat st = {};
+    fstat(fd, &st);
+    synced().push_back({QString::fromLocal8Bit(path, n > 0 ? n : 0), qint64(st.st_size)});
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 // The court's results log: what the deciding game, undo, redo and reset write to it, what a crash
 // or a refusing disk leave behind.
@@ -20,6 +57,7 @@ class TestResults : public QObject
 private slots:
     void init();
     void log_roundTrip_andALineCutShort();
+    void written_onDiskBeforeTheyAreDone();
     void log_linesThatAreNoResult_notRead_data();
     void log_linesThatAreNoResult_notRead();
     void log_longFile_readFromItsEnd();
@@ -103,6 +141,31 @@ void TestResults::log_roundTrip_andALineCutShort()
     QVERIFY(!refused.append({{"id", "M5"}}));
     QVERIFY(!refused.errorString().isEmpty());
     QVERIFY(refused.latest(QStringLiteral("M5")).isEmpty());
+}
+
+void TestResults::written_onDiskBeforeTheyAreDone()
+{
+    // A result and config.ini are handed to the disk whole, before anyone is told they are
+    // written: a power cut a moment later loses neither.
+    const QString log = m_dir->filePath(QStringLiteral("results.jsonl"));
+    synced().clear();
+    ResultsLog results(log);
+    QVERIFY(results.append({{"id", "M1"}, {"court", "3"}}));
+    QVERIFY(!synced().empty());
+    QCOMPARE(synced().back().path, log);
+    QCOMPARE(synced().back().size, QFileInfo(log).size());
+
+    synced().clear();
+    ConfigIni ini(config("[SYS]\r\nname1=甲\r\n"));
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("name2"), QStringLiteral("乙"));
+    QVERIFY(ini.UpdateFile());
+    const QString path = m_dir->filePath(QStringLiteral("config.ini"));
+    // The new file (a nameless one in the same folder), synced before it takes the old one's
+    // name.
+    QVERIFY(!synced().empty());
+    QVERIFY2(synced().back().path.startsWith(m_dir->path() + QLatin1Char('/')),
+             qPrintable(synced().back().path));
+    QCOMPARE(synced().back().size, QFileInfo(path).size());
 }
 
 void TestResults::log_linesThatAreNoResult_notRead_data()
