@@ -746,25 +746,32 @@ void TestSession::deskOffer_acceptIsOneUndoStep()
 
 void TestSession::deskOffer_staleAndRepeatedCopies_data()
 {
-    QTest::addColumn<QList<qint64>>("seqs"); // offered in turn after seq 7 was accepted
+    QTest::addColumn<bool>("refused");       // seq 7 was refused by the operator, not accepted
+    QTest::addColumn<QList<qint64>>("seqs"); // offered in turn after seq 7 was settled
     QTest::addColumn<QStringList>("answered");
     QTest::addColumn<qint64>("offered"); // 0: none
 
     QTest::newRow("the broker's copy of the accepted one, after a restart")
-        << QList<qint64>{7} << QStringList{} << qint64(0);
-    QTest::newRow("an older one") << QList<qint64>{6} << QStringList{"refused:序号已过时"}
+        << false << QList<qint64>{7} << QStringList{} << qint64(0);
+    QTest::newRow("an older one") << false << QList<qint64>{6} << QStringList{"refused:序号已过时"}
                                   << qint64(0);
-    QTest::newRow("a newer one") << QList<qint64>{8} << QStringList{} << qint64(8);
+    QTest::newRow("a newer one") << false << QList<qint64>{8} << QStringList{} << qint64(8);
     QTest::newRow("the same newer one again (a reconnect)")
-        << QList<qint64>{8, 8} << QStringList{} << qint64(8);
+        << false << QList<qint64>{8, 8} << QStringList{} << qint64(8);
     QTest::newRow("a newer one replaces the one waiting")
-        << QList<qint64>{8, 9} << QStringList{} << qint64(9);
+        << false << QList<qint64>{8, 9} << QStringList{} << qint64(9);
     QTest::newRow("one older than the one waiting")
-        << QList<qint64>{9, 8} << QStringList{"refused:序号已过时"} << qint64(9);
+        << false << QList<qint64>{9, 8} << QStringList{"refused:序号已过时"} << qint64(9);
+    // A refusal settles it as an acceptance does, kept across the restart.
+    QTest::newRow("the broker's copy of the refused one, after a restart")
+        << true << QList<qint64>{7} << QStringList{} << qint64(0);
+    QTest::newRow("older than the refused one")
+        << true << QList<qint64>{6} << QStringList{"refused:序号已过时"} << qint64(0);
 }
 
 void TestSession::deskOffer_staleAndRepeatedCopies()
 {
+    QFETCH(bool, refused);
     QFETCH(QList<qint64>, seqs);
     QFETCH(QStringList, answered);
     QFETCH(qint64, offered);
@@ -772,7 +779,10 @@ void TestSession::deskOffer_staleAndRepeatedCopies()
     {
         MatchSession first(path);
         first.receiveOffer(offerBytes(7));
-        first.acceptOffer();
+        if (refused)
+            first.refuseOffer();
+        else
+            first.acceptOffer();
         QCOMPARE(first.deskSeq(), 7);
     }
     MatchSession session(path); // a restart
