@@ -104,6 +104,16 @@ nm=$(median "${net_ms[@]}")
 ms() { awk -v us="$1" 'BEGIN {printf "%.2f ms", us / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f×", a / b}'; }
 
+desk_rows() { # figures hall goal: the desk's two rows
+    local d line what
+    for d in offer accept; do
+        line=$(grep "desk_$d" <<<"$1")
+        [ $d = offer ] && what="An assignment published at the desk to the operator's notice" \
+            || what="The operator's Ctrl+Alt+M to the desk page showing the match"
+        echo "| $what, $2 | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | $3 |"
+    done
+}
+
 echo
 echo "| Measure | Median | 99th percentile | Goal |"
 echo "|---|---|---|---|"
@@ -119,21 +129,11 @@ for b in up down blackholed; do
     echo "| Key to painted board, hall's broker $b | $(ms "$(field median_us <<<"$line")") | $(ms "$(field p99_us <<<"$line")") | as without a broker |"
 done
 echo "| A point on a board to its hall page tile, 12 boards publishing | $(field median_ms <<<"$hall") ms | $(field p99_ms <<<"$hall") ms | ≤ 1 s |"
-for d in offer accept; do
-    line=$(grep "desk_$d" <<<"$desk")
-    [ $d = offer ] && what="An assignment published at the desk to the operator's notice, 12 boards" \
-        || what="The operator's Ctrl+Alt+M to the desk page showing the match, 12 boards"
-    echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 1 s |"
-done
+desk_rows "$desk" "12 boards" "≤ 1 s"
 echo "| The deciding 下一局 to its result on the desk page, 12 boards | $(field median_ms <<<"$result") ms | $(field p99_ms <<<"$result") ms | ≤ 1 s |"
 line=$(grep hall_tile <<<"$hall40")
 echo "| A point on a board to its hall page tile, 40 courts (12 boards, 28 scoreboard-mqtt) | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 100 ms p99 |"
-for d in offer accept; do
-    line=$(grep "desk_$d" <<<"$desk40")
-    [ $d = offer ] && what="An assignment published at the desk to the operator's notice, 40 courts" \
-        || what="The operator's Ctrl+Alt+M to the desk page showing the match, 40 courts"
-    echo "| $what | $(field median_ms <<<"$line") ms | $(field p99_ms <<<"$line") ms | ≤ 100 ms p99 |"
-done
+desk_rows "$desk40" "40 courts" "≤ 100 ms p99"
 echo "| The deciding 下一局 to its result on the desk page, 40 courts | $(field median_ms <<<"$result40") ms | $(field p99_ms <<<"$result40") ms | ≤ 100 ms p99 |"
 layout=$(grep hall_layout <<<"$hall40")
 echo "| The hall page, 40 tiles at 1920 × 1080: all on screen / smallest points / names under their team's | $(field fits <<<"$layout" | sed 's/1/yes/;s/0/no/') / $(field points_px <<<"$layout") px / $(field names_under_team <<<"$layout") | | yes / ≥ 40 px (25 mm on a 55-inch TV, read from 5 m) / 0 |"
