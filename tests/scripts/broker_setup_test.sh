@@ -60,16 +60,29 @@ mosquitto_passwd() {
 systemctl() {
     [ "$*" = "restart mosquitto" ] || fail "systemctl $*"
     kill "${broker:-}" 2>/dev/null && wait "$broker" 2>/dev/null || true
-    sed -i -e "s|^listener 1883$|listener $tcp 127.0.0.1|" -e "s|^listener 9001$|listener $ws 127.0.0.1|" \
-        -e "s#^\(password_file\|acl_file\) /etc/mosquitto/#\1 $etc/#" "$etc/conf.d/hall.conf"
-    "$mosquitto_bin" -c "$etc/mosquitto.conf" &
-    broker=$!
-    for _ in $(seq 50); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$tcp") 2>/dev/null && return 0
-        kill -0 "$broker" 2>/dev/null || fail "the broker did not start"
-        sleep 0.1
+    # The hall's configuration as the block copied it, on this test's ports; a port another
+    # process took meanwhile is given up for others.
+    [ -f "$work/hall.conf.copied" ] || cp "$etc/conf.d/hall.conf" "$work/hall.conf.copied"
+    for _ in 1 2 3 4 5; do
+        sed -e "s|^listener 1883$|listener $tcp 127.0.0.1|" -e "s|^listener 9001$|listener $ws 127.0.0.1|" \
+            -e "s#^\(password_file\|acl_file\) /etc/mosquitto/#\1 $etc/#" \
+            "$work/hall.conf.copied" >"$etc/conf.d/hall.conf"
+        rm -f "$work/log/mosquitto.log" "$work/broker.err"
+        "$mosquitto_bin" -c "$etc/mosquitto.conf" 2>>"$work/broker.err" &
+        broker=$!
+        # Its own word that every listener is open: another program on the port would answer too.
+        for _ in $(seq 50); do
+            kill -0 "$broker" 2>/dev/null || break
+            grep -qs "mosquitto version .* running" "$work/log/mosquitto.log" && return 0
+            sleep 0.1
+        done
+        cat "$work/log/mosquitto.log" "$work/broker.err" 2>/dev/null | grep -q "Address already in use" ||
+            fail "the broker did not start: $(cat "$work/broker.err")"
+        kill "$broker" 2>/dev/null || true
+        tcp=$(free_port)
+        ws=$(free_port)
     done
-    fail "the broker is not listening on $tcp"
+    fail "the broker found no free port"
 }
 eval "$(sed -e "s|/etc/mosquitto|$etc|g" -e "s|/usr/share/scoreboard|$share|g" <<<"$block")"
 [ -f "$etc/conf.d/hall.conf" ] || fail "the hall's configuration is not in conf.d"
@@ -79,12 +92,12 @@ pub() { mosquitto_pub -h 127.0.0.1 -p "$tcp" -q 1 "$@"; }
 pub -u desk -P pw-desk -r -t badminton/desk/order -m order || fail "the desk could not publish"
 pub -u 1 -P pw-1 -r -t badminton/courts/1/state -m court1 || fail "court 1 could not publish"
 pub -r -t badminton/courts/2/state -m anonymous || true
-seen=$(mosquitto_sub -h 127.0.0.1 -p "$tcp" -t 'badminton/#' -v -W 2 2>/dev/null || true)
+seen=$(mosquitto_sub -h 127.0.0.1 -p "$tcp" -t 'badminton/#' -v -W 4 2>/dev/null || true)
 [ "$(sort <<<"$seen")" = "$(printf 'badminton/courts/1/state court1\nbadminton/desk/order order')" ] ||
     fail "retained after the set-up: $seen"
 
 # A restart (as systemd's): the retained messages are still there, from Debian's store.
 systemctl restart mosquitto
-seen=$(mosquitto_sub -h 127.0.0.1 -p "$tcp" -t badminton/desk/order -C 1 -W 3 2>/dev/null || true)
+seen=$(mosquitto_sub -h 127.0.0.1 -p "$tcp" -t badminton/desk/order -C 1 -W 10 2>/dev/null || true)
 [ "$seen" = order ] || fail "the desk's order was lost in a restart: '$seen'"
 echo "broker set-up: the README's block run as written; desk and court publish, anyone else reads; kept through a restart"
