@@ -19,8 +19,6 @@ const QString kMatchEvent = QStringLiteral("Match_Event");
 const QString kMatchRound = QStringLiteral("Match_Round");
 const QString kDeskSeq = QStringLiteral("Desk_Seq");
 
-const QString kBusy = QStringLiteral("比赛进行中，本场结束后可接受");
-
 } // namespace
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
@@ -57,10 +55,9 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     if (!text(kMatchId).isEmpty())
         m_identity = std::make_shared<const MatchIdentity>(
             MatchIdentity{text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)});
-    m_deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
+    const qint64 deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
-    if (m_deskSeq > now() + Assignment::kSeqAhead)
-        m_deskSeq = 0;
+    m_desk = DeskOffer(deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq);
     logUnloggedResult();
 }
 
@@ -331,7 +328,7 @@ void MatchSession::saveIdentity()
     put(kMatchNum, m_identity->num);
     put(kMatchEvent, m_identity->event);
     put(kMatchRound, m_identity->round);
-    put(kDeskSeq, m_deskSeq > 0 ? QString::number(m_deskSeq) : QString());
+    put(kDeskSeq, deskSeq() > 0 ? QString::number(deskSeq()) : QString());
 }
 
 bool MatchSession::flush()
@@ -447,47 +444,31 @@ void MatchSession::answer(const Assignment &a, const QString &status, const QStr
 
 void MatchSession::receiveOffer(const QByteArray &bytes)
 {
-    QString reason;
-    const std::optional<Assignment> a = Assignment::parse(bytes, m_deskSeq, &reason, now());
-    if (!a) {
-        // Silent only for the broker's copy of the last one answered: a number it cannot even
-        // read (2^53 + 1) still gets its answer.
-        if (m_deskSeq == 0 || Assignment::seqOf(bytes) != m_deskSeq)
-            emit answered(Assignment::refusal(bytes, reason));
-        return;
-    }
-    if (m_offer && a->seq == m_offer->seq)
-        return; // the same again, as the broker brings it on every connect
-    if (m_offer && a->seq < m_offer->seq) {
-        answer(*a, QLatin1String(Assignment::kRefused), QStringLiteral("序号已过时"));
-        return;
-    }
-    m_offer = a;
-    emit offerChanged();
-    if (!canAcceptOffer())
-        answer(*a, QLatin1String(Assignment::kWaiting), kBusy);
+    const DeskOffer::Received r = m_desk.receive(bytes, now(), canAcceptOffer());
+    if (r.held)
+        emit offerChanged();
+    if (r.answer)
+        emit answered(*r.answer);
 }
 
 void MatchSession::withdrawOffer()
 {
-    if (!m_offer)
-        return;
-    const QString text = m_offer->text();
-    m_offer.reset();
-    emit offerChanged();
-    emit notice(QStringLiteral("已撤回：") + text);
+    if (const std::optional<Assignment> was = m_desk.withdraw()) {
+        emit offerChanged();
+        emit notice(QStringLiteral("已撤回：") + was->text());
+    }
 }
 
 void MatchSession::acceptOffer()
 {
-    if (!m_offer)
+    if (!m_desk.offer())
         return;
-    const Assignment a = *m_offer;
     if (!canAcceptOffer()) {
-        emit notice(kBusy);
-        answer(a, QLatin1String(Assignment::kWaiting), kBusy);
+        emit notice(DeskOffer::busyText());
+        emit answered(DeskOffer::waiting(*m_desk.offer()));
         return;
     }
+    const Assignment a = m_desk.settle();
     const MatchHistory::State before = snapshot();
     const MatchNames was = MatchNames::of(m_values);
     QStringList what;
@@ -511,14 +492,12 @@ void MatchSession::acceptOffer()
     m_swapped = false; // a new match starts with side A on the left, whatever ends the last one
     m_identity =
         std::make_shared<const MatchIdentity>(MatchIdentity{a.id, a.num, a.event, a.round});
-    m_deskSeq = a.seq;
     m_match.save(*m_ini);
     saveIdentity();
     Match::clearPauseFlags(*m_ini);
     flush();
     m_history.record(kAcceptStep, 0, before, snapshot(), now(),
                      std::make_shared<const std::pair<MatchNames, MatchNames>>(was, names));
-    m_offer.reset();
     emit settingsApplied(values);
     touch();
     emit offerChanged();
@@ -528,11 +507,9 @@ void MatchSession::acceptOffer()
 
 void MatchSession::refuseOffer()
 {
-    if (!m_offer)
+    if (!m_desk.offer())
         return;
-    const Assignment a = *m_offer;
-    m_offer.reset();
-    m_deskSeq = a.seq;
+    const Assignment a = m_desk.settle();
     saveIdentity();
     flush();
     emit offerChanged();

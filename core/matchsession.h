@@ -4,6 +4,7 @@
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
 #include "core/commands.h"
+#include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
 #include "core/resultslog.h"
@@ -76,7 +77,7 @@ public:
     void receiveOffer(const QByteArray &bytes);
     // The desk took its offer back (an empty retained message).
     void withdrawOffer();
-    const std::optional<Assignment> &offer() const { return m_offer; }
+    const std::optional<Assignment> &offer() const { return m_desk.offer(); }
     // The next match may replace this one: no point played yet, or the match decided.
     bool canAcceptOffer() const;
     // The operator's key: the desk's names, teams, match name and format, as the settings' OK
@@ -85,7 +86,7 @@ public:
     void acceptOffer();
     void refuseOffer();
     // The sequence number of the last assignment accepted or refused.
-    qint64 deskSeq() const { return m_deskSeq; }
+    qint64 deskSeq() const { return m_desk.lastAnswered(); }
 
     // Whether the command would change anything now.
     bool canRun(Command command) const;
@@ -161,8 +162,7 @@ private:
     bool m_swapped = false;     // side A drawn on the right
     // The desk's match; empty for one begun at the court. Never null.
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
-    std::optional<Assignment> m_offer;
-    qint64 m_deskSeq = 0;
+    DeskOffer m_desk;
     ResultsLog m_results;
     QList<QJsonObject> m_unlogged; // refused by the disk: written with the next save
 };
