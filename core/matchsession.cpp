@@ -26,14 +26,18 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
       m_results(ResultsLog::beside(configPath))
 {
     setObjectName(QStringLiteral("session"));
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &MatchSession::Timer1Timer);
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    m_timeOutTick = new QTimer(this);
-    m_timeOutTick->setInterval(1000);
-    connect(m_timeOutTick, &QTimer::timeout, this, &MatchSession::touch);
+    m_countdown = new CountdownClock([this] { return now(); }, this);
+    connect(m_countdown, &CountdownClock::started, this, &MatchSession::countdownStarted);
+    connect(m_countdown, &CountdownClock::ticked, this, [this] {
+        emit countdownTicked();
+        touch();
+    });
+    connect(m_countdown, &CountdownClock::ended, this, [this] {
+        emit countdownEnded();
+        touch();
+    });
+    connect(m_countdown, &CountdownClock::timeOutTicked, this, &MatchSession::touch);
 
     // After the board is painted, once for however many changes came together: the feeds never
     // stand on the key path. A timer, not a queued call: Qt paints on a low-priority posted
@@ -97,15 +101,16 @@ BoardState MatchSession::state() const
         if (i.wire[0] != '\0' && canRun(i.command))
             s.can.append(QLatin1String(i.wire));
     }
-    if (m_countdown.timeOutSince >= 0) {
+    const Countdown &count = m_countdown->count();
+    if (count.timeOutSince >= 0) {
         // The countdown window shows what it showed last; every other view says what it is.
         s.countdown.showing = true;
-        s.countdown.seconds = int(std::max<qint64>(0, now() - m_countdown.timeOutSince) / 1000);
-    } else if (m_countdown.showing) {
+        s.countdown.seconds = int(std::max<qint64>(0, now() - count.timeOutSince) / 1000);
+    } else if (count.showing) {
         s.countdown.showing = true;
-        s.countdown.kind = m_countdown.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
-        s.countdown.seconds = m_countdown.secondsLeft;
-        s.countdown.changeEnds = m_countdown.changeEnds;
+        s.countdown.kind = count.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
+        s.countdown.seconds = count.secondsLeft;
+        s.countdown.changeEnds = count.changeEnds;
     }
     return s;
 }
@@ -263,7 +268,7 @@ void MatchSession::undo()
         applyNames(step->names->first);
     restore(state);
     // The countdown that command started goes with it.
-    if (step->countdown != 0 && m_countdown.showing && m_countdown.kind == step->countdown)
+    if (step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
         endCountdown();
     touch();
     emit notice(QStringLiteral("撤销：") + stepName(step->command));
@@ -532,59 +537,24 @@ void MatchSession::applyNames(const MatchNames &names)
 void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
 {
     const int seconds = kind == Rest ? m_values.RestSeconds : m_values.PauseSeconds;
-    // A count of 0 or less would never reach 0 and cover the board until clicked away.
-    if (kind != TimeOut && seconds <= 0)
-        return;
-    if (kind != TimeOut) {
-        // A new count replaces a running one: the technical pause reached during the rest
-        // between games shows "T" with its full length, not the rest of the "R".
-        m_countdown.kind = kind;
-        m_countdown.secondsLeft = seconds;
-        m_countdown.changeEnds = changeEnds;
-        Timer1->start();
+    if (m_countdown->start(kind, seconds, changeEnds))
         m_startedCountdown = kind;
-        stopTimeOut();
-    }
-    // A time-out shows what the countdown showed last; a running count carries on under it.
-    m_countdown.showing = true;
-    emit countdownStarted();
 }
 
 void MatchSession::startTimeOut()
 {
-    if (!Timer1->isActive() && m_countdown.timeOutSince < 0) {
-        m_countdown.timeOutSince = now();
-        m_timeOutTick->start();
-    }
-    startCountdown(TimeOut);
+    m_countdown->startTimeOut();
     touch();
-}
-
-void MatchSession::stopTimeOut()
-{
-    m_countdown.timeOutSince = -1;
-    m_timeOutTick->stop();
 }
 
 void MatchSession::Timer1Timer()
 {
-    --m_countdown.secondsLeft;
-    if (m_countdown.secondsLeft != 0) {
-        emit countdownTicked();
-        touch();
-        return;
-    }
-    Timer1->stop();
-    stopTimeOut();
-    m_countdown.showing = false;
-    emit countdownEnded();
-    touch();
+    m_countdown->Timer1Timer();
 }
 
 void MatchSession::endCountdown()
 {
-    m_countdown.secondsLeft = 1;
-    Timer1Timer();
+    m_countdown->end();
 }
 
 BoardSettings MatchSession::readSettings(BoardSettings::Reader reader) const

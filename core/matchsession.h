@@ -4,6 +4,7 @@
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
 #include "core/commands.h"
+#include "core/countdownclock.h"
 #include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
@@ -26,17 +27,12 @@ class MatchSession : public QObject
 {
     Q_OBJECT
 public:
-    // The countdowns: the time-out window opens without counting; the rest between games and the
-    // technical pause count down from the settings' lengths.
-    enum CountdownKind { TimeOut = 1, Rest = 3, TechPause = 4 };
-    struct Countdown
-    {
-        CountdownKind kind = Rest; // the count showing or shown last; never TimeOut
-        int secondsLeft = 60;
-        bool changeEnds = false; // the deciding game's interval
-        bool showing = false;
-        qint64 timeOutSince = -1; // a time-out with no count under it: when it began (ms)
-    };
+    // The countdowns (see CountdownClock), under the names the windows know them by.
+    using CountdownKind = CountdownClock::Kind;
+    using Countdown = CountdownClock::Count;
+    static constexpr CountdownKind TimeOut = CountdownClock::TimeOut;
+    static constexpr CountdownKind Rest = CountdownClock::Rest;
+    static constexpr CountdownKind TechPause = CountdownClock::TechPause;
     // The undo history's number for the desk's match accepted (the commands have theirs).
     static constexpr int kAcceptStep = 100;
     // What the operator reads for a step of the history: the command's text, or 接受下一场.
@@ -62,7 +58,7 @@ public:
     // The court's results, as logged.
     const ResultsLog &results() const { return m_results; }
     bool swapped() const { return m_swapped; }
-    const Countdown &countdown() const { return m_countdown; }
+    const Countdown &countdown() const { return m_countdown->count(); }
     const MatchHistory &history() const { return m_history; }
     // The whole board: the match, its names, the ends and the countdown.
     BoardState state() const;
@@ -145,7 +141,6 @@ private:
     bool writeResults();
     void logUnloggedResult();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
-    void stopTimeOut();
     bool flush();
     void touch();
 
@@ -153,9 +148,7 @@ private:
     Match m_match;
     BoardSettings m_values;
     MatchHistory m_history;
-    Countdown m_countdown;
-    QTimer *Timer1 = nullptr;
-    QTimer *m_timeOutTick = nullptr; // a time-out's seconds, counted up for the views
+    CountdownClock *m_countdown = nullptr;
     Clock m_clock;
     QTimer *m_publish = nullptr;
     int m_startedCountdown = 0; // what the command in progress started
