@@ -58,8 +58,9 @@ bool MatchHistory::State::operator==(const State &other) const
            serveA == other.serveA && swapped == other.swapped;
 }
 
-void MatchHistory::record(int command, int countdown, const State &before, const State &after,
-                          qint64 at, std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
+void MatchHistory::record(std::optional<Command> command, int countdown, const State &before,
+                          const State &after, qint64 at,
+                          std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
 {
     m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
     m_befores.erase(m_befores.lower_bound(m_done), m_befores.end());

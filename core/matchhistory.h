@@ -2,6 +2,7 @@
 
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
+#include "core/commands.h"
 #include "core/match.h"
 
 #include <QtGlobal>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // Undo and redo of the operator's commands, as snapshots of the board's state: the match is a few
@@ -47,8 +49,8 @@ public:
 
     struct Step
     {
-        int command;   // the caller's number for the command, e.g. its action
-        int countdown; // what the command started (0: nothing)
+        std::optional<Command> command; // none: the desk's match accepted
+        int countdown;                  // what the command started (0: nothing)
         State after;
         qint64 at; // when, in milliseconds since the epoch
         // A step that also replaced the names (the desk's match accepted): before and after.
@@ -56,7 +58,8 @@ public:
     };
 
     // A command that changed the board; drops whatever could have been redone.
-    void record(int command, int countdown, const State &before, const State &after, qint64 at = 0,
+    void record(std::optional<Command> command, int countdown, const State &before,
+                const State &after, qint64 at = 0,
                 std::shared_ptr<const std::pair<MatchNames, MatchNames>> names = {});
 
     // Steps 0 … done() - 1 are done, the rest can be redone.

@@ -188,7 +188,7 @@ template <class Change> void MatchSession::undoable(Command command, Change &&ch
     const MatchHistory::State after = snapshot();
     if (after == before)
         return; // refused: nothing to draw, keep or send
-    m_history.record(int(command), m_startedCountdown, before, after, now());
+    m_history.record(command, m_startedCountdown, before, after, now());
     touch();
 }
 
@@ -271,7 +271,7 @@ void MatchSession::undo()
     if (step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
         endCountdown();
     touch();
-    emit notice(QStringLiteral("撤销：") + stepName(step->command));
+    emit notice(QStringLiteral("撤销：") + stepName(*step));
 }
 
 void MatchSession::undoTo(size_t step)
@@ -290,7 +290,7 @@ void MatchSession::redo()
         applyNames(step->names->second);
     restore(state); // starts no countdown again
     touch();
-    emit notice(QStringLiteral("重做：") + stepName(step->command));
+    emit notice(QStringLiteral("重做：") + stepName(*step));
 }
 
 // --- settings and the file -----------------------------------------------------------------
@@ -420,9 +420,9 @@ bool MatchSession::writeResults()
 
 // --- the desk's next match ----------------------------------------------------------------
 
-QString MatchSession::stepName(int command)
+QString MatchSession::stepName(const MatchHistory::Step &step)
 {
-    return command == kAcceptStep ? QStringLiteral("接受下一场") : commandText(Command(command));
+    return step.command ? commandText(*step.command) : QStringLiteral("接受下一场");
 }
 
 MatchIdentity MatchSession::identity() const
@@ -501,7 +501,7 @@ void MatchSession::acceptOffer()
     saveIdentity();
     Match::clearPauseFlags(*m_ini);
     flush();
-    m_history.record(kAcceptStep, 0, before, snapshot(), now(),
+    m_history.record(std::nullopt, 0, before, snapshot(), now(),
                      std::make_shared<const std::pair<MatchNames, MatchNames>>(was, names));
     emit settingsApplied(values);
     touch();

@@ -33,10 +33,8 @@ public:
     static constexpr CountdownKind TimeOut = CountdownClock::TimeOut;
     static constexpr CountdownKind Rest = CountdownClock::Rest;
     static constexpr CountdownKind TechPause = CountdownClock::TechPause;
-    // The undo history's number for the desk's match accepted (the commands have theirs).
-    static constexpr int kAcceptStep = 100;
     // What the operator reads for a step of the history: the command's text, or 接受下一场.
-    static QString stepName(int command);
+    static QString stepName(const MatchHistory::Step &step);
     // Milliseconds since the epoch; tests give their own.
     using Clock = std::function<qint64()>;
 

@@ -439,8 +439,8 @@ QString Tfrm_console::stepText(size_t index) const
 {
     const MatchHistory::Step &step = m_session->history().step(index);
     const BoardSettings &v = m_session->settings();
-    const auto command = Command(step.command);
-    QString who = MatchSession::stepName(step.command);
+    const std::optional<Command> command = step.command;
+    QString who = MatchSession::stepName(step);
     if (command == Command::APoint || command == Command::ATakeBack)
         who = v.name1.isEmpty() ? who : v.name1 + u' ' + who.mid(1, 2);
     else if (command == Command::BPoint || command == Command::BTakeBack)
