@@ -15,6 +15,17 @@
 
 // The board with the hall's broker set: what the operator sees when it is refused, and that
 // nothing a broker or the client process does can hold up the board.
+namespace {
+
+// config.ini of a board on court 3 publishing to the broker on this loopback port.
+QByteArray court3(quint16 port, const QByteArray &more = {})
+{
+    return "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=" + QByteArray::number(port) + "\n" +
+           more;
+}
+
+} // namespace
+
 class TestBroker : public QObject
 {
     Q_OBJECT
@@ -249,8 +260,7 @@ void TestBroker::realBroker_userAndPassword()
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
-    b.openShown("[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerUser=court\nBrokerPort=" +
-                QByteArray::number(port) + "\n");
+    b.openShown(court3(port, "BrokerUser=court\n"));
     BrokerLink *link = b.app->brokerLink();
     QVERIFY(link);
     if (connects) {
@@ -274,9 +284,7 @@ void TestBroker::blackHoledBroker_boardGoesOn()
             held.append(s);
     });
     BoardFixture b;
-    b.openShown("[SYS]\nPauseSeconds=60\nRestSeconds=120\nCourt=3\nBrokerHost=127.0.0.1\n"
-                "BrokerPort=" +
-                QByteArray::number(hole.serverPort()) + "\n");
+    b.openShown(court3(hole.serverPort(), "PauseSeconds=60\nRestSeconds=120\n"));
     QVERIFY(b.app->brokerLink());
     QTRY_VERIFY(!held.isEmpty()); // the client process is connected, and waits
     QVERIFY(!b.app->brokerLink()->isConnected());
@@ -428,8 +436,7 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
     const QString next = QStringLiteral("badminton/courts/3/next");
     const QString reply = QStringLiteral("badminton/courts/3/reply");
 
-    const QByteArray firstIni = "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerUser=3\nBrokerPort=" +
-                                QByteArray::number(desk.port) + "\n";
+    const QByteArray firstIni = court3(desk.port, "BrokerUser=3\n");
     BoardFixture b;
     auto openBoard = [&](const QByteArray &ini) {
         QFile f(BrokerLink::passwordFile(b.path()));
@@ -523,8 +530,7 @@ void TestBroker::openBroker_anotherCourtsNext_neverOffered()
     const Desk desk{startBroker(broker, dir, "allow_anonymous true\n"), {}};
     QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
     BoardFixture b;
-    b.openShown(
-        "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=" + QByteArray::number(desk.port) + "\n");
+    b.openShown(court3(desk.port));
     QTRY_VERIFY_WITH_TIMEOUT(b.app->brokerLink()->isConnected(), 10000);
     for (const char *court : {"4", "33", "3x"})
         QVERIFY(desk.publish(QStringLiteral("badminton/courts/%1/next").arg(QLatin1String(court)),
@@ -547,8 +553,7 @@ void TestBroker::secondBoard_emptyMatch_neverReplacesTheCourtsMatch()
     QProcess broker;
     const Desk desk{startBroker(broker, dir, "allow_anonymous true\n"), {}};
     QVERIFY2(desk.port != 0, "the broker could not listen on any port tried");
-    const QByteArray ini =
-        "[SYS]\nCourt=3\nBrokerHost=127.0.0.1\nBrokerPort=" + QByteArray::number(desk.port) + "\n";
+    const QByteArray ini = court3(desk.port);
     BoardFixture first;
     first.openShown(ini);
     QTRY_VERIFY_WITH_TIMEOUT(first.app->brokerLink()->isConnected(), 10000);
@@ -652,9 +657,7 @@ void TestBroker::stopped_lastResultStillReachesTheBroker()
     const quint16 port = startBroker(broker, dir, "allow_anonymous true\n");
     QVERIFY2(port != 0, "the broker could not listen on any port tried");
     BoardFixture b;
-    b.openShown("[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\nBrokerHost=127.0.0.1\n"
-                "BrokerPort=" +
-                QByteArray::number(port) + "\n");
+    b.openShown(court3(port, "RestSeconds=0\nPauseSeconds=0\n"));
     QTRY_VERIFY_WITH_TIMEOUT(b.app->brokerLink()->isConnected(), 10000);
     for (int game = 0; game < 2; ++game) {
         b.trigger("Act_A_inc", 21);
@@ -697,9 +700,7 @@ void TestBroker::longLog_newestResultsReachTheBroker()
                       R"(","court":"3","games":[[21,0],[21,0]],"winner":"A","pad":")" + pad +
                       "\"}\n");
     }
-    b.openShown("[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\nBrokerHost=127.0.0.1\n"
-                "BrokerPort=" +
-                QByteArray::number(desk.port) + "\n");
+    b.openShown(court3(desk.port, "RestSeconds=0\nPauseSeconds=0\n"));
     BrokerLink *link = b.app->brokerLink();
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 10000);
     const qint64 child = link->processId();
