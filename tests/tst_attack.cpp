@@ -268,7 +268,10 @@ void TestAttack::attack_boundsHold()
     qint64 nextCheck = checkFromMs;
     while (attacker.state() != QProcess::NotRunning) {
         QTest::qWait(50);
-        if (attack.elapsed() >= nextCheck && (!checked || checkEveryMs > 0)) {
+        // A full table first, where the row fills one: the attacker says when.
+        const bool ready = mode != QLatin1String("fillold") ||
+                           attacker.peek(attacker.bytesAvailable()).contains("ready");
+        if (ready && attack.elapsed() >= nextCheck && (!checked || checkEveryMs > 0)) {
             check();
             nextCheck = attack.elapsed() + checkEveryMs;
             gap.restart();

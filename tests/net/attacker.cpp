@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
 
     // The PIN search: a new source address for every guess, a few connections at a time, each
     // closed once answered; the right PIN goes out as the 400th guess.
-    int started = 0, answered = 0, rightSent = 0;
+    int started = 0, answered = 0, rightSent = 0, answeredHttp = 0;
     std::function<void()> finish; // below
     std::function<void()> launch = [&] {
         if (started >= count)
@@ -170,6 +170,11 @@ int main(int argc, char *argv[])
                 const QByteArray answer = raw->readAll();
                 if (tally.status.isEmpty() && answer.startsWith("HTTP/"))
                     tally.status = answer.left(answer.indexOf('\r')).replace(' ', '_');
+                // Every connection answered: the table is full, as the test must know.
+                if (answer.startsWith("HTTP/") && ++answeredHttp == count) {
+                    std::printf("ready\n");
+                    std::fflush(stdout);
+                }
             });
             QObject::connect(raw, &QTcpSocket::disconnected, [&, i] {
                 if (tally.firstClosed < 0)
