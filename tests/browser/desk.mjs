@@ -291,12 +291,14 @@ try {
     // The pages are open before the second board comes, as a hall's are.
     const two = boards.get(2);
     for (let i = 0; i < 3; ++i) await two.send('key A');
+    // Each page is looked at while it is in front: one in the background draws nothing.
     const watch = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
+    await until('court 2 at 3:0 on the desk page', 10, () =>
+      watch.evaluate(() => document.querySelector('.court[data-court="2"] .now')?.textContent.includes('3:0')));
     const hallPage = await browser.newPage();
     await hallPage.goto(hall.pageUrl(pagesDir, 'hall.html'));
-    await until('court 2 at 3:0 on both pages', 10, async () =>
-      (await watch.evaluate(() => document.querySelector('.court[data-court="2"] .now')?.textContent.includes('3:0'))) &&
-      (await hallPage.evaluate(() => document.querySelector('.tile[data-court="2"] .side-A .points')?.textContent === '3')));
+    await until('court 2 at 3:0 on the hall page', 10, () =>
+      hallPage.evaluate(() => document.querySelector('.tile[data-court="2"] .side-A .points')?.textContent === '3'));
     const dup = hall.startBoard(2, { folder: path.join(hall.work, 'court-2-second') });
     await dup.next(); // its feed's port: started
     await until('the second board of court 2 connected, a duplicate', 15, async () =>
