@@ -156,7 +156,8 @@ void ScoreboardApp::applyRemotePort(int port)
     } else {
         if (!m_remote) {
             m_remote = new RemoteLink(this);
-            connect(m_remote, &RemoteLink::command, m_board.get(), &Tfrmmain::run);
+            // As a key's: no phone command asks first, so none needs the board window.
+            connect(m_remote, &RemoteLink::command, m_session.get(), &MatchSession::run);
             connect(m_session.get(), &MatchSession::published, m_remote, &RemoteLink::publish);
             connect(m_remote, &RemoteLink::clientsChanged, this, &ScoreboardApp::showRemoteFacts);
             connect(m_remote, &RemoteLink::statusChanged, this,

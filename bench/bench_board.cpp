@@ -17,6 +17,7 @@
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
 #include "app/scoreboardapp.h"
+#include "core/matchresult.h"
 #include "core/matchsession.h"
 #include "core/resultslog.h"
 #include "network/brokerlink.h"
@@ -445,7 +446,7 @@ int benchRecordLog(const QString &config, int n)
         QFile log(ResultsLog::beside(config));
         if (!log.open(QIODevice::WriteOnly))
             return 1;
-        const QByteArray ended = ResultsLog::isoTime(QDateTime::currentMSecsSinceEpoch()).toUtf8();
+        const QByteArray ended = MatchResult::isoTime(QDateTime::currentMSecsSinceEpoch()).toUtf8();
         for (int i = 0; i < 100000; ++i)
             log.write(R"({"id":"L)" + QByteArray::number(i) +
                       R"(","court":"3","A":{"team":"中国队","players":["石宇奇"]},)"

@@ -25,12 +25,16 @@ enum class Command {
 struct CommandInfo
 {
     Command command;
-    const char *wire; // ASCII; empty: not on the network
-    const char *text; // UTF-8
+    const char *wire;    // ASCII; empty: not on the network
+    const char *text;    // UTF-8
+    char side;           // 'A' or 'B': a side's point; 0 for the rest
+    const char *forSide; // what it does to that side, after its player's name: "+1"
 };
 
 const std::array<CommandInfo, 10> &commandTable();
 const CommandInfo &commandInfo(Command command);
 QString commandText(Command command);
+// With a side's player named where the command is that side's: "石宇奇 +1".
+QString commandText(Command command, const QString &nameA, const QString &nameB);
 // The command a phone names, if a phone may give it.
 std::optional<Command> commandFromWire(const QString &name);

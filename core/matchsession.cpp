@@ -3,11 +3,11 @@
 #include "core/configini.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -21,6 +21,22 @@ const QString kDeskSeq = QStringLiteral("Desk_Seq");
 
 } // namespace
 
+// An input of the session: what it changes is told once it is done, however many steps it took.
+class MatchSession::Transaction
+{
+public:
+    explicit Transaction(MatchSession *session) : m_session(session) { ++session->m_depth; }
+    ~Transaction()
+    {
+        if (--m_session->m_depth == 0)
+            m_session->finish();
+    }
+    Q_DISABLE_COPY_MOVE(Transaction)
+
+private:
+    MatchSession *m_session;
+};
+
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
     : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath)),
       m_results(ResultsLog::beside(configPath))
@@ -28,16 +44,22 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     setObjectName(QStringLiteral("session"));
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_countdown = new CountdownClock([this] { return now(); }, this);
-    connect(m_countdown, &CountdownClock::started, this, &MatchSession::countdownStarted);
+    connect(m_countdown, &CountdownClock::started, this,
+            [this] { tell([this] { emit countdownStarted(); }); });
     connect(m_countdown, &CountdownClock::ticked, this, [this] {
-        emit countdownTicked();
+        Transaction t(this);
         touch();
+        tell([this] { emit countdownTicked(); });
     });
     connect(m_countdown, &CountdownClock::ended, this, [this] {
-        emit countdownEnded();
+        Transaction t(this);
+        touch();
+        tell([this] { emit countdownEnded(); });
+    });
+    connect(m_countdown, &CountdownClock::timeOutTicked, this, [this] {
+        Transaction t(this);
         touch();
     });
-    connect(m_countdown, &CountdownClock::timeOutTicked, this, &MatchSession::touch);
 
     // After the board is painted, once for however many changes came together: the feeds never
     // stand on the key path. A timer, not a queued call: Qt paints on a low-priority posted
@@ -46,7 +68,11 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     m_publish->setSingleShot(true);
     m_publish->setInterval(0);
     connect(m_publish, &QTimer::timeout, this, [this] { emit published(state()); });
+    LoadMatch();
+}
 
+void MatchSession::LoadMatch()
+{
     m_match.max_Game = 3;
     m_match.loadCurrentGame(*m_ini);
     adopt(BoardSettings::read(*m_ini));
@@ -62,25 +88,34 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     const qint64 deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
     m_desk = DeskOffer(deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq);
-    logUnloggedResult();
-}
-
-void MatchSession::logUnloggedResult()
-{
     // A run that ended between the file and the log (an older build wrote them the other way
     // round): the decided match the file holds gets its result now.
-    if (!m_match.matchDecided())
-        return;
-    noteResult({});
-    if (m_unlogged.isEmpty())
-        return;
-    const QString id = m_unlogged.constLast().value(QLatin1String("id")).toString();
-    const QJsonObject before = m_results.latest(id);
-    if (!before.isEmpty() && !ResultsLog::isWithdrawal(before)) {
-        m_unlogged.clear(); // logged already; a field that reads differently now is no new result
-        return;
+    if (m_match.matchDecided()) {
+        m_results.recover(result());
+        QList<QJsonObject> written;
+        m_results.write(&written);
     }
-    writeResults();
+}
+
+void MatchSession::tell(std::function<void()> signal)
+{
+    if (m_depth > 0)
+        m_told.append(std::move(signal));
+    else
+        signal();
+}
+
+void MatchSession::finish()
+{
+    if (m_dirty) {
+        m_dirty = false;
+        emit changed(state());
+        m_publish->start();
+    }
+    // A listener may start another input: what it tells is its own.
+    const QList<std::function<void()>> told = std::exchange(m_told, {});
+    for (const auto &signal : told)
+        signal();
 }
 
 MatchSession::~MatchSession() = default;
@@ -117,8 +152,7 @@ BoardState MatchSession::state() const
 
 void MatchSession::touch()
 {
-    emit changed();
-    m_publish->start();
+    m_dirty = true;
 }
 
 // --- commands ------------------------------------------------------------------------------
@@ -149,6 +183,7 @@ bool MatchSession::canRun(Command command) const
 
 void MatchSession::run(Command command)
 {
+    Transaction t(this);
     switch (command) {
     case Command::APoint:
         return point(Match::Side::A);
@@ -165,7 +200,11 @@ void MatchSession::run(Command command)
     case Command::ChangeEnds:
         return undoable(command, [this] { m_swapped = !m_swapped; });
     case Command::Reset:
-        return reset();
+        // A match begun again is still the desk's; the one after a decided match is the court's.
+        return undoable(command, [this] {
+            startNewMatch(m_match.matchDecided() ? std::make_shared<const MatchIdentity>()
+                                                 : m_identity);
+        });
     case Command::Undo:
         return undo();
     case Command::Redo:
@@ -180,15 +219,17 @@ MatchHistory::State MatchSession::snapshot() const
     return s;
 }
 
-template <class Change> void MatchSession::undoable(Command command, Change &&change)
+template <class Change>
+void MatchSession::undoable(std::optional<Command> command, Change &&change,
+                            std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
 {
     const MatchHistory::State before = snapshot();
     m_startedCountdown = 0;
     change();
     const MatchHistory::State after = snapshot();
-    if (after == before)
+    if (after == before && !names)
         return; // refused: nothing to draw, keep or send
-    m_history.record(command, m_startedCountdown, before, after, now());
+    m_history.record(command, m_startedCountdown, before, after, now(), std::move(names));
     touch();
 }
 
@@ -229,32 +270,28 @@ void MatchSession::nextGame()
     });
 }
 
-void MatchSession::reset()
+void MatchSession::startNewMatch(std::shared_ptr<const MatchIdentity> identity)
 {
-    undoable(Command::Reset, [this] {
-        // A match begun again is still the desk's; the one after a decided match is the court's.
-        if (m_match.matchDecided())
-            m_identity = std::make_shared<const MatchIdentity>();
-        m_match.reset();
-        m_match.takeFormat(m_values.Points);
-        m_match.placeServe(m_values.fqqat1); // game 1: the first server
-        m_match.save(*m_ini);
-        saveIdentity();
-        Match::clearPauseFlags(*m_ini);
-        flush();
-    });
+    m_identity = std::move(identity);
+    m_match.reset();
+    m_match.takeFormat(m_values.Points);
+    m_match.placeServe(m_values.fqqat1); // game 1: the first server
+    m_match.save(*m_ini);
+    saveIdentity();
+    Match::clearPauseFlags(*m_ini);
+    flush();
 }
 
-void MatchSession::restore(const MatchHistory::State &state)
+void MatchSession::restore(const MatchHistory::State &state, bool namesChanged)
 {
-    const bool saved = snapshot().sameSaved(state);
+    const bool saved = !namesChanged && snapshot().sameSaved(state);
     const QString id = identity().id;
     state.applyTo(m_match);
     m_swapped = state.swapped;
     m_identity = state.identity ? state.identity : std::make_shared<const MatchIdentity>();
     noteResult(id);
     // The file always holds the games the board shows as finished, the log every result.
-    if (!saved || !m_unlogged.isEmpty())
+    if (!saved || m_results.waiting())
         SaveMatch();
 }
 
@@ -266,16 +303,18 @@ void MatchSession::undo()
         return; // nothing to undo: nothing changes, nothing is shown
     if (step->names)
         applyNames(step->names->first);
-    restore(state);
+    restore(state, step->names != nullptr);
     // The countdown that command started goes with it.
     if (step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
         endCountdown();
     touch();
-    emit notice(QStringLiteral("撤销：") + stepName(*step));
+    const QString said = QStringLiteral("撤销：") + stepName(*step);
+    tell([this, said] { emit notice(said); });
 }
 
 void MatchSession::undoTo(size_t step)
 {
+    Transaction t(this);
     while (m_history.done() > step)
         undo();
 }
@@ -288,9 +327,10 @@ void MatchSession::redo()
         return;
     if (step->names)
         applyNames(step->names->second);
-    restore(state); // starts no countdown again
+    restore(state, step->names != nullptr); // starts no countdown again
     touch();
-    emit notice(QStringLiteral("重做：") + stepName(*step));
+    const QString said = QStringLiteral("重做：") + stepName(*step);
+    tell([this, said] { emit notice(said); });
 }
 
 // --- settings and the file -----------------------------------------------------------------
@@ -303,15 +343,16 @@ void MatchSession::adopt(const BoardSettings &values)
 
 void MatchSession::applySettings(const BoardSettings &values)
 {
+    Transaction t(this);
     values.write(*m_ini);
     flush();
     adopt(values);
     // A format never changes under play: say so, rather than leave the choice looking ignored.
     const bool formatTaken = m_match.takeFormat(values.Points);
-    emit settingsApplied(values);
     touch();
+    tell([this, values] { emit settingsApplied(values); });
     if (!formatTaken)
-        emit notice(QStringLiteral("分制将在重置后生效"));
+        tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
 }
 
 bool MatchSession::SaveMatch()
@@ -342,80 +383,57 @@ bool MatchSession::flush()
     // file whose result is nowhere.
     const bool logged = writeResults();
     const bool ok = m_ini->UpdateFile();
-    emit saved(ok && logged);
+    tell([this, done = ok && logged] { emit saved(done); });
     return ok && logged;
 }
 
 // --- the court's results -------------------------------------------------------------------
 
-QJsonObject MatchSession::result() const
+MatchResult MatchSession::result() const
 {
     auto side = [](const QString &team, const QString &names) {
-        return QJsonObject{{QStringLiteral("team"), team},
-                           {QStringLiteral("players"),
-                            QJsonArray::fromStringList(names.split(u'/', Qt::SkipEmptyParts))}};
+        return MatchResult::Side{team, names.split(u'/', Qt::SkipEmptyParts)};
     };
-    QJsonArray games;
-    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
-        games.append(QJsonArray{m_match.scores[1][g], m_match.scores[2][g]});
     const MatchIdentity id = identity();
     const Match::Times &t = m_match.times;
-    const std::optional<Match::Side> winner = m_match.winner();
-    return {{QStringLiteral("id"), id.id},
-            {QStringLiteral("num"), id.num},
-            {QStringLiteral("event"), id.event},
-            {QStringLiteral("round"), id.round},
-            {QStringLiteral("court"), m_values.Court.trimmed()},
-            {QStringLiteral("A"), side(m_values.Term1, m_values.name1)},
-            {QStringLiteral("B"), side(m_values.Term2, m_values.name2)},
-            {QStringLiteral("games"), games},
-            {QStringLiteral("winner"),
-             winner == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A")},
-            {QStringLiteral("format"), m_match.format.Game_Points},
-            {QStringLiteral("started"), t.started ? ResultsLog::isoTime(t.started) : QString()},
-            {QStringLiteral("ended"), t.ended ? ResultsLog::isoTime(t.ended) : QString()},
-            {QStringLiteral("durationSeconds"), m_match.elapsedSeconds(t.ended)}};
+    MatchResult r;
+    // A match decided without a first point's time (a file from before the times were kept) is
+    // named by its end.
+    r.id = id.id.isEmpty() ? m_values.Court.trimmed() + u'-' +
+                                 QDateTime::fromMSecsSinceEpoch(t.ended).toString(
+                                     QStringLiteral("yyyyMMdd-HHmmss"))
+                           : id.id;
+    r.num = id.num;
+    r.event = id.event;
+    r.round = id.round;
+    r.court = m_values.Court.trimmed();
+    r.A = side(m_values.Term1, m_values.name1);
+    r.B = side(m_values.Term2, m_values.name2);
+    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
+        r.games.append({m_match.scores[1][g], m_match.scores[2][g]});
+    r.winner = m_match.winner() == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A");
+    r.format = m_match.format.Game_Points;
+    r.started = t.started ? MatchResult::isoTime(t.started) : QString();
+    r.ended = t.ended ? MatchResult::isoTime(t.ended) : QString();
+    r.durationSeconds = m_match.elapsedSeconds(t.ended);
+    return r;
 }
 
 void MatchSession::noteResult(const QString &previousId)
 {
-    // A match decided without a first point's time (a file from before the times were kept) is
-    // named by its end.
-    const QString id = identity().id.isEmpty() && m_match.matchDecided()
-                           ? m_values.Court.trimmed() + u'-' +
-                                 QDateTime::fromMSecsSinceEpoch(m_match.times.ended)
-                                     .toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                           : identity().id;
-    auto last = [this](const QString &match) {
-        for (auto e = m_unlogged.crbegin(); e != m_unlogged.crend(); ++e) {
-            if (e->value(QLatin1String("id")).toString() == match)
-                return *e;
-        }
-        return m_results.latest(match);
-    };
-    if (m_match.matchDecided()) {
-        QJsonObject r = result();
-        r.insert(QStringLiteral("id"), id);
-        if (last(id) != r)
-            m_unlogged.append(r);
-    } else if (!previousId.isEmpty() && previousId == id) {
-        const QJsonObject before = last(id);
-        if (!before.isEmpty() && !ResultsLog::isWithdrawal(before))
-            m_unlogged.append({{QStringLiteral("id"), id},
-                               {QStringLiteral("court"), m_values.Court.trimmed()},
-                               {QStringLiteral("withdrawn"), true},
-                               {QStringLiteral("at"), ResultsLog::isoTime(now())}});
-    }
+    if (m_match.matchDecided())
+        m_results.record(result());
+    else if (!previousId.isEmpty() && previousId == identity().id)
+        m_results.withdraw(previousId, m_values.Court.trimmed(), now());
 }
 
 bool MatchSession::writeResults()
 {
-    while (!m_unlogged.isEmpty()) {
-        if (!m_results.append(m_unlogged.first()))
-            return false;
-        emit resultLogged(m_unlogged.takeFirst());
-    }
-    return true;
+    QList<QJsonObject> written;
+    const bool ok = m_results.write(&written);
+    for (const QJsonObject &entry : written)
+        tell([this, entry] { emit resultLogged(entry); });
+    return ok;
 }
 
 // --- the desk's next match ----------------------------------------------------------------
@@ -423,6 +441,13 @@ bool MatchSession::writeResults()
 QString MatchSession::stepName(const MatchHistory::Step &step)
 {
     return step.command ? commandText(*step.command) : QStringLiteral("接受下一场");
+}
+
+MatchSession::StepFacts MatchSession::step(size_t index) const
+{
+    const MatchHistory::Step &s = m_history.step(index);
+    return {s.command ? commandText(*s.command, m_values.name1, m_values.name2) : stepName(s),
+            s.after.S_A, s.after.S_B, s.at};
 }
 
 MatchIdentity MatchSession::identity() const
@@ -444,7 +469,7 @@ bool MatchSession::canAcceptOffer() const
 
 void MatchSession::answer(const Assignment &a, const QString &status, const QString &reason)
 {
-    emit answered(Assignment::answer(a.id, a.seq, status, reason));
+    tell([this, reply = Assignment::answer(a.id, a.seq, status, reason)] { emit answered(reply); });
 }
 
 void MatchSession::receiveOffer(const QByteArray &bytes)
@@ -473,13 +498,12 @@ void MatchSession::acceptOffer()
         emit answered(DeskOffer::waiting(*m_desk.offer()));
         return;
     }
+    Transaction t(this);
     const Assignment a = m_desk.settle();
-    const MatchHistory::State before = snapshot();
-    const MatchNames was = MatchNames::of(m_values);
     QStringList what;
-    for (const QString &t : {a.event, a.round}) {
-        if (!t.isEmpty())
-            what << t;
+    for (const QString &text : {a.event, a.round}) {
+        if (!text.isEmpty())
+            what << text;
     }
     const MatchNames names{Assignment::players(a.A),
                            Assignment::players(a.B),
@@ -487,26 +511,21 @@ void MatchSession::acceptOffer()
                            a.B.team,
                            what.join(u' '),
                            a.format};
-    BoardSettings values = m_values;
-    names.applyTo(values);
-    values.write(*m_ini);
-    adopt(values);
-    m_match.reset();
-    m_match.takeFormat(values.Points);
-    m_match.placeServe(values.fqqat1);
-    m_swapped = false; // a new match starts with side A on the left, whatever ends the last one
-    m_identity =
-        std::make_shared<const MatchIdentity>(MatchIdentity{a.id, a.num, a.event, a.round});
-    m_match.save(*m_ini);
-    saveIdentity();
-    Match::clearPauseFlags(*m_ini);
-    flush();
-    m_history.record(std::nullopt, 0, before, snapshot(), now(),
-                     std::make_shared<const std::pair<MatchNames, MatchNames>>(was, names));
-    emit settingsApplied(values);
-    touch();
-    emit offerChanged();
-    emit notice(QStringLiteral("已接受：") + a.text());
+    const auto change =
+        std::make_shared<const std::pair<MatchNames, MatchNames>>(MatchNames::of(m_values), names);
+    undoable(
+        std::nullopt,
+        [&] {
+            applyNames(names);
+            m_swapped = false; // a new match starts with side A on the left, whatever ends the last
+            startNewMatch(std::make_shared<const MatchIdentity>(
+                MatchIdentity{a.id, a.num, a.event, a.round}));
+        },
+        change);
+    tell([this, a] {
+        emit offerChanged();
+        emit notice(QStringLiteral("已接受：") + a.text());
+    });
     answer(a, QLatin1String(Assignment::kAccepted));
 }
 
@@ -514,11 +533,14 @@ void MatchSession::refuseOffer()
 {
     if (!m_desk.offer())
         return;
+    Transaction t(this);
     const Assignment a = m_desk.settle();
     saveIdentity();
     flush();
-    emit offerChanged();
-    emit notice(QStringLiteral("已拒绝：") + a.text());
+    tell([this, a] {
+        emit offerChanged();
+        emit notice(QStringLiteral("已拒绝：") + a.text());
+    });
     answer(a, QLatin1String(Assignment::kRefused), QStringLiteral("操作员拒绝"));
 }
 
@@ -527,9 +549,8 @@ void MatchSession::applyNames(const MatchNames &names)
     BoardSettings values = m_values;
     names.applyTo(values);
     values.write(*m_ini);
-    flush();
     adopt(values);
-    emit settingsApplied(values);
+    tell([this, values] { emit namesApplied(values); });
 }
 
 // --- the countdown clock -------------------------------------------------------------------
@@ -543,6 +564,7 @@ void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
 
 void MatchSession::startTimeOut()
 {
+    Transaction t(this);
     m_countdown->startTimeOut();
     touch();
 }
@@ -554,6 +576,7 @@ void MatchSession::Timer1Timer()
 
 void MatchSession::endCountdown()
 {
+    Transaction t(this);
     m_countdown->end();
 }
 
@@ -569,10 +592,10 @@ QString MatchSession::fileName() const
 
 QString MatchSession::fileError() const
 {
-    return !m_unlogged.isEmpty() ? m_results.errorString() : m_ini->errorString();
+    return m_results.waiting() ? m_results.errorString() : m_ini->errorString();
 }
 
 QString MatchSession::failedFile() const
 {
-    return !m_unlogged.isEmpty() ? m_results.fileName() : m_ini->fileName();
+    return m_results.waiting() ? m_results.fileName() : m_ini->fileName();
 }

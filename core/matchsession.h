@@ -8,7 +8,7 @@
 #include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
-#include "core/resultslog.h"
+#include "core/resultsrecorder.h"
 
 #include <QObject>
 
@@ -19,10 +19,13 @@
 class ConfigIni;
 class QTimer;
 
-// The match in play, apart from every window: the rules, the undo history, the countdown clock,
-// the settings in force and the file they are kept in. Keys, menus, clicks and phones all come
-// in as run(); every window and feed draws state(), told by changed() (at once, for the board's
-// own paint) and published() (once the event loop turns, for the feeds).
+// The match in play, apart from every window: the commands and their one undo history, the
+// settings in force, the match's identity and the file they are kept in. The countdown clock, the
+// desk's offer and the results log are parts of their own that it drives. Keys, menus, clicks and
+// phones all come in as run(); each command that changes the board ends in one changed(state),
+// for the board's own paint, and one published(state) once the event loop turns, for the feeds.
+// What else the command did (a save, a result logged, a countdown started, a notice) is told
+// after that changed(), so nobody hears of it before the state that holds it.
 class MatchSession : public QObject
 {
     Q_OBJECT
@@ -33,8 +36,6 @@ public:
     static constexpr CountdownKind TimeOut = CountdownClock::TimeOut;
     static constexpr CountdownKind Rest = CountdownClock::Rest;
     static constexpr CountdownKind TechPause = CountdownClock::TechPause;
-    // What the operator reads for a step of the history: the command's text, or 接受下一场.
-    static QString stepName(const MatchHistory::Step &step);
     // Milliseconds since the epoch; tests give their own.
     using Clock = std::function<qint64()>;
 
@@ -54,10 +55,21 @@ public:
     // config.ini.
     QString failedFile() const;
     // The court's results, as logged.
-    const ResultsLog &results() const { return m_results; }
+    const ResultsLog &results() const { return m_results.log(); }
     bool swapped() const { return m_swapped; }
     const Countdown &countdown() const { return m_countdown->count(); }
-    const MatchHistory &history() const { return m_history; }
+    // The undo history, as the operator reads it, oldest first: steps 0 … doneSteps() - 1 are
+    // done, the rest can be redone.
+    size_t steps() const { return m_history.size(); }
+    size_t doneSteps() const { return m_history.done(); }
+    struct StepFacts
+    {
+        QString name; // a side's point with its player's name: "石宇奇 +1"
+        int pointsA = 0;
+        int pointsB = 0; // the game's points after it
+        qint64 at = 0;   // milliseconds since the epoch
+    };
+    StepFacts step(size_t index) const;
     // The whole board: the match, its names, the ends and the countdown.
     BoardState state() const;
 
@@ -100,9 +112,13 @@ public:
     void endCountdown(); // the operator ends the count or closes the time-out
 
 signals:
-    void changed();
+    void changed(const BoardState &state);
     void published(const BoardState &state);
+    // The settings' OK took effect.
     void settingsApplied(const BoardSettings &values);
+    // The desk's match brought its names, or an undo or redo took them back: the settings in
+    // force, nothing of the feeds or the screens changed.
+    void namesApplied(const BoardSettings &values);
     // A count started, or the time-out window opened: the countdown shows over the board.
     void countdownStarted();
     void countdownTicked();
@@ -120,24 +136,35 @@ signals:
     void resultLogged(const QJsonObject &entry);
 
 private:
+    // What the operator reads for a step of the history: the command's text, or 接受下一场.
+    static QString stepName(const MatchHistory::Step &step);
+    // Every input is one transaction: changed() once at its end, and then what it told.
+    class Transaction;
+    void tell(std::function<void()> signal);
+    void finish();
+
+    void LoadMatch();
     void adopt(const BoardSettings &values);
-    template <class Change> void undoable(Command command, Change &&change);
+    template <class Change>
+    void undoable(std::optional<Command> command, Change &&change,
+                  std::shared_ptr<const std::pair<MatchNames, MatchNames>> names = {});
     void point(Match::Side side);
     void nextGame();
-    void reset();
+    // 重置 and the desk's match alike: the match from 0 : 0, written with its identity.
+    void startNewMatch(std::shared_ptr<const MatchIdentity> identity);
     void undo();
     void redo();
-    void restore(const MatchHistory::State &state);
+    // The names already put back are written with it.
+    void restore(const MatchHistory::State &state, bool namesChanged);
     MatchHistory::State snapshot() const;
     void applyNames(const MatchNames &names);
     void answer(const Assignment &a, const QString &status, const QString &reason = {});
     void saveIdentity();
     // The decided match's result into the log, or, where an undo took the deciding game back,
-    // its withdrawal; once each, whatever undo and redo bring back.
+    // its withdrawal.
     void noteResult(const QString &previousId);
-    QJsonObject result() const;
+    MatchResult result() const;
     bool writeResults();
-    void logUnloggedResult();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     bool flush();
     void touch();
@@ -154,6 +181,8 @@ private:
     // The desk's match; empty for one begun at the court. Never null.
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
     DeskOffer m_desk;
-    ResultsLog m_results;
-    QList<QJsonObject> m_unlogged; // refused by the disk: written with the next save
+    ResultsRecorder m_results;
+    int m_depth = 0;                     // transactions open
+    bool m_dirty = false;                // the board changed in this one
+    QList<std::function<void()>> m_told; // what it told, for after its changed()
 };

@@ -1,6 +1,7 @@
 #include "core/resultslog.h"
 
 #include "core/boardstate.h"
+#include "core/matchresult.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,12 +32,6 @@ QString ResultsLog::beside(const QString &configPath)
 bool ResultsLog::isWithdrawal(const QJsonObject &entry)
 {
     return entry.value(QLatin1String("withdrawn")).toBool();
-}
-
-QString ResultsLog::isoTime(qint64 ms)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 void ResultsLog::load()
@@ -160,39 +155,18 @@ QString ResultsLog::csvCell(QString text)
 
 QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
 {
-    auto players = [](const QJsonObject &s) {
-        QStringList names;
-        for (const QJsonValue &p : s.value(QLatin1String("players")).toArray())
-            names << p.toString();
-        return names.join(u'/');
-    };
     QByteArray out("\xEF\xBB\xBF");
     out += QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,"
                           "胜方,用时,结束时间\r\n")
                .toUtf8();
-    for (const QJsonObject &r : results) {
-        const QJsonObject a = r.value(QLatin1String("A")).toObject();
-        const QJsonObject b = r.value(QLatin1String("B")).toObject();
-        const QString winner = r.value(QLatin1String("winner")).toString();
-        const QDateTime ended =
-            QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
-        QStringList row{
-            r.value(QLatin1String("num")).toString(),   r.value(QLatin1String("court")).toString(),
-            r.value(QLatin1String("event")).toString(), r.value(QLatin1String("round")).toString(),
-            a.value(QLatin1String("team")).toString(),  players(a),
-            b.value(QLatin1String("team")).toString(),  players(b)};
-        const QJsonArray games = r.value(QLatin1String("games")).toArray();
-        for (qsizetype g = 0; g < kCsvGames; ++g) {
-            const QJsonArray game = games.at(g).toArray();
-            row << (game.size() == 2
-                        ? QStringLiteral("%1-%2").arg(game[0].toInt()).arg(game[1].toInt())
-                        : QString());
-        }
-        row << (winner == QLatin1String("A")   ? players(a)
-                : winner == QLatin1String("B") ? players(b)
-                                               : QString())
-            << BoardState::duration(r.value(QLatin1String("durationSeconds")).toInt())
-            << ended.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    for (const QJsonObject &entry : results) {
+        const MatchResult r = MatchResult::fromJson(entry);
+        QStringList row{r.num,    r.court,     r.event,  r.round,
+                        r.A.team, r.A.names(), r.B.team, r.B.names()};
+        for (qsizetype g = 0; g < kCsvGames; ++g)
+            row << r.gameText(g);
+        row << r.winnerNames() << BoardState::duration(r.durationSeconds)
+            << r.endedText(QStringLiteral("yyyy-MM-dd HH:mm"));
         for (QString &f : row)
             f = csvCell(f);
         out += row.join(u',').toUtf8() + "\r\n";

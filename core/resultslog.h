@@ -38,8 +38,6 @@ public:
     static QByteArray csv(const QList<QJsonObject> &results);
     // One cell: quoted where it must be, and never read as a formula.
     static QString csvCell(QString text);
-    // A time as the log holds it: ISO 8601 with the offset, "2026-12-16T10:30:05+08:00".
-    static QString isoTime(qint64 msSinceEpoch);
 
 private:
     bool openForAppend(QFile *file);

@@ -249,7 +249,7 @@ void TestConsole::boardScreenChanged_movesTheWindows()
     QCOMPARE(b.app->console()->screen(), tv());
     // Nothing of the match moved with it.
     QCOMPARE(b.text("s1"), QStringLiteral("3"));
-    QCOMPARE(b.window->session()->history().done(), size_t(3));
+    QCOMPARE(b.window->session()->doneSteps(), size_t(3));
 }
 
 void TestConsole::quit_closesTheConsoleWithoutAskingAgain()

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -173,7 +172,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
         button->setFocusPolicy(Qt::NoFocus); // the keyboard stays with the shortcuts
         connect(button, &QPushButton::clicked, b.action, &QAction::trigger);
         m_buttons.append({button, b});
-        if (b.side != 0)
+        if (b.side() != 0)
             continue;
         if (placed == 0)
             m_commands->addWidget(button, 0, 2);
@@ -246,32 +245,17 @@ bool Tfrm_console::saveResults(const QString &path) const
            file.commit();
 }
 
-QString Tfrm_console::resultText(const QJsonObject &r)
+QString Tfrm_console::resultText(const MatchResult &r)
 {
-    auto players = [&r](const char *side) {
-        QStringList names;
-        for (const QJsonValue &p :
-             r.value(QLatin1String(side)).toObject().value(QLatin1String("players")).toArray())
-            names << p.toString();
-        return names.join(u'/');
-    };
     QStringList games;
-    int wonA = 0;
-    const QJsonArray played = r.value(QLatin1String("games")).toArray();
-    for (const QJsonValue &g : played) {
-        games << QStringLiteral("%1-%2").arg(g[0].toInt()).arg(g[1].toInt());
-        wonA += g[0].toInt() > g[1].toInt() ? 1 : 0;
-    }
-    const QString num = r.value(QLatin1String("num")).toString();
-    const QDateTime ended =
-        QDateTime::fromString(r.value(QLatin1String("ended")).toString(), Qt::ISODate);
+    for (qsizetype g = 0; g < r.games.size(); ++g)
+        games << r.gameText(g);
     return QStringLiteral("%1%2 %3:%4 %5　%6　用时 %7　%8")
-        .arg(num.isEmpty() ? QString() : u'#' + num + u' ', players("A"))
-        .arg(wonA)
-        .arg(played.size() - wonA)
-        .arg(players("B"), games.join(u' '),
-             BoardState::duration(r.value(QLatin1String("durationSeconds")).toInt()),
-             ended.toLocalTime().toString(QStringLiteral("HH:mm")));
+        .arg(r.num.isEmpty() ? QString() : u'#' + r.num + u' ', r.A.names())
+        .arg(r.gamesWon(QStringLiteral("A")))
+        .arg(r.gamesWon(QStringLiteral("B")))
+        .arg(r.B.names(), games.join(u' '), BoardState::duration(r.durationSeconds),
+             r.endedText(QStringLiteral("HH:mm")));
 }
 
 void Tfrm_console::showResult(const QJsonObject &entry)
@@ -286,12 +270,12 @@ void Tfrm_console::showResult(const QJsonObject &entry)
             }
         }
     }
-    const QDateTime ended =
-        QDateTime::fromString(entry.value(QLatin1String("ended")).toString(), Qt::ISODate);
-    if (ResultsLog::isWithdrawal(entry) || ended.toLocalTime().date() != QDate::currentDate())
+    const MatchResult r = MatchResult::fromJson(entry);
+    if (r.withdrawn ||
+        QDateTime::fromString(r.ended, Qt::ISODate).toLocalTime().date() != QDate::currentDate())
         return;
     m_today.append(entry);
-    auto *item = new QListWidgetItem(resultText(entry));
+    auto *item = new QListWidgetItem(resultText(r));
     lst_results->insertItem(0, item); // newest first
     m_resultItems.insert(id, item);
 }
@@ -311,7 +295,7 @@ void Tfrm_console::drawOffer()
 void Tfrm_console::showSettings(const BoardSettings &v)
 {
     preview->setColours(argb(v.Color), argb(v.Color_Score), argb(v.Color_fqq));
-    draw();
+    draw(m_session->state());
 }
 
 void Tfrm_console::showNotice(const QString &text)
@@ -335,9 +319,8 @@ void Tfrm_console::showLinks(const QString &text)
     lbl_links->setVisible(!text.isEmpty());
 }
 
-void Tfrm_console::draw()
+void Tfrm_console::draw(const BoardState &s)
 {
-    const BoardState s = m_session->state();
     preview->setState(s);
     QString where = QStringLiteral("第%1局 · %2分制").arg(s.game).arg(s.format);
     if (s.phase == QLatin1String("matchOver")) {
@@ -369,12 +352,7 @@ void Tfrm_console::draw()
     drawButtons(s.swapped);
     for (const auto &[button, b] : std::as_const(m_buttons)) {
         button->setEnabled(!b.command || m_session->canRun(*b.command));
-        QString text = b.text;
-        if (b.side != 0) {
-            const QString &name = b.side == 1 ? s.nameA : s.nameB;
-            if (!name.isEmpty())
-                text = name + u' ' + b.text.mid(1, 2);
-        }
+        const QString text = b.command ? commandText(*b.command, s.nameA, s.nameB) : b.text;
         const QString keys = b.action->shortcut().toString(QKeySequence::NativeText);
         button->setText(keys.isEmpty() ? text : text + u'\n' + keys);
     }
@@ -426,9 +404,9 @@ void Tfrm_console::drawButtons(bool swapped)
     m_buttonsSwapped = swapped;
     // Side A's pair on the left unless the ends changed; each side's +1 at the outer edge.
     for (const auto &[button, b] : std::as_const(m_buttons)) {
-        if (b.side == 0)
+        if (b.side() == 0)
             continue;
-        const bool left = (b.side == 1) != swapped;
+        const bool left = (b.side() == 'A') != swapped;
         const bool plus = b.command == Command::APoint || b.command == Command::BPoint;
         m_commands->removeWidget(button);
         m_commands->addWidget(button, 0, left ? (plus ? 0 : 1) : (plus ? 4 : 3));
@@ -437,25 +415,17 @@ void Tfrm_console::drawButtons(bool swapped)
 
 QString Tfrm_console::stepText(size_t index) const
 {
-    const MatchHistory::Step &step = m_session->history().step(index);
-    const BoardSettings &v = m_session->settings();
-    const std::optional<Command> command = step.command;
-    QString who = MatchSession::stepName(step);
-    if (command == Command::APoint || command == Command::ATakeBack)
-        who = v.name1.isEmpty() ? who : v.name1 + u' ' + who.mid(1, 2);
-    else if (command == Command::BPoint || command == Command::BTakeBack)
-        who = v.name2.isEmpty() ? who : v.name2 + u' ' + who.mid(1, 2);
+    const MatchSession::StepFacts step = m_session->step(index);
     return QStringLiteral("%1 → %2:%3 %4")
-        .arg(who)
-        .arg(step.after.S_A)
-        .arg(step.after.S_B)
+        .arg(step.name)
+        .arg(step.pointsA)
+        .arg(step.pointsB)
         .arg(QDateTime::fromMSecsSinceEpoch(step.at).toString(QStringLiteral("HH:mm")));
 }
 
 void Tfrm_console::drawHistory()
 {
-    const MatchHistory &h = m_session->history();
-    const size_t done = h.done();
+    const size_t done = m_session->doneSteps();
     const size_t shown = std::min<size_t>(done, kHistoryShown);
     // Rebuilt only when the steps differ: the countdown's seconds change nothing here.
     if (lst_history->count() == int(shown) &&

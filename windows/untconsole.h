@@ -3,6 +3,7 @@
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
 #include "core/commands.h"
+#include "core/matchresult.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -33,9 +34,10 @@ public:
     struct Button
     {
         QAction *action;
-        QString text;
         std::optional<Command> command; // greyed while the session cannot run it
-        int side = 0; // 1 or 2: a point button of side A or B, on the half that side is drawn
+        QString text;                   // where it is no command: the command says its own
+        // 'A' or 'B': a side's point button, on the half that side is drawn; 0 for the rest.
+        char side() const { return command ? commandInfo(*command).side : 0; }
     };
 
     Tfrm_console(MatchSession *session, const QList<Button> &buttons, QWidget *parent = nullptr);
@@ -63,7 +65,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void draw();
+    void draw(const BoardState &state);
     void drawButtons(bool swapped);
     void drawPhase(const BoardState &state);
     void drawTime(const BoardState &state);
@@ -71,7 +73,7 @@ private:
     void drawOffer();
     // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
     void showResult(const QJsonObject &entry);
-    static QString resultText(const QJsonObject &result);
+    static QString resultText(const MatchResult &result);
     QString stepText(size_t index) const;
 
     MatchSession *m_session;

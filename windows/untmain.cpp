@@ -52,6 +52,7 @@ Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
         kPointerIdleMs, [this](const QPoint &at) { return geometry().contains(at); }, this);
     connect(m_session, &MatchSession::changed, this, &Tfrmmain::draw);
     connect(m_session, &MatchSession::settingsApplied, this, &Tfrmmain::settingsApplied);
+    connect(m_session, &MatchSession::namesApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
     connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
     connect(m_session, &MatchSession::notice, this,
@@ -167,9 +168,9 @@ void Tfrmmain::p_set(const BoardSettings &v)
     setPalette(pal);
 }
 
-void Tfrmmain::draw()
+void Tfrmmain::draw(const BoardState &state)
 {
-    m_board->draw(m_session->state());
+    m_board->draw(state);
 }
 
 // --- match operations ----------------------------------------------------------------------
@@ -239,19 +240,19 @@ void Tfrmmain::moveToScreen(QScreen *screen)
 QList<Tfrm_console::Button> Tfrmmain::consoleButtons() const
 {
     return {
-        {Act_A_inc, QStringLiteral("A+1分"), Command::APoint, 1},
-        {Act_B_inc, QStringLiteral("B+1分"), Command::BPoint, 2},
-        {Act_A_dec, QStringLiteral("A-1分"), Command::ATakeBack, 1},
-        {Act_B_dec, QStringLiteral("B-1分"), Command::BTakeBack, 2},
-        {Action_fqq, QStringLiteral("交换发球权"), Command::Serve},
-        {Action_NextJu, QStringLiteral("下一局"), Command::NextGame},
-        {Action_Swap, QStringLiteral("交换场地"), Command::ChangeEnds},
-        {Action_reset, QStringLiteral("重置"), Command::Reset},
-        {Action_undo, QStringLiteral("撤销"), Command::Undo},
-        {Action_redo, QStringLiteral("重做"), Command::Redo},
-        {Action_pause1, QStringLiteral("暂停"), std::nullopt},
-        {Action_set, QStringLiteral("设置"), std::nullopt},
-        {Action_remote, QStringLiteral("远程控制"), std::nullopt},
+        {Act_A_inc, Command::APoint},
+        {Act_B_inc, Command::BPoint},
+        {Act_A_dec, Command::ATakeBack},
+        {Act_B_dec, Command::BTakeBack},
+        {Action_fqq, Command::Serve},
+        {Action_NextJu, Command::NextGame},
+        {Action_Swap, Command::ChangeEnds},
+        {Action_reset, Command::Reset},
+        {Action_undo, Command::Undo},
+        {Action_redo, Command::Redo},
+        {Action_pause1, std::nullopt, QStringLiteral("暂停")},
+        {Action_set, std::nullopt, QStringLiteral("设置")},
+        {Action_remote, std::nullopt, QStringLiteral("远程控制")},
     };
 }
 

@@ -94,7 +94,7 @@ private:
     // The window's background, the board's under it.
     void p_set(const BoardSettings &values);
     // The session's state on the board.
-    void draw();
+    void draw(const BoardState &state);
     void settingsApplied(const BoardSettings &values);
     void showCountdown();
     void showSaveResult(bool ok);

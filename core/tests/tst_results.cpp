@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <vector>
 
 #include <dlfcn.h>
@@ -31,6 +32,12 @@ std::vector<Synced> &synced()
     static std::vector<Synced> files;
     return files;
 }
+// Asked at each of them, before it is made.
+std::function<void(const QString &path)> &beforeSync()
+{
+    static std::function<void(const QString &)> ask;
+    return ask;
+}
 
 } // namespace
 
@@ -42,6 +49,8 @@ extern "C" int fsync(int fd)
         readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, 4095);
     struct stat st = {};
     fstat(fd, &st);
+    if (beforeSync())
+        beforeSync()(QString::fromLocal8Bit(path, n > 0 ? n : 0));
     synced().push_back({QString::fromLocal8Bit(path, n > 0 ? n : 0), qint64(st.st_size)});
     using Real = int (*)(int);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
@@ -363,9 +372,12 @@ void TestResults::session_resultOnDiskBeforeTheDecidedMatch()
     const QString path = config();
     MatchSession session(path);
     bool decidedWhenLogged = true;
-    connect(&session, &MatchSession::resultLogged, this,
-            [&] { decidedWhenLogged = decidedOnDisk(path); });
+    beforeSync() = [&](const QString &file) {
+        if (file == session.results().fileName())
+            decidedWhenLogged = decidedOnDisk(path);
+    };
     decide(session);
+    beforeSync() = nullptr;
     QCOMPARE(lines(), QStringList{"R"});
     QVERIFY2(!decidedWhenLogged,
              "config.ini held the decided match before the log held its result");

@@ -94,6 +94,8 @@ private slots:
     void recordedGames_survive_aNewSession_data();
     void recordedGames_survive_aNewSession();
     void signals_onlyWhenSomethingChanged();
+    void signals_afterTheStateThatHoldsThem_data();
+    void signals_afterTheStateThatHoldsThem();
     void saveFailure_saidUntilAWriteSucceeds();
     void timeOut_countsUpFromItsStart_data();
     void timeOut_countsUpFromItsStart();
@@ -856,4 +858,87 @@ void TestSession::matchIdentity_desksOrTheCourtsOwn()
     play(session, times(21, 'a') + u'j' + times(21, 'a') + QStringLiteral("jr"));
     QCOMPARE(session.state().match, MatchIdentity());
     QCOMPARE(MatchSession(session.fileName()).state().match, MatchIdentity());
+}
+
+void TestSession::signals_afterTheStateThatHoldsThem_data()
+{
+    // Steps played first, then the input listened to: every signal it gives, in order, each
+    // changed() with the board it carries.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("heard");
+    const QString decided = times(21, 'a') + "j" + times(20, 'a') + "e";
+    QTest::newRow("a point") << QString() << "a" << QStringList{"changed 1:0"};
+    QTest::newRow("11 points: the technical pause")
+        << times(10, 'a') << "a" << QStringList{"changed 11:0 T60", "countdown"};
+    QTest::newRow("a game: saved, the rest")
+        << times(21, 'a') << "j" << QStringList{"changed 0:0 games 1:0 R120", "saved", "countdown"};
+    QTest::newRow("the deciding game: the result after the board that holds it")
+        << decided + "a"
+        << "j" << QStringList{"changed matchOver", "result M", "saved"};
+    QTest::newRow("its undo: the withdrawal after the board again in play")
+        << decided + "aj"
+        << "u" << QStringList{"changed 21:0 games 1:0", "withdrawn", "saved", "notice 撤销：下"};
+    QTest::newRow("a reset") << "aab"
+                             << "r" << QStringList{"changed 0:0", "saved"};
+    QTest::newRow("the desk's match accepted")
+        << QString() << "accept"
+        << QStringList{"changed 0:0 石宇奇", "names 石宇奇",     "saved", "offer",
+                       "notice 已接受：",    "answered accepted"};
+    QTest::newRow("a command that changes nothing: nothing heard")
+        << QString() << "x" << QStringList{};
+}
+
+void TestSession::signals_afterTheStateThatHoldsThem()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, input);
+    QFETCH(QStringList, heard);
+    MatchSession session(
+        writeConfig({QStringLiteral("PauseSeconds=60"), QStringLiteral("RestSeconds=120")}));
+    play(session, before);
+    if (input == QLatin1String("accept"))
+        session.receiveOffer(offerBytes(7));
+    QStringList got;
+    auto hear = [&got](const QString &what) { got << what; };
+    connect(&session, &MatchSession::changed, this, [&](const BoardState &s) {
+        QString what = s.phase == QLatin1String("matchOver")
+                           ? QStringLiteral("changed matchOver")
+                           : QStringLiteral("changed %1:%2").arg(s.pointsA).arg(s.pointsB);
+        if (s.gamesA + s.gamesB > 0 && s.phase != QLatin1String("matchOver"))
+            what += QStringLiteral(" games %1:%2").arg(s.gamesA).arg(s.gamesB);
+        if (s.countdown.showing)
+            what += u' ' + s.countdown.kind + QString::number(s.countdown.seconds);
+        if (input == QLatin1String("accept"))
+            what += u' ' + s.nameA;
+        // What the state says is what the session says, at the moment it is heard.
+        QCOMPARE(describe(s), describe(session.state()));
+        hear(what);
+    });
+    connect(&session, &MatchSession::saved, this, [&](bool) { hear(QStringLiteral("saved")); });
+    connect(&session, &MatchSession::countdownStarted, this,
+            [&] { hear(QStringLiteral("countdown")); });
+    connect(&session, &MatchSession::countdownEnded, this,
+            [&] { hear(QStringLiteral("countdown ended")); });
+    connect(&session, &MatchSession::resultLogged, this, [&](const QJsonObject &e) {
+        hear(e.value(QLatin1String("withdrawn")).toBool()
+                 ? QStringLiteral("withdrawn")
+                 : QStringLiteral("result ") +
+                       e.value(QLatin1String("winner"))
+                           .toString()
+                           .replace(QLatin1String("A"), QLatin1String("M")));
+    });
+    connect(&session, &MatchSession::notice, this,
+            [&](const QString &t) { hear(QStringLiteral("notice ") + t.left(4)); });
+    connect(&session, &MatchSession::namesApplied, this,
+            [&](const BoardSettings &v) { hear(QStringLiteral("names ") + v.name1); });
+    connect(&session, &MatchSession::offerChanged, this, [&] { hear(QStringLiteral("offer")); });
+    connect(&session, &MatchSession::answered, this, [&](const QJsonObject &r) {
+        hear(QStringLiteral("answered ") + r.value(QLatin1String("status")).toString());
+    });
+    if (input == QLatin1String("accept"))
+        session.acceptOffer();
+    else
+        play(session, input);
+    QCOMPARE(got, heard);
 }

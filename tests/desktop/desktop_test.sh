@@ -8,6 +8,8 @@
 #
 # Pictures of a failure are kept in $DESKTOP_SHOTS when it is set.
 set -euo pipefail
+# The real X server, whatever platform the caller's environment names.
+unset QT_QPA_PLATFORM
 
 app=$1
 probe=$2

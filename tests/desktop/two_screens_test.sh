@@ -12,6 +12,8 @@
 #
 # Xorg needs root here; elsewhere the test is skipped (exit 77).
 set -euo pipefail
+# The real X server, whatever platform the caller's environment names.
+unset QT_QPA_PLATFORM
 
 app=$1
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: Xorg with the dummy driver needs root"; exit 77; }

@@ -1,0 +1,118 @@
+#include "core/matchresult.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+QJsonObject sideJson(const MatchResult::Side &s)
+{
+    return {{QStringLiteral("team"), s.team},
+            {QStringLiteral("players"), QJsonArray::fromStringList(s.players)}};
+}
+
+MatchResult::Side sideOf(const QJsonValue &v)
+{
+    const QJsonObject o = v.toObject();
+    MatchResult::Side s{o.value(QLatin1String("team")).toString(), {}};
+    for (const QJsonValue &p : o.value(QLatin1String("players")).toArray())
+        s.players << p.toString();
+    return s;
+}
+
+} // namespace
+
+MatchResult MatchResult::withdrawal(const QString &id, const QString &court, qint64 msSinceEpoch)
+{
+    MatchResult r;
+    r.id = id;
+    r.court = court;
+    r.withdrawn = true;
+    r.at = isoTime(msSinceEpoch);
+    return r;
+}
+
+QJsonObject MatchResult::toJson() const
+{
+    if (withdrawn)
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("court"), court},
+                {QStringLiteral("withdrawn"), true},
+                {QStringLiteral("at"), at}};
+    QJsonArray played;
+    for (const auto &g : games)
+        played.append(QJsonArray{g[0], g[1]});
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("num"), num},
+            {QStringLiteral("event"), event},
+            {QStringLiteral("round"), round},
+            {QStringLiteral("court"), court},
+            {QStringLiteral("A"), sideJson(A)},
+            {QStringLiteral("B"), sideJson(B)},
+            {QStringLiteral("games"), played},
+            {QStringLiteral("winner"), winner},
+            {QStringLiteral("format"), format},
+            {QStringLiteral("started"), started},
+            {QStringLiteral("ended"), ended},
+            {QStringLiteral("durationSeconds"), durationSeconds}};
+}
+
+MatchResult MatchResult::fromJson(const QJsonObject &o)
+{
+    auto text = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    MatchResult r;
+    r.id = text("id");
+    r.num = text("num");
+    r.event = text("event");
+    r.round = text("round");
+    r.court = text("court");
+    r.A = sideOf(o.value(QLatin1String("A")));
+    r.B = sideOf(o.value(QLatin1String("B")));
+    for (const QJsonValue &g : o.value(QLatin1String("games")).toArray()) {
+        const QJsonArray pair = g.toArray();
+        if (pair.size() == 2)
+            r.games.append({pair[0].toInt(), pair[1].toInt()});
+    }
+    r.winner = text("winner");
+    r.format = o.value(QLatin1String("format")).toInt(21);
+    r.started = text("started");
+    r.ended = text("ended");
+    r.durationSeconds = o.value(QLatin1String("durationSeconds")).toInt();
+    r.withdrawn = o.value(QLatin1String("withdrawn")).toBool();
+    r.at = text("at");
+    return r;
+}
+
+QString MatchResult::gameText(qsizetype game) const
+{
+    if (game < 0 || game >= games.size())
+        return {};
+    return QStringLiteral("%1-%2").arg(games[game][0]).arg(games[game][1]);
+}
+
+QString MatchResult::winnerNames() const
+{
+    return winner == QLatin1String("A")   ? A.names()
+           : winner == QLatin1String("B") ? B.names()
+                                          : QString();
+}
+
+int MatchResult::gamesWon(const QString &side) const
+{
+    const size_t mine = side == QLatin1String("B") ? 1 : 0;
+    int won = 0;
+    for (const auto &g : games)
+        won += g[mine] > g[1 - mine] ? 1 : 0;
+    return won;
+}
+
+QString MatchResult::endedText(const QString &format) const
+{
+    return QDateTime::fromString(ended, Qt::ISODate).toLocalTime().toString(format);
+}
+
+QString MatchResult::isoTime(qint64 msSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msSinceEpoch);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// A decided match as the court logs it and the broker carries it, or the withdrawal of one (the
+// deciding game undone). Written and read only here, so the log, the console, the CSV and the feeds
+// all read the same record.
+struct MatchResult
+{
+    struct Side
+    {
+        QString team;
+        QStringList players;
+        QString names() const { return players.join(u'/'); }
+    };
+
+    QString id;
+    QString num;
+    QString event;
+    QString round;
+    QString court;
+    Side A;
+    Side B;
+    QList<std::array<int, 2>> games;
+    QString winner; // "A" or "B"
+    int format = 21;
+    QString started; // ISO 8601 with the offset; empty when not known
+    QString ended;
+    int durationSeconds = 0;
+    bool withdrawn = false;
+    QString at; // when it was withdrawn
+
+    static MatchResult withdrawal(const QString &id, const QString &court, qint64 msSinceEpoch);
+    QJsonObject toJson() const;
+    // Any object: what is not there or of another kind reads as empty.
+    static MatchResult fromJson(const QJsonObject &o);
+
+    // "21-17"
+    QString gameText(qsizetype game) const;
+    // The winner's players, empty when there is none.
+    QString winnerNames() const;
+    int gamesWon(const QString &side) const;
+    // The end, in this machine's time zone.
+    QString endedText(const QString &format) const;
+    // A time as the log holds it: ISO 8601 with the offset, "2026-12-16T10:30:05+08:00".
+    static QString isoTime(qint64 msSinceEpoch);
+};
