@@ -141,6 +141,16 @@ QString Assignment::players(const Side &side)
     return side.players.join(u'/');
 }
 
+MatchNames Assignment::names() const
+{
+    QStringList what;
+    for (const QString &t : {event, round}) {
+        if (!t.isEmpty())
+            what << t;
+    }
+    return {players(A), players(B), A.team, B.team, what.join(u' '), format};
+}
+
 QString Assignment::text() const
 {
     QStringList what{QStringLiteral("#") + num};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boardsettings.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -51,6 +53,8 @@ struct Assignment
     static bool plainText(const QString &text);
     // A side's players as the board shows them: "梁伟铿/王昶".
     static QString players(const Side &side);
+    // The names, teams, match name and format it brings, as the settings' OK would set them.
+    MatchNames names() const;
     // What the operator reads: "下一场 #37 男子单打 半决赛：张三 对 李四".
     QString text() const;
     // The same object again, as it passes from the broker's process to the board.

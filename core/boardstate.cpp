@@ -1,5 +1,6 @@
 #include "core/boardstate.h"
 
+#include "core/boardsettings.h"
 #include "core/match.h"
 
 #include <QJsonArray>
@@ -34,6 +35,15 @@ void BoardState::setMatch(const Match &match)
         finished.append({match.scores[1][g], match.scores[2][g]});
         finishedSeconds.append(match.times.seconds[size_t(g)]);
     }
+}
+
+void BoardState::setNames(const BoardSettings &values)
+{
+    matchName = values.MatchName;
+    teamA = values.Term1;
+    teamB = values.Term2;
+    nameA = values.name1;
+    nameB = values.name2;
 }
 
 QJsonObject BoardState::toJson() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/matchidentity.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -8,18 +10,7 @@
 #include <utility>
 
 class Match;
-
-// Which match the court plays: the desk's (its id, the number called in the hall, the event and
-// the round), or one begun at the court, whose id the board makes from its first point.
-struct MatchIdentity
-{
-    QString id, num, event, round;
-    bool operator==(const MatchIdentity &o) const
-    {
-        return id == o.id && num == o.num && event == o.event && round == o.round;
-    }
-    bool operator!=(const MatchIdentity &o) const { return !(*this == o); }
-};
+struct BoardSettings;
 
 // The whole board as a value, as every feed shows it: teams, players, points, games won, the
 // finished games, the serve, which side is drawn on the left, the game in play, the format and
@@ -54,6 +45,8 @@ struct BoardState
 
     // The match's part of it, from the rules' own record.
     void setMatch(const Match &match);
+    // The match's name, the teams and the players, as the settings in force give them.
+    void setNames(const BoardSettings &values);
     QJsonObject toJson() const;
     // The countdown as the operator's and the hall's views say it: "T 0:42", "R 1:20", "暂停 0:42".
     QString clockText() const;

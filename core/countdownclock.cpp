@@ -1,5 +1,7 @@
 #include "core/countdownclock.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 CountdownClock::CountdownClock(Clock clock, QObject *parent)
@@ -68,4 +70,20 @@ void CountdownClock::end()
 {
     m_count.secondsLeft = 1;
     Timer1Timer();
+}
+
+BoardState::Countdown CountdownClock::view(qint64 now) const
+{
+    BoardState::Countdown c;
+    if (m_count.timeOutSince >= 0) {
+        // The countdown window shows what it showed last; every other view says what it is.
+        c.showing = true;
+        c.seconds = int(std::max<qint64>(0, now - m_count.timeOutSince) / 1000);
+    } else if (m_count.showing) {
+        c.showing = true;
+        c.kind = m_count.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
+        c.seconds = m_count.secondsLeft;
+        c.changeEnds = m_count.changeEnds;
+    }
+    return c;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boardstate.h"
+
 #include <QObject>
 
 #include <functional>
@@ -30,6 +32,8 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     const Count &count() const { return m_count; }
+    // What every view but the countdown window shows: a time-out says its seconds so far.
+    BoardState::Countdown view(qint64 now) const;
     // A count of this many seconds (a rest or a technical pause); none for 0 or less, which would
     // never reach 0 and cover the board until clicked away. True when it started.
     bool start(Kind kind, int seconds, bool changeEnds = false);

@@ -238,3 +238,20 @@ void Match::load(const ConfigIni &ini)
         times.seconds[size_t(g)] = int(std::min<long long>(stamp(secondsKey(g)), 1 << 30));
     CountGames();
 }
+
+void Match::timePoint(long long now)
+{
+    if (times.started == 0)
+        times.started = now;
+    if (times.gameStarted == 0)
+        times.gameStarted = now;
+}
+
+void Match::timeGameEnd(int game, long long now)
+{
+    if (times.gameStarted > 0 && game >= 1 && game <= kSlots)
+        times.seconds[size_t(game)] = int(std::max<long long>(0, now - times.gameStarted) / 1000);
+    times.gameStarted = 0;
+    if (matchDecided())
+        times.ended = now;
+}

@@ -87,6 +87,10 @@ public:
     // Seconds on court at now (ms since the epoch): from the first point, to the deciding game's
     // 下一局 once the match is decided; 0 before the first point.
     int elapsedSeconds(long long now) const;
+    // A point played now: the time on court runs from the first point, the game's from its own.
+    void timePoint(long long now);
+    // Game `game` recorded now: its length kept, and the match's end once it is decided.
+    void timeGameEnd(int game, long long now);
     // Games won, from the recorded games; every operation that changes them runs it itself.
     void CountGames();
 

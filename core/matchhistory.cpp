@@ -1,6 +1,7 @@
 #include "core/matchhistory.h"
 
-MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped)
+MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped,
+                                            std::shared_ptr<const MatchIdentity> identity)
 {
     State s;
     s.format = match.format;
@@ -14,6 +15,7 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped)
     s.serveA = match.serveA;
     s.swapped = swapped;
     s.times = match.times;
+    s.identity = std::move(identity);
     return s;
 }
 
@@ -91,4 +93,9 @@ const MatchHistory::Step *MatchHistory::redo(State *restore)
         return nullptr;
     *restore = m_steps[m_done].after;
     return &m_steps[m_done++];
+}
+
+QString MatchHistory::Step::name() const
+{
+    return command ? commandText(*command) : QStringLiteral("接受下一场");
 }

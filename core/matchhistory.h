@@ -38,7 +38,8 @@ public:
         // day's history holds a state a step.
         std::shared_ptr<const MatchIdentity> identity;
 
-        static State of(const Match &match, bool swapped);
+        static State of(const Match &match, bool swapped,
+                        std::shared_ptr<const MatchIdentity> identity = {});
         // The match this state holds, games won recounted.
         void applyTo(Match &match) const;
         // Differs in what config.ini holds: the recorded games, the match's format and identity.
@@ -55,6 +56,8 @@ public:
         qint64 at; // when, in milliseconds since the epoch
         // A step that also replaced the names (the desk's match accepted): before and after.
         std::shared_ptr<const std::pair<MatchNames, MatchNames>> names;
+        // What the operator reads for it: the command's text, or 接受下一场.
+        QString name() const;
     };
 
     // A command that changed the board; drops whatever could have been redone.

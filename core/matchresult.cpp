@@ -1,5 +1,9 @@
 #include "core/matchresult.h"
 
+#include "core/boardsettings.h"
+#include "core/match.h"
+#include "core/matchidentity.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -21,6 +25,36 @@ MatchResult::Side sideOf(const QJsonValue &v)
 }
 
 } // namespace
+
+MatchResult MatchResult::decided(const Match &match, const MatchIdentity &identity,
+                                 const BoardSettings &names)
+{
+    auto side = [](const QString &team, const QString &players) {
+        return Side{team, players.split(u'/', Qt::SkipEmptyParts)};
+    };
+    const Match::Times &t = match.times;
+    MatchResult r;
+    // A match decided without a first point's time (a file from before the times were kept) is
+    // named by its end.
+    r.id = identity.id.isEmpty() ? names.Court.trimmed() + u'-' +
+                                       QDateTime::fromMSecsSinceEpoch(t.ended).toString(
+                                           QStringLiteral("yyyyMMdd-HHmmss"))
+                                 : identity.id;
+    r.num = identity.num;
+    r.event = identity.event;
+    r.round = identity.round;
+    r.court = names.Court.trimmed();
+    r.A = side(names.Term1, names.name1);
+    r.B = side(names.Term2, names.name2);
+    for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
+        r.games.append({match.scores[1][g], match.scores[2][g]});
+    r.winner = match.winner() == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A");
+    r.format = match.format.Game_Points;
+    r.started = t.started ? isoTime(t.started) : QString();
+    r.ended = t.ended ? isoTime(t.ended) : QString();
+    r.durationSeconds = match.elapsedSeconds(t.ended);
+    return r;
+}
 
 MatchResult MatchResult::withdrawal(const QString &id, const QString &court, qint64 msSinceEpoch)
 {

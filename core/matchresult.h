@@ -7,6 +7,10 @@
 
 #include <array>
 
+class Match;
+struct BoardSettings;
+struct MatchIdentity;
+
 // A decided match as the court logs it and the broker carries it, or the withdrawal of one (the
 // deciding game undone). Written and read only here, so the log, the console, the CSV and the feeds
 // all read the same record.
@@ -35,6 +39,9 @@ struct MatchResult
     bool withdrawn = false;
     QString at; // when it was withdrawn
 
+    // The decided match as the board holds it, under the names in force.
+    static MatchResult decided(const Match &match, const MatchIdentity &identity,
+                               const BoardSettings &names);
     static MatchResult withdrawal(const QString &id, const QString &court, qint64 msSinceEpoch);
     QJsonObject toJson() const;
     // Any object: what is not there or of another kind reads as empty.

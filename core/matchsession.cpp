@@ -3,63 +3,34 @@
 #include "core/configini.h"
 
 #include <QDateTime>
-#include <QStringList>
 #include <QTimer>
 
-#include <algorithm>
 #include <utility>
-
-namespace {
-
-const QString kSys = QStringLiteral("SYS");
-// The desk's match and the last assignment answered, after every older key.
-const QString kMatchId = QStringLiteral("Match_Id");
-const QString kMatchNum = QStringLiteral("Match_Num");
-const QString kMatchEvent = QStringLiteral("Match_Event");
-const QString kMatchRound = QStringLiteral("Match_Round");
-const QString kDeskSeq = QStringLiteral("Desk_Seq");
-
-} // namespace
-
-// An input of the session: what it changes is told once it is done, however many steps it took.
-class MatchSession::Transaction
-{
-public:
-    explicit Transaction(MatchSession *session) : m_session(session) { ++session->m_depth; }
-    ~Transaction()
-    {
-        if (--m_session->m_depth == 0)
-            m_session->finish();
-    }
-    Q_DISABLE_COPY_MOVE(Transaction)
-
-private:
-    MatchSession *m_session;
-};
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
     : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath)),
-      m_results(ResultsLog::beside(configPath))
+      m_results(ResultsLog::beside(configPath)), m_inputs([this] {
+          emit changed(state());
+          m_publish->start();
+      })
 {
     setObjectName(QStringLiteral("session"));
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_countdown = new CountdownClock([this] { return now(); }, this);
-    connect(m_countdown, &CountdownClock::started, this,
-            [this] { tell([this] { emit countdownStarted(); }); });
-    connect(m_countdown, &CountdownClock::ticked, this, [this] {
-        Transaction t(this);
-        touch();
-        tell([this] { emit countdownTicked(); });
-    });
-    connect(m_countdown, &CountdownClock::ended, this, [this] {
-        Transaction t(this);
-        touch();
-        tell([this] { emit countdownEnded(); });
-    });
-    connect(m_countdown, &CountdownClock::timeOutTicked, this, [this] {
-        Transaction t(this);
-        touch();
-    });
+    // The clock's seconds change the board; what the clock says follows the board they changed.
+    auto relay = [this](auto clockSignal, void (MatchSession::*mine)()) {
+        connect(m_countdown, clockSignal, this, [this, clockSignal, mine] {
+            Transactions::Scope t(m_inputs);
+            if (clockSignal != &CountdownClock::started)
+                m_inputs.touch();
+            if (mine)
+                m_inputs.tell([this, mine] { (this->*mine)(); });
+        });
+    };
+    relay(&CountdownClock::started, &MatchSession::countdownStarted);
+    relay(&CountdownClock::ticked, &MatchSession::countdownTicked);
+    relay(&CountdownClock::ended, &MatchSession::countdownEnded);
+    relay(&CountdownClock::timeOutTicked, nullptr);
 
     // After the board is painted, once for however many changes came together: the feeds never
     // stand on the key path. A timer, not a queued call: Qt paints on a low-priority posted
@@ -78,14 +49,8 @@ void MatchSession::LoadMatch()
     adopt(BoardSettings::read(*m_ini));
     m_match.load(*m_ini);
     m_match.takeFormat(m_values.Points);
-    // A hand-edited file gets no more than an assignment could have brought.
-    auto text = [this](const QString &key) {
-        return m_ini->readString(kSys, key, QString()).left(Assignment::kMaxText);
-    };
-    if (!text(kMatchId).isEmpty())
-        m_identity = std::make_shared<const MatchIdentity>(
-            MatchIdentity{text(kMatchId), text(kMatchNum), text(kMatchEvent), text(kMatchRound)});
-    const qint64 deskSeq = std::max(0LL, text(kDeskSeq).toLongLong());
+    m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(*m_ini));
+    const qint64 deskSeq = MatchIdentity::readDeskSeq(*m_ini);
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
     m_desk = DeskOffer(deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq);
     // A run that ended between the file and the log (an older build wrote them the other way
@@ -97,38 +62,13 @@ void MatchSession::LoadMatch()
     }
 }
 
-void MatchSession::tell(std::function<void()> signal)
-{
-    if (m_depth > 0)
-        m_told.append(std::move(signal));
-    else
-        signal();
-}
-
-void MatchSession::finish()
-{
-    if (m_dirty) {
-        m_dirty = false;
-        emit changed(state());
-        m_publish->start();
-    }
-    // A listener may start another input: what it tells is its own.
-    const QList<std::function<void()>> told = std::exchange(m_told, {});
-    for (const auto &signal : told)
-        signal();
-}
-
 MatchSession::~MatchSession() = default;
 
 BoardState MatchSession::state() const
 {
     BoardState s;
     s.setMatch(m_match);
-    s.matchName = m_values.MatchName;
-    s.teamA = m_values.Term1;
-    s.teamB = m_values.Term2;
-    s.nameA = m_values.name1;
-    s.nameB = m_values.name2;
+    s.setNames(m_values);
     s.swapped = m_swapped;
     s.elapsedSeconds = m_match.elapsedSeconds(now());
     s.match = identity();
@@ -136,23 +76,8 @@ BoardState MatchSession::state() const
         if (i.wire[0] != '\0' && canRun(i.command))
             s.can.append(QLatin1String(i.wire));
     }
-    const Countdown &count = m_countdown->count();
-    if (count.timeOutSince >= 0) {
-        // The countdown window shows what it showed last; every other view says what it is.
-        s.countdown.showing = true;
-        s.countdown.seconds = int(std::max<qint64>(0, now() - count.timeOutSince) / 1000);
-    } else if (count.showing) {
-        s.countdown.showing = true;
-        s.countdown.kind = count.kind == Rest ? QStringLiteral("R") : QStringLiteral("T");
-        s.countdown.seconds = count.secondsLeft;
-        s.countdown.changeEnds = count.changeEnds;
-    }
+    s.countdown = m_countdown->view(now());
     return s;
-}
-
-void MatchSession::touch()
-{
-    m_dirty = true;
 }
 
 // --- commands ------------------------------------------------------------------------------
@@ -183,7 +108,7 @@ bool MatchSession::canRun(Command command) const
 
 void MatchSession::run(Command command)
 {
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     switch (command) {
     case Command::APoint:
         return point(Match::Side::A);
@@ -212,13 +137,6 @@ void MatchSession::run(Command command)
     }
 }
 
-MatchHistory::State MatchSession::snapshot() const
-{
-    MatchHistory::State s = MatchHistory::State::of(m_match, m_swapped);
-    s.identity = m_identity;
-    return s;
-}
-
 template <class Change>
 void MatchSession::undoable(std::optional<Command> command, Change &&change,
                             std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
@@ -230,7 +148,7 @@ void MatchSession::undoable(std::optional<Command> command, Change &&change,
     if (after == before && !names)
         return; // refused: nothing to draw, keep or send
     m_history.record(command, m_startedCountdown, before, after, now(), std::move(names));
-    touch();
+    m_inputs.touch();
 }
 
 void MatchSession::point(Match::Side side)
@@ -239,12 +157,7 @@ void MatchSession::point(Match::Side side)
         const Match::AddResult added = m_match.addPoint(side);
         if (added == Match::AddResult::Refused)
             return;
-        // The time on court runs from the first point, the game's from its own.
-        Match::Times &t = m_match.times;
-        if (t.started == 0)
-            t.started = now();
-        if (t.gameStarted == 0)
-            t.gameStarted = now();
+        m_match.timePoint(now());
         if (added == Match::AddResult::TechPause)
             startCountdown(TechPause, m_match.changeEndsAtInterval());
     });
@@ -256,14 +169,9 @@ void MatchSession::nextGame()
         const int game = m_match.cur_Game;
         if (!m_match.recordGame())
             return;
-        Match::Times &t = m_match.times;
-        if (t.gameStarted > 0 && game <= Match::kSlots)
-            t.seconds[size_t(game)] = int(std::max<qint64>(0, now() - t.gameStarted) / 1000);
-        t.gameStarted = 0;
-        if (m_match.matchDecided()) {
-            t.ended = now();
+        m_match.timeGameEnd(game, now());
+        if (m_match.matchDecided())
             noteResult({});
-        }
         SaveMatch();
         if (m_match.restAfterRecord())
             startCountdown(Rest);
@@ -297,40 +205,37 @@ void MatchSession::restore(const MatchHistory::State &state, bool namesChanged)
 
 void MatchSession::undo()
 {
-    MatchHistory::State state;
-    const MatchHistory::Step *step = m_history.undo(&state);
-    if (!step)
-        return; // nothing to undo: nothing changes, nothing is shown
-    if (step->names)
-        applyNames(step->names->first);
-    restore(state, step->names != nullptr);
-    // The countdown that command started goes with it.
-    if (step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
-        endCountdown();
-    touch();
-    const QString said = QStringLiteral("撤销：") + stepName(*step);
-    tell([this, said] { emit notice(said); });
+    travel(true);
 }
 
 void MatchSession::undoTo(size_t step)
 {
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     while (m_history.done() > step)
         undo();
 }
 
 void MatchSession::redo()
 {
+    travel(false);
+}
+
+void MatchSession::travel(bool back)
+{
     MatchHistory::State state;
-    const MatchHistory::Step *step = m_history.redo(&state);
+    const MatchHistory::Step *step = back ? m_history.undo(&state) : m_history.redo(&state);
     if (!step)
-        return;
+        return; // nothing to undo or redo: nothing changes, nothing is shown
     if (step->names)
-        applyNames(step->names->second);
-    restore(state, step->names != nullptr); // starts no countdown again
-    touch();
-    const QString said = QStringLiteral("重做：") + stepName(*step);
-    tell([this, said] { emit notice(said); });
+        applyNames(back ? step->names->first : step->names->second);
+    restore(state, step->names != nullptr); // a redo starts no countdown again
+    // The countdown that command started goes with its undo.
+    if (back && step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
+        endCountdown();
+    m_inputs.touch();
+    const QString said =
+        (back ? QStringLiteral("撤销：") : QStringLiteral("重做：")) + step->name();
+    m_inputs.tell([this, said] { emit notice(said); });
 }
 
 // --- settings and the file -----------------------------------------------------------------
@@ -343,16 +248,16 @@ void MatchSession::adopt(const BoardSettings &values)
 
 void MatchSession::applySettings(const BoardSettings &values)
 {
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     values.write(*m_ini);
     flush();
     adopt(values);
     // A format never changes under play: say so, rather than leave the choice looking ignored.
     const bool formatTaken = m_match.takeFormat(values.Points);
-    touch();
-    tell([this, values] { emit settingsApplied(values); });
+    m_inputs.touch();
+    m_inputs.tell([this, values] { emit settingsApplied(values); });
     if (!formatTaken)
-        tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
+        m_inputs.tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
 }
 
 bool MatchSession::SaveMatch()
@@ -364,17 +269,7 @@ bool MatchSession::SaveMatch()
 
 void MatchSession::saveIdentity()
 {
-    // Only once the desk has been heard from, so a court without one keeps its file as it was.
-    const QStringList keys = m_ini->keys(kSys);
-    auto put = [&](const QString &key, const QString &value) {
-        if (!value.isEmpty() || keys.contains(key, Qt::CaseInsensitive))
-            m_ini->writeString(kSys, key, value);
-    };
-    put(kMatchId, m_identity->id);
-    put(kMatchNum, m_identity->num);
-    put(kMatchEvent, m_identity->event);
-    put(kMatchRound, m_identity->round);
-    put(kDeskSeq, deskSeq() > 0 ? QString::number(deskSeq()) : QString());
+    m_identity->write(*m_ini, deskSeq());
 }
 
 bool MatchSession::flush()
@@ -383,7 +278,7 @@ bool MatchSession::flush()
     // file whose result is nowhere.
     const bool logged = writeResults();
     const bool ok = m_ini->UpdateFile();
-    tell([this, done = ok && logged] { emit saved(done); });
+    m_inputs.tell([this, done = ok && logged] { emit saved(done); });
     return ok && logged;
 }
 
@@ -391,32 +286,7 @@ bool MatchSession::flush()
 
 MatchResult MatchSession::result() const
 {
-    auto side = [](const QString &team, const QString &names) {
-        return MatchResult::Side{team, names.split(u'/', Qt::SkipEmptyParts)};
-    };
-    const MatchIdentity id = identity();
-    const Match::Times &t = m_match.times;
-    MatchResult r;
-    // A match decided without a first point's time (a file from before the times were kept) is
-    // named by its end.
-    r.id = id.id.isEmpty() ? m_values.Court.trimmed() + u'-' +
-                                 QDateTime::fromMSecsSinceEpoch(t.ended).toString(
-                                     QStringLiteral("yyyyMMdd-HHmmss"))
-                           : id.id;
-    r.num = id.num;
-    r.event = id.event;
-    r.round = id.round;
-    r.court = m_values.Court.trimmed();
-    r.A = side(m_values.Term1, m_values.name1);
-    r.B = side(m_values.Term2, m_values.name2);
-    for (int g = 1; g < m_match.cur_Game && g <= Match::kSlots; ++g)
-        r.games.append({m_match.scores[1][g], m_match.scores[2][g]});
-    r.winner = m_match.winner() == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A");
-    r.format = m_match.format.Game_Points;
-    r.started = t.started ? MatchResult::isoTime(t.started) : QString();
-    r.ended = t.ended ? MatchResult::isoTime(t.ended) : QString();
-    r.durationSeconds = m_match.elapsedSeconds(t.ended);
-    return r;
+    return MatchResult::decided(m_match, identity(), m_values);
 }
 
 void MatchSession::noteResult(const QString &previousId)
@@ -432,21 +302,16 @@ bool MatchSession::writeResults()
     QList<QJsonObject> written;
     const bool ok = m_results.write(&written);
     for (const QJsonObject &entry : written)
-        tell([this, entry] { emit resultLogged(entry); });
+        m_inputs.tell([this, entry] { emit resultLogged(entry); });
     return ok;
 }
 
 // --- the desk's next match ----------------------------------------------------------------
 
-QString MatchSession::stepName(const MatchHistory::Step &step)
-{
-    return step.command ? commandText(*step.command) : QStringLiteral("接受下一场");
-}
-
 MatchSession::StepFacts MatchSession::step(size_t index) const
 {
     const MatchHistory::Step &s = m_history.step(index);
-    return {s.command ? commandText(*s.command, m_values.name1, m_values.name2) : stepName(s),
+    return {s.command ? commandText(*s.command, m_values.name1, m_values.name2) : s.name(),
             s.after.S_A, s.after.S_B, s.at};
 }
 
@@ -454,11 +319,7 @@ MatchIdentity MatchSession::identity() const
 {
     if (!m_identity->id.isEmpty() || m_match.times.started == 0)
         return *m_identity;
-    // A match begun at the court is named by its court and its first point.
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(m_match.times.started)
-                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString court = m_values.Court.trimmed();
-    return {court.isEmpty() ? stamp : court + u'-' + stamp, {}, {}, {}};
+    return MatchIdentity::courts(m_values.Court.trimmed(), m_match.times.started);
 }
 
 bool MatchSession::canAcceptOffer() const
@@ -469,7 +330,8 @@ bool MatchSession::canAcceptOffer() const
 
 void MatchSession::answer(const Assignment &a, const QString &status, const QString &reason)
 {
-    tell([this, reply = Assignment::answer(a.id, a.seq, status, reason)] { emit answered(reply); });
+    m_inputs.tell(
+        [this, reply = Assignment::answer(a.id, a.seq, status, reason)] { emit answered(reply); });
 }
 
 void MatchSession::receiveOffer(const QByteArray &bytes)
@@ -498,19 +360,9 @@ void MatchSession::acceptOffer()
         emit answered(DeskOffer::waiting(*m_desk.offer()));
         return;
     }
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     const Assignment a = m_desk.settle();
-    QStringList what;
-    for (const QString &text : {a.event, a.round}) {
-        if (!text.isEmpty())
-            what << text;
-    }
-    const MatchNames names{Assignment::players(a.A),
-                           Assignment::players(a.B),
-                           a.A.team,
-                           a.B.team,
-                           what.join(u' '),
-                           a.format};
+    const MatchNames names = a.names();
     const auto change =
         std::make_shared<const std::pair<MatchNames, MatchNames>>(MatchNames::of(m_values), names);
     undoable(
@@ -522,7 +374,7 @@ void MatchSession::acceptOffer()
                 MatchIdentity{a.id, a.num, a.event, a.round}));
         },
         change);
-    tell([this, a] {
+    m_inputs.tell([this, a] {
         emit offerChanged();
         emit notice(QStringLiteral("已接受：") + a.text());
     });
@@ -533,11 +385,11 @@ void MatchSession::refuseOffer()
 {
     if (!m_desk.offer())
         return;
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     const Assignment a = m_desk.settle();
     saveIdentity();
     flush();
-    tell([this, a] {
+    m_inputs.tell([this, a] {
         emit offerChanged();
         emit notice(QStringLiteral("已拒绝：") + a.text());
     });
@@ -550,7 +402,7 @@ void MatchSession::applyNames(const MatchNames &names)
     names.applyTo(values);
     values.write(*m_ini);
     adopt(values);
-    tell([this, values] { emit namesApplied(values); });
+    m_inputs.tell([this, values] { emit namesApplied(values); });
 }
 
 // --- the countdown clock -------------------------------------------------------------------
@@ -564,19 +416,14 @@ void MatchSession::startCountdown(CountdownKind kind, bool changeEnds)
 
 void MatchSession::startTimeOut()
 {
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     m_countdown->startTimeOut();
-    touch();
-}
-
-void MatchSession::Timer1Timer()
-{
-    m_countdown->Timer1Timer();
+    m_inputs.touch();
 }
 
 void MatchSession::endCountdown()
 {
-    Transaction t(this);
+    Transactions::Scope t(m_inputs);
     m_countdown->end();
 }
 

@@ -9,6 +9,7 @@
 #include "core/match.h"
 #include "core/matchhistory.h"
 #include "core/resultsrecorder.h"
+#include "core/transactions.h"
 
 #include <QObject>
 
@@ -108,7 +109,7 @@ public:
 
     // The countdown clock.
     void startTimeOut();
-    void Timer1Timer();  // a second has passed
+    void Timer1Timer() { m_countdown->Timer1Timer(); } // a second has passed
     void endCountdown(); // the operator ends the count or closes the time-out
 
 signals:
@@ -136,13 +137,6 @@ signals:
     void resultLogged(const QJsonObject &entry);
 
 private:
-    // What the operator reads for a step of the history: the command's text, or 接受下一场.
-    static QString stepName(const MatchHistory::Step &step);
-    // Every input is one transaction: changed() once at its end, and then what it told.
-    class Transaction;
-    void tell(std::function<void()> signal);
-    void finish();
-
     void LoadMatch();
     void adopt(const BoardSettings &values);
     template <class Change>
@@ -154,9 +148,13 @@ private:
     void startNewMatch(std::shared_ptr<const MatchIdentity> identity);
     void undo();
     void redo();
+    void travel(bool back); // one step of the history, back or forth
     // The names already put back are written with it.
     void restore(const MatchHistory::State &state, bool namesChanged);
-    MatchHistory::State snapshot() const;
+    MatchHistory::State snapshot() const
+    {
+        return MatchHistory::State::of(m_match, m_swapped, m_identity);
+    }
     void applyNames(const MatchNames &names);
     void answer(const Assignment &a, const QString &status, const QString &reason = {});
     void saveIdentity();
@@ -167,7 +165,6 @@ private:
     bool writeResults();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     bool flush();
-    void touch();
 
     std::unique_ptr<ConfigIni> m_ini;
     Match m_match;
@@ -182,7 +179,5 @@ private:
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
     DeskOffer m_desk;
     ResultsRecorder m_results;
-    int m_depth = 0;                     // transactions open
-    bool m_dirty = false;                // the board changed in this one
-    QList<std::function<void()>> m_told; // what it told, for after its changed()
+    Transactions m_inputs; // each input: changed() once at its end, then what it told
 };

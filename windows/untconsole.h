@@ -35,7 +35,7 @@ public:
     {
         QAction *action;
         std::optional<Command> command; // greyed while the session cannot run it
-        QString text;                   // where it is no command: the command says its own
+        QString text = {};              // where it is no command: the command says its own
         // 'A' or 'B': a side's point button, on the half that side is drawn; 0 for the rest.
         char side() const { return command ? commandInfo(*command).side : 0; }
     };
