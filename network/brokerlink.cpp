@@ -62,11 +62,6 @@ bool BrokerLink::validTopicLevel(const QString &court, int max)
     return true;
 }
 
-QByteArray BrokerLink::topic(const QString &court, const QString &leaf)
-{
-    return QStringLiteral("badminton/courts/%1/%2").arg(court, leaf).toUtf8();
-}
-
 QString BrokerLink::passwordFile(const QString &configPath)
 {
     return QFileInfo(configPath).dir().filePath(QStringLiteral("broker-password.txt"));

@@ -60,7 +60,6 @@ public:
     static bool validCourt(const QString &court);
     // The same, for any level of up to max characters.
     static bool validTopicLevel(const QString &level, int max);
-    static QByteArray topic(const QString &court, const QString &leaf);
     // The password beside config.ini, if there is one; false with the reason (in Chinese) when it
     // is there but others may read it, or cannot be read.
     static bool readPassword(const QString &configPath, QString *password, QString *error);

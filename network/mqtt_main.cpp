@@ -7,6 +7,7 @@
 #include "core/assignment.h"
 #include "network/brokerlink.h"
 #include "network/linkprotocol.h"
+#include "network/topics.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -90,19 +91,17 @@ public:
         : m_host(broker.value(QLatin1String(Link::kHost)).toString().toUtf8()),
           m_port(broker.value(QLatin1String(Link::kPort)).toInt()),
           m_board(broker.value(QLatin1String(Link::kBoard)).toString().toUtf8()),
-          m_stateTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                         QStringLiteral("state"))),
-          m_onlineTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                          QStringLiteral("online"))),
-          m_boardsTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                          QStringLiteral("boards/"))),
-          m_nextTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                        QStringLiteral("next"))),
-          m_replyTopic(BrokerLink::topic(broker.value(QLatin1String(Link::kCourt)).toString(),
-                                         QStringLiteral("reply"))),
-          m_resultsTopic(QStringLiteral("badminton/results/%1/")
-                             .arg(broker.value(QLatin1String(Link::kCourt)).toString())
-                             .toUtf8()),
+          m_stateTopic(Topics::court(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                     QStringLiteral("state"))),
+          m_onlineTopic(Topics::court(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                      QStringLiteral("online"))),
+          m_boardsTopic(Topics::court(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                      QStringLiteral("boards/"))),
+          m_nextTopic(Topics::court(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                    QStringLiteral("next"))),
+          m_replyTopic(Topics::court(broker.value(QLatin1String(Link::kCourt)).toString(),
+                                     QStringLiteral("reply"))),
+          m_resultsTopic(Topics::result(broker.value(QLatin1String(Link::kCourt)).toString())),
           m_deskSeq(qint64(broker.value(QLatin1String(Link::kDeskSeq)).toDouble()))
     {
         mosquitto_lib_init();

@@ -1007,9 +1007,19 @@ void TestRemote::process_phoneScores_killedServerComesBack()
     QCOMPARE(board.text("s2"), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
     QCOMPARE(link->port(), fixed);
+    // The point scored while it was away reaches the new server after it starts, maybe after a
+    // phone that came at once was served: that phone hears it as the next state.
     Client again(fixed);
-    const QJsonObject state = again.next("state");
-    QCOMPARE(state.value("state").toObject().value("points").toObject().value("B").toInt(), 1);
+    auto pointsB = [&again] {
+        return again.next("state")
+            .value("state")
+            .toObject()
+            .value("points")
+            .toObject()
+            .value("B")
+            .toInt();
+    };
+    QVERIFY(pointsB() == 1 || pointsB() == 1);
 }
 
 void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed()

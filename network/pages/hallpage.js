@@ -1,6 +1,27 @@
-// What the hall page and the desk page share: where the broker is, courts in their order, and
-// making elements.
+// What the hall page and the desk page share: the topics, where the broker is, courts in their
+// order, and making elements.
 'use strict';
+
+// The hall's topics, as the boards publish them (network/topics.h is the boards' side).
+const Topics = {
+  court: (court, leaf) => `badminton/courts/${court}/${leaf}`,
+  everyCourt: (leaf) => `badminton/courts/+/${leaf}`,
+  result: (court, id) => `badminton/results/${court}/${id}`,
+  order: 'badminton/desk/order',
+  // [topic, court, leaf, board] of a court's topic with one of these leaves ('boards' for
+  // boards/<board>); null for any other topic.
+  parseCourt(topic, leaves) {
+    const m = /^badminton\/courts\/([^/]+)\/(.+)$/.exec(topic);
+    if (!m) return null;
+    const b = /^boards\/([0-9a-z]{1,16})$/.exec(m[2]);
+    if (b) return leaves.includes('boards') ? [topic, m[1], 'boards', b[1]] : null;
+    return leaves.includes(m[2]) ? [topic, m[1], m[2], undefined] : null;
+  },
+  // [topic, court, id] of a result's topic; null for any other.
+  parseResult(topic) {
+    return /^badminton\/results\/([^/]+)\/([^/]+)$/.exec(topic);
+  },
+};
 
 // The broker's WebSocket address follows the '#': page.html#ws://192.168.1.10:9001 (default: this
 // page's host, 9001). Credentials never ride in the address: dropped from it, here and in the
