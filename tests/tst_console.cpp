@@ -6,10 +6,14 @@
 #include "windows/untset.h"
 #include "windows/widgets/boardpreview.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -228,6 +232,25 @@ void TestConsole::shortcuts_workFromTheConsole()
     QCOMPARE(b.text("s2"), QStringLiteral("2"));
     QTest::keyClick(console, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(b.text("s2"), QStringLiteral("1"));
+
+    // 保存为CSV… open: the match goes on from the console's keys, and a second click brings the
+    // same dialog forward.
+    auto *save = console->findChild<QPushButton *>(QStringLiteral("btn_saveResults"));
+    QVERIFY(save);
+    save->click();
+    auto *dialog = console->findChild<QFileDialog *>(QStringLiteral("dlg_saveResults"));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    console->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(console));
+    QTest::keyClick(console, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(b.text("s1"), QStringLiteral("2"));
+    save->click();
+    QCOMPARE(console->findChildren<QFileDialog *>().size(), 1);
+    const QString csv = b.dir->filePath(QStringLiteral("今日.csv"));
+    dialog->selectFile(csv);
+    static_cast<QDialog *>(dialog)->accept();
+    QVERIFY(QFileInfo::exists(csv));
 }
 
 void TestConsole::boardScreenChanged_movesTheWindows()

@@ -147,16 +147,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     resultsLayout->setContentsMargins(4, 4, 4, 4);
     resultsLayout->addWidget(lst_results);
     resultsLayout->addWidget(btn_saveResults);
-    connect(btn_saveResults, &QPushButton::clicked, this, [this] {
-        const QString suggested =
-            QDir(QFileInfo(m_session->fileName()).absolutePath())
-                .filePath(QStringLiteral("成绩-%1.csv")
-                              .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("保存成绩"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
-        if (!path.isEmpty() && !this->saveResults(path))
-            showNotice(QStringLiteral("未能保存成绩：") + QDir::toNativeSeparators(path));
-    });
+    connect(btn_saveResults, &QPushButton::clicked, this, &Tfrm_console::askWhereToSave);
 
     m_commands = new QGridLayout;
     QFont buttonFont = font();
@@ -235,6 +226,32 @@ void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
     connect(btn_refuse, &QPushButton::clicked, refuse, &QAction::trigger);
     btn_accept->setText(QStringLiteral("接受\n") +
                         accept->shortcut().toString(QKeySequence::NativeText));
+}
+
+void Tfrm_console::askWhereToSave()
+{
+    // Modeless, and no loop of its own: the match goes on while the operator picks a folder,
+    // and the board's keys score from the console and the board meanwhile.
+    if (m_saveDialog) {
+        m_saveDialog->raise();
+        m_saveDialog->activateWindow();
+        return;
+    }
+    m_saveDialog = new QFileDialog(this, QStringLiteral("保存成绩"),
+                                   QFileInfo(m_session->fileName()).absolutePath(),
+                                   QStringLiteral("CSV 文件 (*.csv)"));
+    m_saveDialog->setObjectName(QStringLiteral("dlg_saveResults"));
+    m_saveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveDialog->setWindowModality(Qt::NonModal);
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setDefaultSuffix(QStringLiteral("csv"));
+    m_saveDialog->selectFile(QStringLiteral("成绩-%1.csv")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    connect(m_saveDialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (!path.isEmpty() && !saveResults(path))
+            showNotice(QStringLiteral("未能保存成绩：") + QDir::toNativeSeparators(path));
+    });
+    m_saveDialog->show();
 }
 
 bool Tfrm_console::saveResults(const QString &path) const

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -15,6 +16,7 @@
 class BoardPreview;
 class MatchSession;
 class QAction;
+class QFileDialog;
 class QGridLayout;
 class QLabel;
 class QListWidget;
@@ -71,6 +73,8 @@ private:
     void drawTime(const BoardState &state);
     void drawHistory();
     void drawOffer();
+    // 保存为CSV…: where to, asked without stopping the match.
+    void askWhereToSave();
     // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
     void showResult(const QJsonObject &entry);
     static QString resultText(const MatchResult &result);
@@ -99,5 +103,6 @@ private:
     QTabWidget *tab_info = nullptr;                  // 提示 and 今日成绩
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
+    QPointer<QFileDialog> m_saveDialog;
     bool m_closable = false;
 };
