@@ -14,6 +14,9 @@
 //                             label's size and font, setText and painted, N times
 //   bench_board remote N      a "+1" sent by a WebSocket client of the local-network remote ->
 //                             the changed label painted, N commands (a key press beside it)
+//   bench_board relay N       the floor beside "remote": a "+1" sent by a WebSocket client to a
+//                             minimal relay (a Qt WebSocket server process that forwards each
+//                             command over a pipe) -> a lone QLabel painted here, N commands
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
 #include "app/scoreboardapp.h"
@@ -42,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -259,6 +263,76 @@ int benchLabel(const QString &config, int n)
         counter.counting = false;
     }
     report("label_to_paint", samples);
+    return 0;
+}
+
+// The relay's server process: each text message a line on stdout, at once.
+int relayServer()
+{
+    QWebSocketServer server(QStringLiteral("relay"), QWebSocketServer::NonSecureMode);
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 2;
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 2;
+    out.write(QByteArray::number(server.serverPort()) + '\n');
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        QWebSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QWebSocket::textMessageReceived,
+                         [&out](const QString &text) { out.write(text.toUtf8() + '\n'); });
+    });
+    return qApp->exec();
+}
+
+int benchRelay(int n)
+{
+    QWidget window;
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    auto *label = new QLabel(QStringLiteral("0"), &window);
+    label->setObjectName(QStringLiteral("s1"));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(window.height() / 2);
+    label->setFont(font);
+    label->setGeometry(QRect(0, 0, window.width() / 2, window.height()));
+    window.showFullScreen();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "window not exposed\n");
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("relayserver")});
+    if (!server.waitForReadyRead(10000))
+        return 2;
+    const quint16 port = quint16(server.readLine().trimmed().toUInt());
+    int points = 0;
+    QObject::connect(&server, &QProcess::readyReadStandardOutput, [&] {
+        while (server.canReadLine()) {
+            server.readLine();
+            label->setText(QString::number(++points));
+        }
+    });
+    QWebSocket client;
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    if (!QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000))
+        return 2;
+    settle();
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        counter.painted.clear();
+        counter.counting = true;
+        const auto t0 = Clock::now();
+        client.sendTextMessage(
+            QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(i));
+        client.flush();
+        while (counter.painted.isEmpty())
+            QCoreApplication::processEvents();
+        samples.push_back(micros(t0, Clock::now()));
+        counter.counting = false;
+    }
+    report("relay_to_paint", samples);
+    server.kill();
+    server.waitForFinished();
     return 0;
 }
 
@@ -546,6 +620,10 @@ int main(int argc, char *argv[])
     if (mode != QLatin1String("bare") && mode != QLatin1String("firstframe") &&
         mode != QLatin1String("firstframenet") && mode != QLatin1String("baretext"))
         setUpApplication(app);
+    if (mode == QLatin1String("relayserver"))
+        return relayServer();
+    if (mode == QLatin1String("relay"))
+        return benchRelay(n);
     if (mode == QLatin1String("churner"))
         return churner(quint16(n), argc > 3 ? QByteArray(argv[3]).toInt() : 10);
     if (mode == QLatin1String("churn"))

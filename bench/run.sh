@@ -34,6 +34,7 @@ record_log=$(run "offscreen:configfile=$tmp/two.json" recordlog 50)
 remote_run=$(run "$hd" remote 100) # both figures from one run
 remote=$(grep remote_to_paint <<<"$remote_run")
 remote_keys=$(grep key_to_paint_same_run <<<"$remote_run")
+relay=$(run "$hd" relay 100) # the remote's floor, beside it
 settings=$(run "$hd" settings 100)
 churn_run=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" churn 2000 2>/dev/null)
 churn=$(grep key_to_paint_churn <<<"$churn_run")
@@ -123,6 +124,7 @@ echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_u
 echo "| … floor: a lone QLabel's setText painted, 3840 × 2160 | $(ms "$(field median_us <<<"$label_uhd")") (board $(ratio "$(field median_us <<<"$keys_uhd")" "$(field median_us <<<"$label_uhd")")) | $(ms "$(field p99_us <<<"$label_uhd")") | |"
 echo "| Remote \"+1\" (WebSocket, local) to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$remote")") | $(ms "$(field p99_us <<<"$remote")") | |"
 echo "| … a key press in the same run | $(ms "$(field median_us <<<"$remote_keys")") | $(ms "$(field p99_us <<<"$remote_keys")") | |"
+echo "| … floor: a minimal relay (a Qt WebSocket server process, a pipe, a QLabel painted) | $(ms "$(field median_us <<<"$relay")") (remote $(ratio "$(field median_us <<<"$remote")" "$(field median_us <<<"$relay")")) | $(ms "$(field p99_us <<<"$relay")") | remote ≤ 1.2× |"
 echo "| Key to painted board, another process churning ${churn_rate} connections a second, 远程控制 open | $(ms "$(field median_us <<<"$churn")") | $(ms "$(field p99_us <<<"$churn")") | < 50 ms |"
 for b in up down blackholed; do
     line=$(grep "key_to_paint_broker_$b" <<<"$broker_keys")
