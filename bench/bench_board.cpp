@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -227,6 +228,26 @@ int benchBroker(const QString &config, int n)
     return 0;
 }
 
+// From each change(i) to the label painted, n times.
+std::vector<double> timePaints(QWidget *label, int n, const std::function<void(int)> &change)
+{
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    std::vector<double> samples;
+    for (int i = 0; i < n; ++i) {
+        counter.painted.clear();
+        counter.counting = true;
+        const auto t0 = Clock::now();
+        change(i);
+        while (counter.painted.isEmpty())
+            QCoreApplication::processEvents();
+        samples.push_back(micros(t0, Clock::now()));
+        counter.counting = false;
+    }
+    label->removeEventFilter(&counter);
+    return samples;
+}
+
 int benchLabel(const QString &config, int n)
 {
     // The same size and font as the board's score label s1, on its own.
@@ -249,20 +270,8 @@ int benchLabel(const QString &config, int n)
     if (!QTest::qWaitForWindowExposed(&window))
         std::fprintf(stderr, "window not exposed\n");
     settle();
-    PaintCounter counter;
-    label->installEventFilter(&counter);
-    std::vector<double> samples;
-    for (int i = 0; i < n; ++i) {
-        counter.painted.clear();
-        counter.counting = true;
-        const auto t0 = Clock::now();
-        label->setText(QString::number(i % 2));
-        while (counter.painted.isEmpty())
-            QCoreApplication::processEvents();
-        samples.push_back(micros(t0, Clock::now()));
-        counter.counting = false;
-    }
-    report("label_to_paint", samples);
+    report("label_to_paint",
+           timePaints(label, n, [label](int i) { label->setText(QString::number(i % 2)); }));
     return 0;
 }
 
@@ -315,22 +324,11 @@ int benchRelay(int n)
     if (!QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000))
         return 2;
     settle();
-    PaintCounter counter;
-    label->installEventFilter(&counter);
-    std::vector<double> samples;
-    for (int i = 0; i < n; ++i) {
-        counter.painted.clear();
-        counter.counting = true;
-        const auto t0 = Clock::now();
-        client.sendTextMessage(
-            QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(i));
-        client.flush();
-        while (counter.painted.isEmpty())
-            QCoreApplication::processEvents();
-        samples.push_back(micros(t0, Clock::now()));
-        counter.counting = false;
-    }
-    report("relay_to_paint", samples);
+    report("relay_to_paint", timePaints(label, n, [&client](int i) {
+               client.sendTextMessage(
+                   QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(i));
+               client.flush();
+           }));
     server.kill();
     server.waitForFinished();
     return 0;
