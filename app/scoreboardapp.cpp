@@ -45,6 +45,20 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
 {
     m_boardScreen = m_session->settings().BoardScreen;
     connect(m_session.get(), &MatchSession::settingsApplied, this, &ScoreboardApp::applySettings);
+    // What the operator should know goes where the operator looks: the console, or the board.
+    connect(m_session.get(), &MatchSession::notice, this,
+            [this](const QString &text) { notify(text); });
+    connect(m_board.get(), &Tfrmmain::notice, this, &ScoreboardApp::notify);
+    connect(m_session.get(), &MatchSession::saved, this, &ScoreboardApp::showSaveResult);
+    for (auto names : {&MatchSession::settingsApplied, &MatchSession::namesApplied})
+        connect(m_session.get(), names, this, [this](const BoardSettings &v) {
+            if (m_console)
+                m_console->showSettings(v);
+        });
+    connect(m_board.get(), &Tfrmmain::quitting, this, [this] {
+        if (m_console)
+            m_console->allowClose(); // Qt closes every window now: the console must not ask again
+    });
     connect(m_session.get(), &MatchSession::answered, this, [this](const QJsonObject &answer) {
         if (!m_broker)
             return;
@@ -183,7 +197,7 @@ void ScoreboardApp::remoteStatusChanged()
     const QString error =
         m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
     if (!error.isEmpty() && error != m_remoteError)
-        m_board->showNotice(remoteError(), kFeedNoticeMs);
+        notify(remoteError(), kFeedNoticeMs);
     m_remoteError = error;
     showRemoteFacts();
 }
@@ -233,7 +247,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     if (!host.isEmpty() && !broker.user.isEmpty() &&
         !BrokerLink::readPassword(m_session->fileName(), &broker.password, &error)) {
         m_brokerError.clear();
-        m_board->showNotice(QStringLiteral("大厅发布未开启：") + error, kFeedNoticeMs);
+        notify(QStringLiteral("大厅发布未开启：") + error, kFeedNoticeMs);
     }
     if (host.isEmpty() || !error.isEmpty()) {
         // Off: no client process, and nothing of it in this one; no desk either.
@@ -276,11 +290,11 @@ void ScoreboardApp::brokerStatusChanged()
     const QString error =
         m_broker && !m_broker->isConnected() ? m_broker->errorString() : QString();
     if (!error.isEmpty() && error != m_brokerError)
-        m_board->showNotice(QStringLiteral("大厅发布：") + error, kFeedNoticeMs);
+        notify(QStringLiteral("大厅发布：") + error, kFeedNoticeMs);
     m_brokerError = error;
     const bool duplicate = m_broker && m_broker->isDuplicate();
     if (duplicate && !m_brokerDuplicate)
-        m_board->showNotice(duplicateText(), kFeedNoticeMs);
+        notify(duplicateText(), kFeedNoticeMs);
     m_brokerDuplicate = duplicate;
     showLinks();
 }
@@ -333,14 +347,53 @@ void ScoreboardApp::placeWindows()
     if (place.console >= 0)
         showConsole(screens.at(place.console));
     else if (m_console && m_console->isVisible())
-        m_board->hideConsole();
+        hideConsole();
+}
+
+void ScoreboardApp::hideConsole()
+{
+    m_console->hide();
+    m_board->setOperatorWindow(nullptr);
+    showSaveError();
+}
+
+void ScoreboardApp::notify(const QString &text, int ms)
+{
+    // With a console the operator reads it there; the hall's screen shows only the match.
+    if (m_console && m_console->isVisible())
+        m_console->showNotice(text);
+    else
+        m_board->showNotice(text, ms);
+}
+
+void ScoreboardApp::showSaveResult(bool ok)
+{
+    m_saveError.clear();
+    if (!ok)
+        m_saveError =
+            QStringLiteral("未能保存：%1 %2")
+                .arg(QDir::toNativeSeparators(m_session->failedFile()), m_session->fileError());
+    showSaveError();
+}
+
+void ScoreboardApp::showSaveError()
+{
+    // Without a console nobody reads a warning: the operator must see that nothing is saved.
+    const bool console = m_console && m_console->isVisible();
+    if (m_console)
+        m_console->showSaveError(m_saveError);
+    m_board->showSaveError(console ? QString() : m_saveError);
 }
 
 void ScoreboardApp::showConsole(QScreen *screen)
 {
     if (!m_console) {
-        m_console = new Tfrm_console(m_session.get(), m_board->consoleButtons(), m_board.get());
-        m_board->setConsole(m_console);
+        m_console = std::make_unique<Tfrm_console>(m_session.get(), m_board->consoleButtons());
+        // The board's shortcuts, whichever of the two windows has the keyboard.
+        m_console->addActions(m_board->actions());
+        m_console->bindOffer(m_board->acceptAction(), m_board->refuseAction());
+        connect(m_console.get(), &Tfrm_console::closeRequested, m_board.get(),
+                &Tfrmmain::Action_quitExecute);
         showLinks();
     }
     if (m_console->isVisible() && m_console->screen() == screen)
@@ -352,5 +405,6 @@ void ScoreboardApp::showConsole(QScreen *screen)
     m_console->showMaximized();
     m_console->raise();
     m_console->activateWindow();
-    m_board->consoleShown();
+    m_board->setOperatorWindow(m_console.get());
+    showSaveError();
 }

@@ -17,11 +17,12 @@ class QTimer;
 class RemoteLink;
 class Tfrmmain;
 
-// The program: it owns the match session, the board window and the operator's console, the two
-// feeds (the phone remote's server and the hall's broker, each a process of its own) and where
-// the windows stand on the screens. The windows draw the session and turn the operator's keys into
-// its commands; this object starts, restarts and explains the feeds, and tells the windows what
-// the operator should know of them.
+// The program: it owns the match session, the board window and the operator's console (each an
+// application window of its own, placed here on the screens), and the two feeds (the phone
+// remote's server and the hall's broker, each a process of its own). The windows draw the
+// session and turn the operator's keys into its commands; this object starts, restarts and
+// explains the feeds, and routes what the operator should know (the session's notices, a failed
+// save, the feeds' troubles) to whichever window the operator reads: the console while it shows.
 class ScoreboardApp : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     MatchSession *session() const { return m_session.get(); }
     Tfrmmain *board() const { return m_board.get(); }
     // The operator's console, while the board has a screen of its own.
-    Tfrm_console *console() const { return m_console; }
+    Tfrm_console *console() const { return m_console.get(); }
     // The local-network server's process, while a port is set.
     RemoteLink *remoteLink() const { return m_remote; }
     // The hall's broker, while one is set.
@@ -61,20 +62,26 @@ private:
     QString remoteError() const;
     QString duplicateText() const;
     void showConsole(QScreen *screen);
+    void hideConsole();
+    // What the operator should know, where the operator looks: the console while it shows.
+    void notify(const QString &text, int ms = 2000);
+    void showSaveResult(bool ok);
+    void showSaveError();
     void republishTimeOnCourt();
 
     std::unique_ptr<MatchSession> m_session;
     std::unique_ptr<Tfrmmain> m_board;
-    QPointer<Tfrm_console> m_console;    // the board's child: it goes with the board
-    RemoteLink *m_remote = nullptr;      // created only when a port is set
-    bool m_framed = false;               // the board's first frame is on screen
-    QList<std::function<void()>> m_held; // the helper processes' starts, until then
-    BrokerLink *m_broker = nullptr;      // created only when a broker is set
-    QTimer *m_placement = nullptr;       // screens come and go in bursts: placed once they settle
+    std::unique_ptr<Tfrm_console> m_console; // gone before the board whose actions it runs
+    RemoteLink *m_remote = nullptr;          // created only when a port is set
+    bool m_framed = false;                   // the board's first frame is on screen
+    QList<std::function<void()>> m_held;     // the helper processes' starts, until then
+    BrokerLink *m_broker = nullptr;          // created only when a broker is set
+    QTimer *m_placement = nullptr; // screens come and go in bursts: placed once they settle
     int m_boardScreen = 0;
     int m_remotePort = 0;
     QString m_lanAddress;  // this machine's, as a phone reaches it; looked up as the window opens
     QString m_remoteError; // said once, not at every retry
     QString m_brokerError; // the same for the broker
     bool m_brokerDuplicate = false; // another board publishes our court: said once
+    QString m_saveError;            // the last save's failure, empty once a save succeeds
 };

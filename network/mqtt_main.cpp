@@ -76,12 +76,35 @@ public:
     mosquitto *handle() const { return m_mosq; }
     void publish(const QByteArray &topic, const QByteArray &payload, bool retain = true)
     {
-        mosquitto_publish(m_mosq, nullptr, topic.constData(), int(payload.size()),
-                          payload.constData(), kQos, retain);
+        const std::lock_guard<std::mutex> lock(m_acks);
+        int mid = 0;
+        if (mosquitto_publish(m_mosq, &mid, topic.constData(), int(payload.size()),
+                              payload.constData(), kQos, retain) == MOSQ_ERR_SUCCESS)
+            m_unacknowledged.insert(mid);
+    }
+    // The broker has a message (its PUBACK came); on libmosquitto's thread.
+    void acknowledged(int mid)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_acks);
+            m_unacknowledged.erase(mid);
+        }
+        m_acked.notify_all();
+    }
+    // Waits until the broker has every message published so far, at most this long: a socket
+    // closed on unread input is reset, and the broker may drop what it had not read yet (the
+    // day's last result, sent just before the board left).
+    void flush(std::chrono::milliseconds within)
+    {
+        std::unique_lock<std::mutex> lock(m_acks);
+        m_acked.wait_for(lock, within, [this] { return m_unacknowledged.empty(); });
     }
 
 private:
     mosquitto *m_mosq = nullptr;
+    std::mutex m_acks;
+    std::condition_variable m_acked;
+    std::set<int> m_unacknowledged;
 };
 
 class Publisher
@@ -123,6 +146,10 @@ public:
                                              static_cast<Publisher *>(self)->subscribed(mid);
                                          });
         mosquitto_user_data_set(mosq, this);
+        for (Connection *c : {m_main.get(), m_presence.get()})
+            mosquitto_publish_callback_set(c->handle(), [](mosquitto *m, void *self, int mid) {
+                static_cast<Publisher *>(self)->connection(m)->acknowledged(mid);
+            });
         mosquitto *presence = m_presence->handle();
         mosquitto_user_data_set(presence, this);
         mosquitto_connect_callback_set(presence, [](mosquitto *, void *self, int rc) {
@@ -220,10 +247,12 @@ public:
     void stop()
     {
         bool looping;
+        bool connected;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_stopping = true;
             looping = m_looping;
+            connected = m_connected;
             if (m_connected) {
                 m_main->publish(m_onlineTopic, "0");
                 m_presence->publish(m_boardsTopic + m_board, {});
@@ -235,6 +264,9 @@ public:
         looping = looping || m_looping;
         if (looping) {
             for (Connection *c : {m_presence.get(), m_main.get()}) {
+                // Within the board's goodbye, which kills a client that does not leave.
+                if (connected)
+                    c->flush(std::chrono::milliseconds(Link::kGoodbyeMs / 3));
                 mosquitto_disconnect(c->handle());
                 mosquitto_loop_stop(c->handle(), false);
             }
@@ -242,6 +274,11 @@ public:
     }
 
 private:
+    Connection *connection(mosquitto *m) const
+    {
+        return m == m_main->handle() ? m_main.get() : m_presence.get();
+    }
+
     void disconnected()
     {
         {

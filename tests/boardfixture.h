@@ -57,7 +57,10 @@ struct BoardFixture
 
     template <class T> T *get(const QString &name) const
     {
+        // The board's, else the console's: the program's two windows.
         T *child = window->findChild<T *>(name);
+        if (!child && app && app->console())
+            child = app->console()->findChild<T *>(name);
         if (!child)
             qFatal("no child %s", qPrintable(name));
         return child;
@@ -78,10 +81,18 @@ struct BoardFixture
     // The board's open confirmation (quit, reset), if one is showing.
     QMessageBox *question() const
     {
-        for (QMessageBox *box : window->findChildren<QMessageBox *>())
+        for (QMessageBox *box : all<QMessageBox>())
             if (box->isVisible())
                 return box;
         return nullptr;
+    }
+    // Every child of this kind of the board and of the console.
+    template <class T> QList<T *> all() const
+    {
+        QList<T *> found = window->findChildren<T *>();
+        if (app && app->console())
+            found += app->console()->findChildren<T *>();
+        return found;
     }
     // Answers it, 确定 or 取消; false when none was showing.
     bool answer(bool ok) const

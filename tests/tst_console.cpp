@@ -197,14 +197,14 @@ void TestConsole::dialogs_openOnTheConsolesScreen()
     b.openShown("[SYS]\n");
     QWidget *console = b.app->console();
     b.trigger("Action_set");
-    auto *dialog = b.window->findChild<Tfrm_set *>();
+    auto *dialog = b.all<Tfrm_set>().value(0);
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->parentWidget(), console);
     QVERIFY(laptop()->geometry().contains(dialog->geometry()));
     dialog->reject();
 
     b.trigger("Action_remote");
-    auto *remote = b.window->findChild<Tfrm_remote *>();
+    auto *remote = b.all<Tfrm_remote>().value(0);
     QVERIFY(remote && remote->isVisible());
     QVERIFY(laptop()->geometry().contains(remote->geometry().center()));
     remote->close_();
@@ -259,7 +259,7 @@ void TestConsole::boardScreenChanged_movesTheWindows()
     b.openShown("[SYS]\n");
     b.trigger("Act_A_inc", 3);
     b.trigger("Action_set");
-    auto *dialog = b.window->findChild<Tfrm_set *>();
+    auto *dialog = b.all<Tfrm_set>().value(0);
     auto *screenChoice = dialog->findChild<QComboBox *>(QStringLiteral("cbb_screen"));
     QVERIFY(screenChoice);
     QCOMPARE(screenChoice->count(), 3);
@@ -305,7 +305,7 @@ void TestConsole::notices_andErrors_onTheConsoleNotTheBoard()
     QVERIFY(notices->item(0)->text().endsWith(QStringLiteral("撤销：A+1分")));
     b.trigger("Act_A_inc");
     b.trigger("Action_set");
-    auto *dialog = b.window->findChild<Tfrm_set *>();
+    auto *dialog = b.all<Tfrm_set>().value(0);
     dialog->findChild<QComboBox *>(QStringLiteral("cbb_points"))->setCurrentIndex(1);
     dialog->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
     QVERIFY(!b.shown("lbl_Undo"));

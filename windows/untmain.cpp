@@ -54,9 +54,6 @@ Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
     connect(m_session, &MatchSession::settingsApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::namesApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
-    connect(m_session, &MatchSession::saved, this, &Tfrmmain::showSaveResult);
-    connect(m_session, &MatchSession::notice, this,
-            [this](const QString &text) { showNotice(text); });
     connect(m_session, &MatchSession::offerChanged, this, &Tfrmmain::offerChanged);
 }
 
@@ -68,10 +65,10 @@ void Tfrmmain::offerChanged()
     if (!offer || offer->seq == m_offerSaid)
         return;
     m_offerSaid = offer->seq;
-    showNotice(offer->text() + QStringLiteral("（") +
-                   Action_accept->shortcut().toString(QKeySequence::NativeText) +
-                   QStringLiteral(" 接受）"),
-               kOfferNoticeMs);
+    emit notice(offer->text() + QStringLiteral("（") +
+                    Action_accept->shortcut().toString(QKeySequence::NativeText) +
+                    QStringLiteral(" 接受）"),
+                kOfferNoticeMs);
 }
 
 void Tfrmmain::Action_acceptExecute()
@@ -156,8 +153,6 @@ void Tfrmmain::settingsApplied(const BoardSettings &v)
     m_dialogBase = v;
     p_set(v);
     m_board->showSettings(v);
-    if (frm_console)
-        frm_console->showSettings(v);
 }
 
 void Tfrmmain::p_set(const BoardSettings &v)
@@ -200,9 +195,16 @@ void Tfrmmain::takeKeyboard()
 
 QWidget *Tfrmmain::operatorWindow() const
 {
-    if (frm_console && frm_console->isVisible())
-        return frm_console;
+    if (m_operator && m_operator->isVisible())
+        return m_operator;
     return const_cast<Tfrmmain *>(this);
+}
+
+void Tfrmmain::setOperatorWindow(QWidget *window)
+{
+    m_operator = window;
+    if (!window)
+        takeKeyboard();
 }
 
 void Tfrmmain::showToOperator(QWidget *window)
@@ -256,27 +258,6 @@ QList<Tfrm_console::Button> Tfrmmain::consoleButtons() const
     };
 }
 
-void Tfrmmain::setConsole(Tfrm_console *console)
-{
-    frm_console = console;
-    // The board's shortcuts, whichever of the two windows has the keyboard.
-    console->addActions(actions());
-    console->bindOffer(Action_accept, Action_refuse);
-    connect(console, &Tfrm_console::closeRequested, this, &Tfrmmain::Action_quitExecute);
-}
-
-void Tfrmmain::consoleShown()
-{
-    showSaveError();
-}
-
-void Tfrmmain::hideConsole()
-{
-    frm_console->hide();
-    showSaveError();
-    takeKeyboard();
-}
-
 void Tfrmmain::Act_A_incExecute(QAction *sender)
 {
     run(sender->data().toInt() == 1 ? Command::APoint : Command::BPoint);
@@ -324,11 +305,6 @@ void Tfrmmain::Action_redoExecute()
 
 void Tfrmmain::showNotice(const QString &text, int ms)
 {
-    // With a console the operator reads it there; the hall's screen shows only the match.
-    if (frm_console && frm_console->isVisible()) {
-        frm_console->showNotice(text);
-        return;
-    }
     // Bottom left, over the bottom strip's empty margin: never over a score or a name.
     lbl_Undo->setText(text);
     lbl_Undo->adjustSize();
@@ -339,23 +315,9 @@ void Tfrmmain::showNotice(const QString &text, int ms)
     m_undoNoticeTimer->start(ms);
 }
 
-void Tfrmmain::showSaveResult(bool ok)
+void Tfrmmain::showSaveError(const QString &text)
 {
-    // Without a console nobody reads a warning: the operator must see that nothing is saved.
-    m_saveError.clear();
-    if (!ok)
-        m_saveError =
-            QStringLiteral("未能保存：%1 %2")
-                .arg(QDir::toNativeSeparators(m_session->failedFile()), m_session->fileError());
-    showSaveError();
-}
-
-void Tfrmmain::showSaveError()
-{
-    const bool console = frm_console && frm_console->isVisible();
-    if (frm_console)
-        frm_console->showSaveError(m_saveError);
-    m_board->showSaveError(console ? QString() : m_saveError);
+    m_board->showSaveError(text);
 }
 
 // --- commands ------------------------------------------------------------------------------
@@ -533,9 +495,7 @@ void Tfrmmain::Action_quitExecute()
 void Tfrmmain::terminate()
 {
     m_quitting = true;
-    // Qt ends the program by closing every window; the console must not ask again.
-    if (frm_console)
-        frm_console->allowClose();
+    emit quitting();
     QCoreApplication::quit();
 }
 

@@ -36,15 +36,18 @@ public:
     Tfrm_info *aboutWindow();
     // The console's buttons: the board's own actions, with the console's texts.
     QList<Tfrm_console::Button> consoleButtons() const;
-    void setConsole(Tfrm_console *console);
-    // The console came on screen, or is put away (one screen left).
-    void consoleShown();
-    void hideConsole();
+    // The desk's next match: the board's actions behind the console's offer.
+    QAction *acceptAction() const { return Action_accept; }
+    QAction *refuseAction() const { return Action_refuse; }
+    // The window in front of the operator, where the board's questions and panels open: the
+    // console while it shows; none, the board itself.
+    void setOperatorWindow(QWidget *window);
     // The board fills this screen; the countdown follows it.
     void moveToScreen(QScreen *screen);
-    // Bottom left for a while: what was undone, a format that waits, a feed's failure. With a
-    // console showing, in its list instead.
+    // Bottom left for a while: what was undone, a format that waits, a feed's failure.
     void showNotice(const QString &text, int ms = 2000);
+    // A failed save, under the board, until a save succeeds (empty).
+    void showSaveError(const QString &text);
     // The remote window's facts, drawn while it shows.
     void showRemote(const RemoteFacts &facts);
     bool remoteWindowShown() const;
@@ -71,6 +74,10 @@ public:
     void ResetMatch();
 
 signals:
+    // What the board has to say to the operator (the desk's offer as it comes).
+    void notice(const QString &text, int ms);
+    // The confirmed 退出: every window closes now without asking.
+    void quitting();
     void newPinRequested();
     void remoteWindowOpened();
 
@@ -97,9 +104,6 @@ private:
     void draw(const BoardState &state);
     void settingsApplied(const BoardSettings &values);
     void showCountdown();
-    void showSaveResult(bool ok);
-    // A failed save where the operator looks: the console, or under the board.
-    void showSaveError();
     void takeKeyboard();
     // A dialog or panel of the operator's, in front of the operator, centred on their screen.
     void showToOperator(QWidget *window);
@@ -118,8 +122,7 @@ private:
     BoardSettings m_dialogBase; // the settings in force when the dialog last took them
     QPointer<Tfrm_timer> frm_timer;
     QPointer<Tfrm_remote> frm_remote;
-    QPointer<Tfrm_console> frm_console;
-    QString m_saveError;              // the last save's failure, empty once a save succeeds
+    QPointer<QWidget> m_operator;     // the console while it shows
     QPointer<QMessageBox> m_question; // the open confirmation, so a second close asks only once
     bool m_quitting = false;
 
