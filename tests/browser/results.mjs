@@ -224,7 +224,7 @@ try {
         day.push([c, id]);
         sent.push(court.publishAsync(`badminton/results/${c}/${id}`, JSON.stringify({ id, num: String(1000 + i), court: String(c),
           A: { team: '中国队', players: [`甲${i}`] }, B: { team: '丹麦队', players: [`乙${i}`] }, games: [[21, 15], [21, 19]], winner: 'A',
-          format: 21, durationSeconds: 1800, ended: new Date().toISOString() }), { qos: 1, retain: true }));
+          format: 21, durationSeconds: i === 0 ? 75 * 60 + 30 : 1800, ended: new Date().toISOString() }), { qos: 1, retain: true }));
       }
       await Promise.all(sent);
       await court.endAsync();
@@ -234,6 +234,9 @@ try {
     await until('a fresh desk page holds all 1,509 results', 20, () => page.evaluate(() => results.size === 1509));
     const { rows: dayRows } = await downloadSheet(page);
     if (dayRows.length !== 1510) fail(`the day's CSV has ${dayRows.length - 1} results, not 1,509`);
+    // The time on court past the hour, by the board's own rule ("1:15:30", never "75:30").
+    const long = dayRows.find((r) => r[0] === '1000' && r[1] === '10');
+    if (!long || long[12] !== '1:15:30' || dayRows.find((r) => r[0] === '1001')[12] !== '30:00') fail(`the day's CSV says ${long && long[12]} for 75 minutes 30 seconds`);
     console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds and downloads all 1,509');
     // Taken off the broker again, so the rows below start from the nine matches played: live,
     // 100 at a time, each batch taken by the page before the next (the broker's queue again).
