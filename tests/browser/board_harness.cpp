@@ -13,7 +13,8 @@
 //   accept            Ctrl+Alt+M on the board: the desk's next match
 //   consoleaccept     a click on the console's 接受
 //   offer             prints "offer <the operator's text>" or "offer none"
-//   waitoffer         waits for the next offer; prints "offered <ms since the epoch>" of its notice
+//   waitoffer SEQ     waits for the offer numbered SEQ (it may have come before this line was
+//                     read); prints "offered <ms since the epoch>" of its notice
 //   state             prints "state <the board's state as JSON>"
 //   restart           stops the feed and opens it again on the same port (prints the new pin)
 //   kill              kills the server's process (SIGKILL) and waits until it is back
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -113,11 +115,11 @@ int main(int argc, char *argv[])
     }
     std::fflush(stdout);
 
-    // When the desk's last offer reached the operator (its notice set).
-    qint64 offeredAt = 0;
+    // When each of the desk's offers reached the operator (its notice set), by its number.
+    QHash<qint64, qint64> offeredAt;
     QObject::connect(board.session(), &MatchSession::offerChanged, [&] {
-        if (board.session()->offer())
-            offeredAt = QDateTime::currentMSecsSinceEpoch();
+        if (const std::optional<Assignment> &offer = board.session()->offer())
+            offeredAt.insert(offer->seq, QDateTime::currentMSecsSinceEpoch());
     });
 
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -169,10 +171,10 @@ int main(int argc, char *argv[])
         } else if (line == "offer") {
             const auto &offer = board.session()->offer();
             std::printf("offer %s\n", offer ? qPrintable(offer->text()) : "none");
-        } else if (line == "waitoffer") {
-            offeredAt = 0;
-            if (QTest::qWaitFor([&] { return offeredAt != 0; }, 10000))
-                std::printf("offered %lld\n", (long long)offeredAt);
+        } else if (line.rfind("waitoffer ", 0) == 0) {
+            const qint64 seq = QByteArray::fromStdString(line.substr(10)).toLongLong();
+            if (QTest::qWaitFor([&] { return offeredAt.contains(seq); }, 10000))
+                std::printf("offered %lld\n", (long long)offeredAt.value(seq));
             else
                 std::printf("error no offer came\n");
         } else if (line == "state") {

@@ -88,7 +88,7 @@ try {
     const toDesk = [];
     for (let i = 0; i < benchRuns; ++i) {
       const m = { ...matches[7], num: `B${i}`, id: `B${i}`, seq: Date.now() + i };
-      const waiting = b.send('waitoffer');
+      const waiting = b.send(`waitoffer ${m.seq}`);
       const t0 = Date.now();
       await desk.publishAsync('badminton/courts/8/next', JSON.stringify(m), { qos: 1, retain: true });
       const [said] = await waiting;
