@@ -26,6 +26,8 @@
 #include "network/remotelink.h"
 #include "windows/untmain.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -105,7 +107,16 @@ int main(int argc, char *argv[])
         // The port found, kept from now on as a set RemotePort is: a server started again
         // (killed, rebooted) comes back on it, and the pages with it.
         if (anyPort) {
-            server->start(server->port());
+            // The first process gone before the second binds its port: a start on the same port
+            // launches at once, and would find the port still held.
+            const quint16 found = quint16(server->port());
+            const pid_t first = pid_t(server->processId());
+            server->stop();
+            if (!QTest::qWaitFor([first] { return ::kill(first, 0) != 0; }, 5000)) {
+                std::printf("error the first server did not leave\n");
+                return 1;
+            }
+            server->start(found);
             if (!QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
                 std::printf("error %s\n", qPrintable(server->errorString()));
                 return 1;
