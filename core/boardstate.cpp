@@ -22,6 +22,10 @@ void BoardState::setMatch(const Match &match)
     winner = !side                     ? QString()
              : *side == Match::Side::A ? QStringLiteral("A")
                                        : QStringLiteral("B");
+    ending = !match.matchDecided()                 ? QString()
+             : match.ending == Match::Ending::None ? QStringLiteral("points")
+                                                   : QLatin1String(Match::endingName(match.ending));
+    cards = MatchResult::cardsOf(match);
     auto sides = [&match](bool (Match::*test)(Match::Side) const) {
         return QString((match.*test)(Match::Side::A) ? QStringLiteral("A") : QString()) +
                ((match.*test)(Match::Side::B) ? QStringLiteral("B") : QString());
@@ -57,6 +61,9 @@ QJsonObject BoardState::toJson() const
         game.insert(QStringLiteral("seconds"), finishedSeconds.value(g));
         games.append(game);
     }
+    QJsonArray cardsJson;
+    for (const MatchResult::Card &c : cards)
+        cardsJson.append(c.toJson());
     QJsonObject clock{{QStringLiteral("showing"), countdown.showing}};
     if (countdown.showing) {
         clock.insert(QStringLiteral("kind"), countdown.kind);
@@ -79,12 +86,19 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("format"), format},
             {QStringLiteral("phase"), phase},
             {QStringLiteral("winner"), winner},
+            {QStringLiteral("ending"), ending},
+            {QStringLiteral("cards"), cardsJson},
             {QStringLiteral("gamePoint"), gamePoint},
             {QStringLiteral("matchPoint"), matchPoint},
             {QStringLiteral("serviceCourt"), serviceCourt},
             {QStringLiteral("elapsedSeconds"), elapsedSeconds},
             {QStringLiteral("can"), QJsonArray::fromStringList(can)},
             {QStringLiteral("countdown"), clock}};
+}
+
+QString BoardState::endingText() const
+{
+    return MatchResult::statusText(ending, winner, nameA, nameB);
 }
 
 QString BoardState::clockText() const

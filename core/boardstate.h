@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/matchidentity.h"
+#include "core/matchresult.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -28,7 +29,11 @@ struct BoardState
     int game = 1;
     int format = 21;
     QString phase = QStringLiteral("playing"); // "playing", "gameOver" or "matchOver"
-    QString winner;                            // "A" or "B" once the match is decided
+    QString winner; // "A" or "B" once the match is decided; empty for a match not played
+    // How it was decided: "" while undecided, then "points", "retired", "walkover",
+    // "disqualified" or "noMatch".
+    QString ending;
+    QList<MatchResult::Card> cards;
     QString gamePoint;  // "A", "B", "AB" (the next point wins the game either way) or empty
     QString matchPoint; // the same, for a point that would win the match
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
@@ -48,6 +53,9 @@ struct BoardState
     // The match's name, the teams and the players, as the settings in force give them.
     void setNames(const BoardSettings &values);
     QJsonObject toJson() const;
+    // An ending other than on points as the board says it where the match's name stands:
+    // "石宇奇 退赛", "未赛"; empty otherwise.
+    QString endingText() const;
     // The countdown as the operator's and the hall's views say it: "T 0:42", "R 1:20", "暂停 0:42".
     QString clockText() const;
     // Its time alone, "0:42".

@@ -19,7 +19,25 @@ enum class Command {
     ChangeEnds,
     Reset,
     Undo,
-    Redo
+    Redo,
+    // The umpire's cards, to player 1 or 2 of a side, and the endings other than on points.
+    WarningA1,
+    WarningA2,
+    WarningB1,
+    WarningB2,
+    FaultA1,
+    FaultA2,
+    FaultB1,
+    FaultB2,
+    DisqualifiedA1,
+    DisqualifiedA2,
+    DisqualifiedB1,
+    DisqualifiedB2,
+    RetiredA,
+    RetiredB,
+    WalkoverA,
+    WalkoverB,
+    NoMatch
 };
 
 struct CommandInfo
@@ -27,14 +45,24 @@ struct CommandInfo
     Command command;
     const char *wire;    // ASCII; empty: not on the network
     const char *text;    // UTF-8
-    char side;           // 'A' or 'B': a side's point; 0 for the rest
+    char side;           // 'A' or 'B': a side's point, card or ending; 0 for the rest
     const char *forSide; // what it does to that side, after its player's name: "+1"
+    int player;          // 1 or 2: a card to that player of the side; 0 for the whole side
+    // What the operator confirms first: 确认 石宇奇 退赛？
+    bool asks() const { return isCard() || isEnding(); }
+    bool isEnding() const;
+    bool isCard() const { return player != 0; }
 };
 
-const std::array<CommandInfo, 10> &commandTable();
+const std::array<CommandInfo, 27> &commandTable();
 const CommandInfo &commandInfo(Command command);
 QString commandText(Command command);
-// With a side's player named where the command is that side's: "石宇奇 +1".
+// With a side's player named where the command is that side's: "石宇奇 +1", and the one player
+// a card is for in doubles: "王昶 警告".
 QString commandText(Command command, const QString &nameA, const QString &nameB);
+// The question asked before a card or an ending: "确认 石宇奇 退赛？".
+QString commandQuestion(Command command, const QString &nameA, const QString &nameB);
+// One player of a side as the settings write it ("梁伟铿/王昶"): the whole name in singles.
+QString playerName(const QString &sideNames, int player);
 // The command a phone names, if a phone may give it.
 std::optional<Command> commandFromWire(const QString &name);

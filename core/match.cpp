@@ -2,9 +2,12 @@
 
 #include "core/configini.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -13,6 +16,66 @@ const QString kMatchPoints = QStringLiteral("Match_Points");
 const QString kMatchStart = QStringLiteral("Match_Start");
 const QString kGameStart = QStringLiteral("Game_Start");
 const QString kMatchEnd = QStringLiteral("Match_End");
+const QString kEnding = QStringLiteral("Match_Ending");
+const QString kEndingSide = QStringLiteral("Match_Ending_Side");
+const QString kCards = QStringLiteral("Cards");
+
+constexpr const char *kEndings[] = {"", "retired", "walkover", "disqualified", "noMatch"};
+constexpr const char *kCardKinds[] = {"warning", "fault", "disqualified"};
+
+// "B1,fault,2,3,5,1765872000000,0;…": who, what, the game and score, when, still to score.
+QString cardsText(const std::vector<Match::Card> &cards)
+{
+    QStringList out;
+    for (const Match::Card &c : cards)
+        out << QStringLiteral("%1%2,%3,%4,%5,%6,%7,%8")
+                   .arg(QLatin1Char(Match::sideName(c.side)))
+                   .arg(c.player)
+                   .arg(QLatin1String(Match::cardName(c.kind)))
+                   .arg(c.game)
+                   .arg(c.a)
+                   .arg(c.b)
+                   .arg(c.at)
+                   .arg(c.pending ? 1 : 0);
+    return out.join(u';');
+}
+
+// What a hand may have written: every field checked, a card that does not read is left out.
+std::vector<Match::Card> cardsFrom(const QString &text, int cap)
+{
+    std::vector<Match::Card> cards;
+    const QStringList entries = text.split(u';', Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        if (int(cards.size()) >= Match::kMaxCards)
+            break;
+        const QStringList f = entry.trimmed().split(u',');
+        if (f.size() != 7 || f[0].size() != 2)
+            continue;
+        Match::Card c;
+        const QChar side = f[0][0];
+        c.player = f[0][1].digitValue();
+        if ((side != u'A' && side != u'B') || (c.player != 1 && c.player != 2))
+            continue;
+        c.side = side == u'A' ? Match::Side::A : Match::Side::B;
+        const auto kind = std::find_if(std::begin(kCardKinds), std::end(kCardKinds),
+                                       [&](const char *k) { return f[1] == QLatin1String(k); });
+        if (kind == std::end(kCardKinds))
+            continue;
+        c.kind = Match::Card::Kind(kind - std::begin(kCardKinds));
+        bool ok[5];
+        c.game = f[2].toInt(&ok[0]);
+        c.a = f[3].toInt(&ok[1]);
+        c.b = f[4].toInt(&ok[2]);
+        c.at = f[5].toLongLong(&ok[3]);
+        const int pending = f[6].toInt(&ok[4]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || c.game < 1 || c.game > Match::kSlots ||
+            c.a < 0 || c.a > cap || c.b < 0 || c.b > cap || c.at < 0 || pending < 0 || pending > 1)
+            continue;
+        c.pending = pending == 1;
+        cards.push_back(c);
+    }
+    return cards;
+}
 
 QString secondsKey(int game)
 {
@@ -25,6 +88,16 @@ QString gameKey(int game, char side)
 }
 
 } // namespace
+
+const char *Match::endingName(Ending ending)
+{
+    return kEndings[int(ending)];
+}
+
+const char *Match::cardName(Card::Kind kind)
+{
+    return kCardKinds[int(kind)];
+}
 
 bool Match::gameWon(int a, int b, const Format &f)
 {
@@ -41,6 +114,8 @@ bool Match::gameComplete() const
 
 bool Match::matchDecided() const
 {
+    if (ending != Ending::None)
+        return true;
     return (BJ_A >= winsNeeded() && BJ_A - BJ_B >= 1) || (BJ_B >= winsNeeded() && BJ_B - BJ_A >= 1);
 }
 
@@ -58,8 +133,10 @@ Match::Phase Match::phase() const
 
 std::optional<Match::Side> Match::winner() const
 {
-    if (!matchDecided())
+    if (!matchDecided() || ending == Ending::NoMatch)
         return std::nullopt;
+    if (ending != Ending::None)
+        return other(endedBy);
     return BJ_A > BJ_B ? Side::A : Side::B;
 }
 
@@ -153,7 +230,50 @@ bool Match::recordGame()
     S_B = 0;
     ++cur_Game;
     CountGames();
+    for (Card &c : cards) {
+        if (!c.pending)
+            continue;
+        c.pending = false;
+        addPoint(other(c.side));
+    }
     return true;
+}
+
+bool Match::end(Ending how, Side side)
+{
+    if (how == Ending::None || matchDecided())
+        return false;
+    if ((how == Ending::Walkover || how == Ending::NoMatch) && started())
+        return false;
+    if ((S_A > 0 || S_B > 0) && cur_Game >= 1 && cur_Game <= kSlots) {
+        scores[1][cur_Game] = S_A;
+        scores[2][cur_Game] = S_B;
+        S_A = 0;
+        S_B = 0;
+        ++cur_Game;
+        CountGames();
+    }
+    ending = how;
+    endedBy = side;
+    return true;
+}
+
+Match::AddResult Match::giveCard(Card::Kind kind, Side side, int player, long long now)
+{
+    if (matchDecided() || int(cards.size()) >= kMaxCards)
+        return AddResult::Refused;
+    Card card{side, player, kind, cur_Game, S_A, S_B, now, false};
+    AddResult result = AddResult::Added;
+    if (kind == Card::Fault) {
+        if (phase() == Phase::GameOver)
+            card.pending = true;
+        else
+            result = addPoint(other(side));
+    }
+    cards.push_back(card);
+    if (kind == Card::Disqualified)
+        end(Ending::Disqualified, side);
+    return result;
 }
 
 void Match::reset()
@@ -164,6 +284,9 @@ void Match::reset()
     for (auto &row : scores)
         row.fill(0);
     times = {};
+    ending = Ending::None;
+    endedBy = Side::A;
+    cards.clear();
     CountGames();
 }
 
@@ -208,6 +331,14 @@ void Match::save(ConfigIni &ini) const
     stamp(kMatchEnd, times.ended);
     for (int g = 1; g <= kSlots; ++g)
         stamp(secondsKey(g), times.seconds[size_t(g)]);
+    // Likewise the ending and the cards, once a match has had them.
+    auto text = [&](const QString &key, const QString &value) {
+        if (!value.isEmpty() || keys.contains(key, Qt::CaseInsensitive))
+            ini.writeString(SYS, key, value);
+    };
+    text(kEnding, QLatin1String(endingName(ending)));
+    text(kEndingSide, ending == Ending::None ? QString() : QString(QLatin1Char(sideName(endedBy))));
+    text(kCards, cardsText(cards));
 }
 
 void Match::load(const ConfigIni &ini)
@@ -236,7 +367,22 @@ void Match::load(const ConfigIni &ini)
     times.ended = stamp(kMatchEnd);
     for (int g = 1; g <= kSlots; ++g)
         times.seconds[size_t(g)] = int(std::min<long long>(stamp(secondsKey(g)), 1 << 30));
+    const QString how = ini.readString(SYS, kEnding, QString()).trimmed();
+    const QString by = ini.readString(SYS, kEndingSide, QString()).trimmed();
+    ending = Ending::None;
+    for (int e = 1; e < int(std::size(kEndings)); ++e)
+        if (how == QLatin1String(kEndings[e]))
+            ending = Ending(e);
+    // A side's ending names its side; one that does not is no ending.
+    if (ending != Ending::NoMatch && by != QLatin1String("A") && by != QLatin1String("B"))
+        ending = Ending::None;
+    endedBy = by == QLatin1String("B") ? Side::B : Side::A;
+    cards = cardsFrom(ini.readString(SYS, kCards, QString()), cap);
     CountGames();
+    // A fault waits only while its game stands won; the points in play were not kept.
+    if (!gameComplete())
+        for (Card &c : cards)
+            c.pending = false;
 }
 
 void Match::timePoint(long long now)

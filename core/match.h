@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class ConfigIni;
 
@@ -14,6 +15,34 @@ public:
     enum class AddResult { Refused, Added, TechPause };
     // Where the match stands: a game in play, a game won and waiting for 下一局, or decided.
     enum class Phase { Playing, GameOver, MatchOver };
+    // How a match ended other than on points; None while it is undecided or decided on points.
+    enum class Ending { None, Retired, Walkover, Disqualified, NoMatch };
+
+    // A card from the umpire to one player: player 1 or 2 of a side (singles: 1).
+    struct Card
+    {
+        enum Kind { Warning, Fault, Disqualified };
+        Side side = Side::A;
+        int player = 1;
+        Kind kind = Warning;
+        int game = 1;     // the game and the score when it was given
+        int a = 0, b = 0; // side A's and B's points then
+        long long at = 0; // ms since the epoch
+        // A fault given between games: its point goes to the other side as the next game starts.
+        bool pending = false;
+        bool operator==(const Card &o) const
+        {
+            return side == o.side && player == o.player && kind == o.kind && game == o.game &&
+                   a == o.a && b == o.b && at == o.at && pending == o.pending;
+        }
+    };
+    static constexpr int kMaxCards = 64; // kept and read back; an umpire gives a handful
+    // The names the file, the state and the results use: "retired", "walkover", "disqualified",
+    // "noMatch" ("" for None); "warning", "fault", "disqualified".
+    static const char *endingName(Ending ending);
+    static const char *cardName(Card::Kind kind);
+    // "A1" … "B2"
+    static char sideName(Side side) { return side == Side::A ? 'A' : 'B'; }
 
     // The points that can win a game, the cap at which the next point wins whatever the lead,
     // and the point at which the technical pause (interval) comes and the ends change in the
@@ -51,6 +80,9 @@ public:
     int BJ_B = 0;
     // Side A serves: the side that won the last rally, or the alternation rule's.
     bool serveA = true;
+    Ending ending = Ending::None;
+    Side endedBy = Side::A; // the side that retired, did not appear or was disqualified
+    std::vector<Card> cards;
     // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
     // point of the game in play, the deciding game recorded; and each recorded game's length in
     // seconds, from its first point to its 下一局. The session stamps them with its clock.
@@ -72,11 +104,15 @@ public:
     static bool gameWon(int a, int b, const Format &format = kFormat21);
     bool isDecidingGame() const { return BJ_A == winsNeeded() - 1 && BJ_B == winsNeeded() - 1; }
     bool hasRecordedGame() const { return cur_Game > 1; }
+    // The first rally has been played (or a game recorded).
+    bool started() const { return hasRecordedGame() || S_A > 0 || S_B > 0; }
+    static Side other(Side side) { return side == Side::A ? Side::B : Side::A; }
     bool gameComplete() const;
     bool matchDecided() const;
     bool PlayStopped() const;
     Phase phase() const;
-    // The side that has won the match; nullopt while it is undecided.
+    // The side that has won the match; nullopt while it is undecided, and for a match not
+    // played.
     std::optional<Side> winner() const;
     // A side one point from winning the game in play (game point), or from winning the match
     // with it (match point); both sides at once where the next point wins either way (29 : 29).
@@ -110,7 +146,16 @@ public:
     // After a recorded game the rest comes, but not after the deciding one.
     bool restAfterRecord() const { return !matchDecided(); }
     bool removePoint(Side side);
-    // Records the finished game in play and moves to the next; false when it is not finished.
+    // The match ends now other than on points (retired, walkover, disqualified: `side` is the one
+    // it happens to; not played: nobody wins). The game in play is kept as it stood, as a game of
+    // its own. False, nothing changed, once the match is decided, and for a walkover or a match
+    // not played once the first rally has been played.
+    bool end(Ending how, Side side);
+    // A card to a player now. A fault is a rally won by the other side (between games, the next
+    // game's first); a disqualification ends the match. Refused once the match is decided.
+    AddResult giveCard(Card::Kind kind, Side side, int player, long long now);
+    // Records the finished game in play and moves to the next, where a fault given between the
+    // games scores; false when it is not finished.
     bool recordGame();
     void reset();
 

@@ -13,6 +13,9 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped,
         s.games[size_t(2 * (g - 1) + 1)] = match.scores[2][g];
     }
     s.serveA = match.serveA;
+    s.ending = match.ending;
+    s.endedBy = match.endedBy;
+    s.cards = match.cards;
     s.swapped = swapped;
     s.times = match.times;
     s.identity = std::move(identity);
@@ -26,6 +29,9 @@ void MatchHistory::State::applyTo(Match &match) const
     match.S_A = S_A;
     match.S_B = S_B;
     match.serveA = serveA;
+    match.ending = ending;
+    match.endedBy = endedBy;
+    match.cards = cards;
     match.times = times;
     for (int g = 1; g <= Match::kSlots; ++g) {
         match.scores[1][g] = games[size_t(2 * (g - 1))];
@@ -51,6 +57,7 @@ bool MatchHistory::State::sameSaved(const State &other) const
 {
     // The times go to the file with the games: a point alone is never written.
     return format == other.format && cur_Game == other.cur_Game && games == other.games &&
+           ending == other.ending && endedBy == other.endedBy && cards == other.cards &&
            sameIdentity(identity, other.identity);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Undo and redo of the operator's commands, as snapshots of the board's state: the match is a few
 // integers, so a snapshot before and after each command restores exactly what the command changed
@@ -32,6 +33,9 @@ public:
         int S_B = 0;
         std::array<int, 2 * Match::kSlots> games{}; // A and B of game 1, then of game 2, …
         bool serveA = true;
+        Match::Ending ending = Match::Ending::None;
+        Match::Side endedBy = Match::Side::A;
+        std::vector<Match::Card> cards;
         bool swapped = false; // side A drawn on the right
         Match::Times times;
         // Kept by the session beside the match; shared by every state of the same match, as a

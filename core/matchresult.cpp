@@ -1,6 +1,7 @@
 #include "core/matchresult.h"
 
 #include "core/boardsettings.h"
+#include "core/commands.h"
 #include "core/match.h"
 #include "core/matchidentity.h"
 
@@ -48,7 +49,13 @@ MatchResult MatchResult::decided(const Match &match, const MatchIdentity &identi
     r.B = side(names.Term2, names.name2);
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
         r.games.append({match.scores[1][g], match.scores[2][g]});
-    r.winner = match.winner() == Match::Side::B ? QStringLiteral("B") : QStringLiteral("A");
+    const std::optional<Match::Side> winner = match.winner();
+    r.winner = !winner                     ? QString()
+               : *winner == Match::Side::B ? QStringLiteral("B")
+                                           : QStringLiteral("A");
+    r.status = match.ending == Match::Ending::None ? QStringLiteral("played")
+                                                   : QLatin1String(Match::endingName(match.ending));
+    r.cards = cardsOf(match);
     r.format = match.format.Game_Points;
     r.started = t.started ? isoTime(t.started) : QString();
     r.ended = t.ended ? isoTime(t.ended) : QString();
@@ -76,6 +83,9 @@ QJsonObject MatchResult::toJson() const
     QJsonArray played;
     for (const auto &g : games)
         played.append(QJsonArray{g[0], g[1]});
+    QJsonArray cardsJson;
+    for (const Card &c : cards)
+        cardsJson.append(c.toJson());
     return {{QStringLiteral("id"), id},
             {QStringLiteral("num"), num},
             {QStringLiteral("event"), event},
@@ -88,7 +98,9 @@ QJsonObject MatchResult::toJson() const
             {QStringLiteral("format"), format},
             {QStringLiteral("started"), started},
             {QStringLiteral("ended"), ended},
-            {QStringLiteral("durationSeconds"), durationSeconds}};
+            {QStringLiteral("durationSeconds"), durationSeconds},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("cards"), cardsJson}};
 }
 
 MatchResult MatchResult::fromJson(const QJsonObject &o)
@@ -113,6 +125,14 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
     r.ended = text("ended");
     r.durationSeconds = o.value(QLatin1String("durationSeconds")).toInt();
     r.withdrawn = o.value(QLatin1String("withdrawn")).toBool();
+    static const QStringList statuses{QStringLiteral("played"), QStringLiteral("retired"),
+                                      QStringLiteral("walkover"), QStringLiteral("disqualified"),
+                                      QStringLiteral("noMatch")};
+    if (statuses.contains(text("status")))
+        r.status = text("status");
+    for (const QJsonValue &c : o.value(QLatin1String("cards")).toArray())
+        if (r.cards.size() < Match::kMaxCards)
+            r.cards.append(Card::fromJson(c.toObject()));
     r.at = text("at");
     return r;
 }
@@ -122,6 +142,83 @@ QString MatchResult::gameText(qsizetype game) const
     if (game < 0 || game >= games.size())
         return {};
     return QStringLiteral("%1-%2").arg(games[game][0]).arg(games[game][1]);
+}
+
+QString MatchResult::statusText(const QString &status, const QString &winner, const QString &namesA,
+                                const QString &namesB)
+{
+    if (status == QLatin1String("noMatch"))
+        return QStringLiteral("未赛");
+    const QString text = status == QLatin1String("retired")        ? QStringLiteral("退赛")
+                         : status == QLatin1String("walkover")     ? QStringLiteral("弃权")
+                         : status == QLatin1String("disqualified") ? QStringLiteral("取消资格")
+                                                                   : QString();
+    if (text.isEmpty())
+        return {};
+    // It happened to the side that did not win.
+    const QString side = winner == QLatin1String("A")   ? namesB
+                         : winner == QLatin1String("B") ? namesA
+                                                        : QString();
+    return side.isEmpty() ? text : side + u' ' + text;
+}
+
+QString MatchResult::statusText() const
+{
+    return statusText(status, winner, A.names(), B.names());
+}
+
+QString MatchResult::cardsText() const
+{
+    QStringList out;
+    for (const Card &c : cards)
+        out << QStringLiteral("%1（第%2局 %3:%4）")
+                   .arg(c.text(A.names(), B.names()))
+                   .arg(c.game)
+                   .arg(c.a)
+                   .arg(c.b);
+    return out.join(QStringLiteral("；"));
+}
+
+QList<MatchResult::Card> MatchResult::cardsOf(const Match &match)
+{
+    QList<Card> out;
+    for (const Match::Card &c : match.cards)
+        out.append({QStringLiteral("%1%2").arg(QLatin1Char(Match::sideName(c.side))).arg(c.player),
+                    QLatin1String(Match::cardName(c.kind)), c.game, c.a, c.b,
+                    c.at > 0 ? isoTime(c.at) : QString()});
+    return out;
+}
+
+QJsonObject MatchResult::Card::toJson() const
+{
+    return {{QStringLiteral("to"), to},
+            {QStringLiteral("card"), card},
+            {QStringLiteral("game"), game},
+            {QStringLiteral("score"), QJsonArray{a, b}},
+            {QStringLiteral("at"), at}};
+}
+
+MatchResult::Card MatchResult::Card::fromJson(const QJsonObject &o)
+{
+    Card c;
+    c.to = o.value(QLatin1String("to")).toString().left(2);
+    c.card = o.value(QLatin1String("card")).toString().left(16);
+    c.game = o.value(QLatin1String("game")).toInt();
+    const QJsonArray score = o.value(QLatin1String("score")).toArray();
+    c.a = score.at(0).toInt();
+    c.b = score.at(1).toInt();
+    c.at = o.value(QLatin1String("at")).toString().left(40);
+    return c;
+}
+
+QString MatchResult::Card::text(const QString &namesA, const QString &namesB) const
+{
+    const QString kind = card == QLatin1String("warning") ? QStringLiteral("警告")
+                         : card == QLatin1String("fault") ? QStringLiteral("违例")
+                                                          : QStringLiteral("取消比赛资格");
+    const QString names = to.startsWith(u'B') ? namesB : namesA;
+    const QString player = playerName(names, to.mid(1).toInt());
+    return (player.isEmpty() ? to : player) + u' ' + kind;
 }
 
 QString MatchResult::winnerNames() const

@@ -23,6 +23,21 @@ struct MatchResult
         QString names() const { return players.join(u'/'); }
     };
 
+    // A card as the state and the results carry it.
+    struct Card
+    {
+        QString to;   // "A1" … "B2"
+        QString card; // "warning", "fault" or "disqualified"
+        int game = 1;
+        int a = 0, b = 0; // the score when it was given
+        QString at;       // ISO 8601 with the offset
+        QJsonObject toJson() const;
+        static Card fromJson(const QJsonObject &o);
+        // "王昶 违例", the player named from the side's names ("梁伟铿/王昶").
+        QString text(const QString &namesA, const QString &namesB) const;
+    };
+    static QList<Card> cardsOf(const Match &match);
+
     QString id;
     QString num;
     QString event;
@@ -31,7 +46,10 @@ struct MatchResult
     Side A;
     Side B;
     QList<std::array<int, 2>> games;
-    QString winner; // "A" or "B"
+    QString winner; // "A" or "B"; empty for a match not played
+    // "played", "retired", "walkover", "disqualified" or "noMatch"; a line without it was played.
+    QString status = QStringLiteral("played");
+    QList<Card> cards;
     int format = 21;
     QString started; // ISO 8601 with the offset; empty when not known
     QString ended;
@@ -49,6 +67,13 @@ struct MatchResult
 
     // "21-17"
     QString gameText(qsizetype game) const;
+    // How it ended as the sheets say it, with the side it happened to: "石宇奇 退赛", "未赛";
+    // empty for a match played out.
+    QString statusText() const;
+    static QString statusText(const QString &status, const QString &winner, const QString &namesA,
+                              const QString &namesB);
+    // The cards as one cell: "王昶 违例（第2局 3:5）；…"
+    QString cardsText() const;
     // The winner's players, empty when there is none.
     QString winnerNames() const;
     int gamesWon(const QString &side) const;

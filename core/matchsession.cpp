@@ -82,6 +82,43 @@ BoardState MatchSession::state() const
 
 // --- commands ------------------------------------------------------------------------------
 
+namespace {
+
+Match::Side sideOf(const CommandInfo &i)
+{
+    return i.side == 'B' ? Match::Side::B : Match::Side::A;
+}
+
+// The cards stand in the table as three kinds of four players, in order.
+Match::Card::Kind cardKind(Command command)
+{
+    return Match::Card::Kind((int(command) - int(Command::WarningA1)) / 4);
+}
+
+Match::Ending endingOf(Command command)
+{
+    switch (command) {
+    case Command::RetiredA:
+    case Command::RetiredB:
+        return Match::Ending::Retired;
+    case Command::WalkoverA:
+    case Command::WalkoverB:
+        return Match::Ending::Walkover;
+    case Command::NoMatch:
+        return Match::Ending::NoMatch;
+    default:
+        return Match::Ending::None;
+    }
+}
+
+} // namespace
+
+bool MatchSession::doubles(Match::Side side) const
+{
+    const QString &names = side == Match::Side::A ? m_values.name1 : m_values.name2;
+    return names.split(u'/', Qt::SkipEmptyParts).size() >= 2;
+}
+
 bool MatchSession::canRun(Command command) const
 {
     switch (command) {
@@ -102,8 +139,17 @@ bool MatchSession::canRun(Command command) const
         return m_history.canUndo();
     case Command::Redo:
         return m_history.canRedo();
+    default:
+        break;
     }
-    return false;
+    const CommandInfo &info = commandInfo(command);
+    if (m_match.matchDecided())
+        return false;
+    if (info.isCard())
+        return int(m_match.cards.size()) < Match::kMaxCards &&
+               (info.player == 1 || doubles(sideOf(info)));
+    const Match::Ending how = endingOf(command);
+    return how == Match::Ending::Retired || !m_match.started();
 }
 
 void MatchSession::run(Command command)
@@ -134,7 +180,20 @@ void MatchSession::run(Command command)
         return undo();
     case Command::Redo:
         return redo();
+    default:
+        break;
     }
+    if (!canRun(command))
+        return;
+    const CommandInfo &info = commandInfo(command);
+    if (info.isCard())
+        card(command, cardKind(command), sideOf(info), info.player);
+    else
+        undoable(command, [this, command, &info] {
+            const int game = m_match.cur_Game;
+            if (m_match.end(endingOf(command), sideOf(info)))
+                decided(game);
+        });
 }
 
 template <class Change>
@@ -163,6 +222,32 @@ void MatchSession::point(Match::Side side)
     });
 }
 
+void MatchSession::card(Command command, Match::Card::Kind kind, Match::Side side, int player)
+{
+    undoable(command, [this, kind, side, player] {
+        const int game = m_match.cur_Game;
+        const Match::AddResult added = m_match.giveCard(kind, side, player, now());
+        if (added == Match::AddResult::Refused)
+            return;
+        if (kind == Match::Card::Fault && !m_match.cards.back().pending)
+            m_match.timePoint(now());
+        if (added == Match::AddResult::TechPause)
+            startCountdown(TechPause, m_match.changeEndsAtInterval());
+        if (m_match.matchDecided())
+            decided(game);
+        else
+            SaveMatch(); // the card is kept with the match
+    });
+}
+
+void MatchSession::decided(int game)
+{
+    // Decided now, on the court: no 下一局 waits; the result is logged at once.
+    m_match.timeGameEnd(game, now());
+    noteResult({});
+    SaveMatch();
+}
+
 void MatchSession::nextGame()
 {
     undoable(Command::NextGame, [this] {
@@ -170,6 +255,8 @@ void MatchSession::nextGame()
         if (!m_match.recordGame())
             return;
         m_match.timeGameEnd(game, now());
+        if (m_match.started() && (m_match.S_A > 0 || m_match.S_B > 0))
+            m_match.timePoint(now()); // a fault given between the games scored its first point
         if (m_match.matchDecided())
             noteResult({});
         SaveMatch();
@@ -194,10 +281,12 @@ void MatchSession::restore(const MatchHistory::State &state, bool namesChanged)
 {
     const bool saved = !namesChanged && snapshot().sameSaved(state);
     const QString id = identity().id;
+    const std::shared_ptr<const MatchIdentity> was = m_identity;
     state.applyTo(m_match);
     m_swapped = state.swapped;
     m_identity = state.identity ? state.identity : std::make_shared<const MatchIdentity>();
-    noteResult(id);
+    // Still the same match (a walkover undone has no time left to name it by): its result goes.
+    noteResult(m_identity == was || id == identity().id ? id : QString());
     // The file always holds the games the board shows as finished, the log every result.
     if (!saved || m_results.waiting())
         SaveMatch();
@@ -293,7 +382,7 @@ void MatchSession::noteResult(const QString &previousId)
 {
     if (m_match.matchDecided())
         m_results.record(result());
-    else if (!previousId.isEmpty() && previousId == identity().id)
+    else if (!previousId.isEmpty())
         m_results.withdraw(previousId, m_values.Court.trimmed(), now());
 }
 
@@ -317,9 +406,11 @@ MatchSession::StepFacts MatchSession::step(size_t index) const
 
 MatchIdentity MatchSession::identity() const
 {
-    if (!m_identity->id.isEmpty() || m_match.times.started == 0)
+    // A match that ended before its first point (a walkover) is named by its end.
+    const qint64 first = m_match.times.started ? m_match.times.started : m_match.times.ended;
+    if (!m_identity->id.isEmpty() || first == 0)
         return *m_identity;
-    return MatchIdentity::courts(m_values.Court.trimmed(), m_match.times.started);
+    return MatchIdentity::courts(m_values.Court.trimmed(), first);
 }
 
 bool MatchSession::canAcceptOffer() const

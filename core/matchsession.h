@@ -143,6 +143,10 @@ private:
     void undoable(std::optional<Command> command, Change &&change,
                   std::shared_ptr<const std::pair<MatchNames, MatchNames>> names = {});
     void point(Match::Side side);
+    void card(Command command, Match::Card::Kind kind, Match::Side side, int player);
+    // The match was decided by what changed game `game`: timed, logged and written.
+    void decided(int game);
+    bool doubles(Match::Side side) const; // the side's names are a pair: "梁伟铿/王昶"
     void nextGame();
     // 重置 and the desk's match alike: the match from 0 : 0, written with its identity.
     void startNewMatch(std::shared_ptr<const MatchIdentity> identity);

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,10 +38,31 @@ QString describe(const BoardState &s)
 void play(MatchSession &session, const QString &steps)
 {
     static const QHash<QChar, Command> commands{
-        {u'a', Command::APoint},     {u'b', Command::BPoint}, {u'x', Command::ATakeBack},
-        {u'y', Command::BTakeBack},  {u'f', Command::Serve},  {u'j', Command::NextGame},
-        {u'c', Command::ChangeEnds}, {u'r', Command::Reset},  {u'u', Command::Undo},
+        {u'a', Command::APoint},
+        {u'b', Command::BPoint},
+        {u'x', Command::ATakeBack},
+        {u'y', Command::BTakeBack},
+        {u'f', Command::Serve},
+        {u'j', Command::NextGame},
+        {u'c', Command::ChangeEnds},
+        {u'r', Command::Reset},
+        {u'u', Command::Undo},
         {u'd', Command::Redo},
+        // The umpire's: w/W warning to A1/B1, v/V fault to A1/B1, p/P fault to A2/B2, k/K
+        // disqualified A1/B1, q/Q retired A/B, g/G walkover A/B, n not played.
+        {u'w', Command::WarningA1},
+        {u'W', Command::WarningB1},
+        {u'v', Command::FaultA1},
+        {u'V', Command::FaultB1},
+        {u'p', Command::FaultA2},
+        {u'P', Command::FaultB2},
+        {u'k', Command::DisqualifiedA1},
+        {u'K', Command::DisqualifiedB1},
+        {u'q', Command::RetiredA},
+        {u'Q', Command::RetiredB},
+        {u'g', Command::WalkoverA},
+        {u'G', Command::WalkoverB},
+        {u'n', Command::NoMatch},
     };
     for (const QChar step : steps) {
         if (commands.contains(step)) {
@@ -91,6 +113,9 @@ private slots:
     void commandSequences_data();
     void commandSequences();
     void canRun_followsTheRules();
+    void endingsAndCards_data();
+    void endingsAndCards();
+    void endingsAndCards_handEditedFile_bounded();
     void recordedGames_survive_aNewSession_data();
     void recordedGames_survive_aNewSession();
     void signals_onlyWhenSomethingChanged();
@@ -279,22 +304,261 @@ void TestSession::canRun_followsTheRules()
             out += session.canRun(c.command) ? QLatin1Char('1') : QLatin1Char('0');
         return out;
     };
-    // Order of the table: A+1, A-1, B+1, B-1, serve, next game, ends, reset, undo, redo.
-    QCOMPARE(runnable(), QStringLiteral("1010101100"));
+    // Order of the table: A+1, A-1, B+1, B-1, serve, next game, ends, reset, undo, redo; then
+    // warning, fault and disqualified to A1 A2 B1 B2 (singles: no A2, B2); retired A B, walkover
+    // A B (before the first point only), not played (likewise).
+    const QString cards = QStringLiteral("101010101010");
+    QCOMPARE(runnable(), QStringLiteral("1010101100") + cards + QStringLiteral("11111"));
     play(session, QStringLiteral("ab"));
-    QCOMPARE(runnable(), QStringLiteral("1111101110"));
+    QCOMPARE(runnable(), QStringLiteral("1111101110") + cards + QStringLiteral("11000"));
     play(session, times(20, 'a'));
-    QCOMPARE(runnable(), QStringLiteral("0101011110"));
+    QCOMPARE(runnable(), QStringLiteral("0101011110") + cards + QStringLiteral("11000"));
     play(session, QStringLiteral("u"));
-    QCOMPARE(runnable(), QStringLiteral("1111101111"));
+    QCOMPARE(runnable(), QStringLiteral("1111101111") + cards + QStringLiteral("11000"));
+    play(session, QStringLiteral("Q")); // decided: nothing scores, no card, no other ending
+    QCOMPARE(runnable(),
+             QStringLiteral("0000001110") + QString(12, u'0') + QStringLiteral("00000"));
     // Every command the session says it can run changes the board; every other changes nothing.
     for (const CommandInfo &c : commandTable()) {
         MatchSession fresh(writeConfig());
         play(fresh, QStringLiteral("ab") + times(20, 'a') + QStringLiteral("u"));
+        const bool can = fresh.canRun(c.command);
         QSignalSpy changed(&fresh, &MatchSession::changed);
         fresh.run(c.command);
-        QCOMPARE(changed.count() > 0, session.canRun(c.command));
+        QCOMPARE(changed.count() > 0, can);
     }
+}
+
+namespace {
+
+// What the board says of the match's end and cards: "ending retired winner A cards [B1 fault
+// 2 3:5]".
+QString describeEnd(const BoardState &s)
+{
+    QStringList cards;
+    for (const MatchResult::Card &c : s.cards)
+        cards << QStringLiteral("%1 %2 %3 %4:%5").arg(c.to, c.card).arg(c.game).arg(c.a).arg(c.b);
+    return QStringLiteral("%1 phase %2 ending %3 winner %4 cards [%5]")
+        .arg(describe(s), s.phase, s.ending, s.winner, cards.join(QStringLiteral(", ")));
+}
+
+// The log's lines, each as "status [games] winner" or "withdrawn".
+QStringList logLines(const QString &configPath)
+{
+    QFile file(ResultsLog::beside(configPath));
+    QStringList out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const MatchResult r = MatchResult::fromJson(QJsonDocument::fromJson(line).object());
+        QStringList games;
+        for (qsizetype g = 0; g < r.games.size(); ++g)
+            games << r.gameText(g);
+        out << (r.withdrawn ? QStringLiteral("withdrawn")
+                            : QStringLiteral("%1 [%2] %3 cards %4")
+                                  .arg(r.status, games.join(u' '), r.winner)
+                                  .arg(r.cards.size()));
+    }
+    return out;
+}
+
+} // namespace
+
+void TestSession::endingsAndCards_data()
+{
+    QTest::addColumn<QString>("names"); // side A's players
+    QTest::addColumn<QString>("steps"); // the last is the card or ending looked at
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("logged"); // the log's line for it; empty: nothing logged
+
+    const QString singles = QStringLiteral("石宇奇");
+    const QString doubles = QStringLiteral("梁伟铿/王昶");
+    const QString a21 = times(21, 'a');
+    const QString none;
+    const QString undecided = QStringLiteral(" phase playing ending  winner  cards ");
+    QTest::newRow("warning before the first point")
+        << singles << "w"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown -" + undecided +
+               "[A1 warning 1 0:0]"
+        << none;
+    QTest::newRow("fault in play: a rally to the other side")
+        << singles << "aabv"
+        << "2:2 games 0:0 [] serve B format 21 left A countdown -" + undecided + "[A1 fault 1 2:1]"
+        << none;
+    QTest::newRow("fault at game point wins the game")
+        << singles << times(20, 'a') + "V"
+        << "21:0 games 0:0 [] serve A format 21 left A countdown T60 phase gameOver ending  winner "
+           " "
+           "cards [B1 fault 1 20:0]"
+        << none;
+    QTest::newRow("fault at 10 brings the interval")
+        << singles << times(10, 'b') + "v"
+        << "0:11 games 0:0 [] serve B format 21 left A countdown T60" + undecided +
+               "[A1 fault 1 0:10]"
+        << none;
+    QTest::newRow("fault between games: waits for the game")
+        << singles << a21 + "v"
+        << "21:0 games 0:0 [] serve A format 21 left A countdown T60 phase gameOver ending  winner "
+           " cards [A1 fault 1 21:0]"
+        << none;
+    QTest::newRow("fault between games: the next game's first rally")
+        << singles << a21 + "vj"
+        << "0:1 games 1:0 [21-0] serve B format 21 left A countdown R120" + undecided +
+               "[A1 fault 1 21:0]"
+        << none;
+    QTest::newRow("fault in doubles to the second player")
+        << doubles << "p"
+        << "0:1 games 0:0 [] serve B format 21 left A countdown -" + undecided + "[A2 fault 1 0:0]"
+        << none;
+    QTest::newRow("retired in game 2: the unfinished game kept")
+        << singles << a21 + "j" + times(11, 'a') + times(6, 'b') + "Q"
+        << "0:0 games 1:0 [21-0 11-6] serve B format 21 left A countdown T60 phase matchOver "
+           "ending retired winner A cards []"
+        << "retired [21-0 11-6] A cards 0";
+    QTest::newRow("retired between games")
+        << singles << a21 + "jq"
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown R120 phase matchOver ending "
+           "retired winner B cards []"
+        << "retired [21-0] B cards 0";
+    QTest::newRow("retired at game point's end: the won game counts")
+        << singles << a21 + "Q"
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown T60 phase matchOver ending "
+           "retired winner A cards []"
+        << "retired [21-0] A cards 0";
+    QTest::newRow("walkover before the first point")
+        << singles << "G"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown - phase matchOver ending walkover "
+           "winner A cards []"
+        << "walkover [] A cards 0";
+    QTest::newRow("walkover refused after a point")
+        << singles << "ag"
+        << "1:0 games 0:0 [] serve A format 21 left A countdown -" + undecided + "[]" << none;
+    QTest::newRow("not played")
+        << singles << "n"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown - phase matchOver ending noMatch "
+           "winner  cards []"
+        << "noMatch []  cards 0";
+    QTest::newRow("not played refused after a game")
+        << singles << a21 + "jen"
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown -" + undecided + "[]" << none;
+    QTest::newRow("disqualified in play")
+        << singles << "abbk"
+        << "0:0 games 0:0 [1-2] serve B format 21 left A countdown - phase matchOver ending "
+           "disqualified winner B cards [A1 disqualified 1 1:2]"
+        << "disqualified [1-2] B cards 1";
+    QTest::newRow("a warning, then disqualified: both cards in the result")
+        << singles << "bWK"
+        << "0:0 games 0:0 [0-1] serve B format 21 left A countdown - phase matchOver ending "
+           "disqualified winner A cards [B1 warning 1 0:1, B1 disqualified 1 0:1]"
+        << "disqualified [0-1] A cards 2";
+    QTest::newRow("nothing once decided: a card")
+        << singles << "Gw"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown - phase matchOver ending walkover "
+           "winner A cards []"
+        << none;
+    QTest::newRow("nothing once decided: a point")
+        << singles << "Ga"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown - phase matchOver ending walkover "
+           "winner A cards []"
+        << none;
+    QTest::newRow("singles has no second player")
+        << singles << "p"
+        << "0:0 games 0:0 [] serve A format 21 left A countdown -" + undecided + "[]" << none;
+    QTest::newRow("decided on points")
+        << singles << a21 + "je" + a21 + "ej"
+        << "0:0 games 2:0 [21-0 21-0] serve A format 21 left A countdown - phase matchOver ending "
+           "points winner A cards []"
+        << "played [21-0 21-0] A cards 0";
+}
+
+void TestSession::endingsAndCards()
+{
+    // Each card or ending is one step: what it leaves, what its undo and redo bring back, what the
+    // log holds, and what a new session on the same file finds.
+    QFETCH(QString, names);
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    QFETCH(QString, logged);
+    const QString path = writeConfig({QStringLiteral("name1=") + names, QStringLiteral("Court=3")});
+    qint64 now = 1765872000000;
+    auto session = std::make_unique<MatchSession>(path);
+    session->setClock([&now] { return now += 1000; });
+    // The state without what runs on by itself or follows the history.
+    const auto comparable = [&session] {
+        QJsonObject o = session->state().toJson();
+        for (const char *key : {"elapsedSeconds", "countdown", "can"})
+            o.remove(QLatin1String(key));
+        return o;
+    };
+    play(*session, steps.chopped(1));
+    const QJsonObject before = comparable();
+    const QStringList logBefore = logLines(path);
+    play(*session, steps.right(1));
+    const BoardState after = session->state();
+    QCOMPARE(describeEnd(after), expected);
+    const QStringList log = logLines(path);
+    QCOMPARE(log.size(), logBefore.size() + (logged.isEmpty() ? 0 : 1));
+    if (!logged.isEmpty())
+        QCOMPARE(log.last(), logged);
+    if (comparable() == before)
+        return; // refused: nothing to undo of it
+
+    play(*session, QStringLiteral("u"));
+    QCOMPARE(comparable(), before);
+    if (!logged.isEmpty())
+        QCOMPARE(logLines(path).last(), QStringLiteral("withdrawn"));
+    play(*session, QStringLiteral("d"));
+    QCOMPARE(describeEnd(session->state()).section(QStringLiteral(" phase "), 1),
+             expected.section(QStringLiteral(" phase "), 1));
+    if (!logged.isEmpty()) {
+        QCOMPARE(logLines(path).last(), logged);
+        QCOMPARE(logLines(path).size(), log.size() + 2); // withdrawn, then logged again, once
+    }
+
+    // The decided match and its cards come back from the file; the points in play do not.
+    const QString kept = describeEnd(session->state());
+    session.reset();
+    MatchSession again(path);
+    if (after.phase == QLatin1String("matchOver")) {
+        QCOMPARE(describeEnd(again.state()).section(QStringLiteral(" phase "), 1),
+                 kept.section(QStringLiteral(" phase "), 1));
+        QCOMPARE(again.state().finished, after.finished);
+        QCOMPARE(logLines(path).size(), log.size() + 2); // nothing logged again at the start
+    } else {
+        QCOMPARE(again.state().cards.size(), after.cards.size());
+    }
+}
+
+void TestSession::endingsAndCards_handEditedFile_bounded()
+{
+    // Whatever a hand wrote: a card that does not read is left out, at most kMaxCards are kept,
+    // an ending without its side is none.
+    QStringList cards{QStringLiteral("B1,fault,2,3,5,1765872000000,0"),
+                      QStringLiteral("C1,fault,1,0,0,0,0"),
+                      QStringLiteral("A3,warning,1,0,0,0,0"),
+                      QStringLiteral("A1,yellow,1,0,0,0,0"),
+                      QStringLiteral("A1,warning,9,0,0,0,0"),
+                      QStringLiteral("A1,warning,1,-1,0,0,0"),
+                      QStringLiteral("A1,warning,1,0,99,0,0"),
+                      QStringLiteral("A1,warning,1,0,0,x,0"),
+                      QStringLiteral("A1,warning,1,0,0,0"),
+                      QStringLiteral("A2,disqualified,1,0,0,0,7")};
+    MatchSession few(writeConfig(
+        {QStringLiteral("Cards=") + cards.join(u';'), QStringLiteral("Match_Ending=retired")}));
+    QCOMPARE(few.state().cards.size(), 1);
+    QCOMPARE(few.state().cards[0].to, QStringLiteral("B1"));
+    QCOMPARE(few.state().phase, QStringLiteral("playing"));
+    QVERIFY(few.canRun(Command::APoint));
+
+    QStringList many(100000, QStringLiteral("A1,warning,1,0,0,0,0"));
+    MatchSession lots(writeConfig({QStringLiteral("Cards=") + many.join(u';'),
+                                   QStringLiteral("Match_Ending=walkover"),
+                                   QStringLiteral("Match_Ending_Side=B")}));
+    QCOMPARE(lots.state().cards.size(), Match::kMaxCards);
+    QCOMPARE(lots.state().ending, QStringLiteral("walkover"));
+    QCOMPARE(lots.state().winner, QStringLiteral("A"));
 }
 
 void TestSession::recordedGames_survive_aNewSession_data()
@@ -459,9 +723,13 @@ void TestSession::phase_andWinner()
     MatchSession session(writeConfig());
     play(session, steps);
     const BoardState s = session.state();
+    // The points and the game's commands; the cards and endings have a test of their own.
+    QStringList can = s.can;
+    can.removeIf(
+        [](const QString &c) { return c.contains(u':') || c == QLatin1String("noMatch"); });
     QCOMPARE(
         QStringList({s.phase, s.winner.isEmpty() ? QStringLiteral("-") : s.winner}).join(u' ') +
-            (s.can.isEmpty() ? QString() : u' ' + s.can.join(u' ')),
+            (can.isEmpty() ? QString() : u' ' + can.join(u' ')),
         expected);
 }
 
