@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <QCursor>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,6 +42,7 @@ class TestCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void umpireMenu_namesThePlayers_asksFirst_oneUndoStep();
     void init()
     {
         b = BoardFixture();
@@ -223,7 +225,7 @@ void TestCommands::menu_listsItemsInOrder()
             texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     QCOMPARE(texts, (QStringList{"A+1分", "A-1分", "B+1分", "B-1分", "交换发球权", "下一局",
-                                 "交换场地", "-", "重置", "设置", "关于", "退出"}));
+                                 "交换场地", "-", "重置", "设置", "关于", "退出", "判罚与结束"}));
     QCOMPARE(menu->actions().at(7)->objectName(), QStringLiteral("MenuItem11"));
     QCOMPARE(menu->actions().at(11)->objectName(), QStringLiteral("MenuItem8"));
 
@@ -453,11 +455,61 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
         f->trigger("Act_B_inc", 3);
         f->trigger("Action_undo");
     }
+    const bool asks = info.asks() && byKey.window->session()->canRun(c);
     byKey.trigger(action->objectName());
+    if (asks) { // the card or ending named first, then given
+        QCOMPARE(byKey.question()->text(), commandQuestion(c, QStringLiteral("选手1"),
+                                                           QStringLiteral("选手2")));
+        QVERIFY(byKey.answer(true));
+    }
     // The line the server writes when a phone gives the command.
     remotes.last()->say({{QStringLiteral("cmd"), QString::fromLatin1(wire)}});
-    QTRY_COMPARE(byName.window->session()->state().toJson(),
-                 byKey.window->session()->state().toJson());
+    // The board's state but the second a card was given at, which the two boards may not share.
+    const auto state = [](const BoardFixture &f) {
+        QJsonObject o = f.window->session()->state().toJson();
+        QJsonArray cards = o.value(QStringLiteral("cards")).toArray();
+        for (QJsonValueRef card : cards) {
+            QJsonObject c = card.toObject();
+            c.remove(QStringLiteral("at"));
+            card = c;
+        }
+        o.insert(QStringLiteral("cards"), cards);
+        return o;
+    };
+    QTRY_COMPARE(state(byName), state(byKey));
+}
+
+void TestCommands::umpireMenu_namesThePlayers_asksFirst_oneUndoStep()
+{
+    BoardFixture d;
+    d.openShown(QByteArray("[SYS]\nname1=梁伟铿/王昶\nname2=石宇奇\nMatchName=男双决赛\n"));
+    QMenu *menu = d.get<QMenu>("UmpireMenu");
+    menu->popup(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    // Doubles names either player of its side; singles has no second player.
+    QCOMPARE(d.action("Action_fault_A2Item")->text(), QStringLiteral("王昶 违例"));
+    QVERIFY(d.action("Action_fault_A2Item")->isVisible());
+    QVERIFY(!d.action("Action_fault_B2Item")->isVisible());
+    QCOMPARE(d.action("Action_retired_BItem")->text(), QStringLiteral("石宇奇 退赛"));
+    menu->hide();
+
+    d.trigger("Act_A_inc");
+    d.trigger("Action_retired_BItem");
+    QCOMPARE(d.question()->text(), QStringLiteral("确认 石宇奇 退赛？"));
+    QVERIFY(d.answer(false)); // cancelled: nothing happens
+    QCOMPARE(d.window->session()->state().phase, QStringLiteral("playing"));
+    d.trigger("Action_retired_BItem");
+    QVERIFY(d.answer(true));
+    QCOMPARE(d.window->session()->state().winner, QStringLiteral("A"));
+    QCOMPARE(d.text("lbl_MatchName"), QStringLiteral("石宇奇 退赛"));
+    d.trigger("Act_A_inc"); // decided: nothing scores
+    QCOMPARE(d.window->session()->state().finished.size(), 1);
+
+    d.trigger("Action_undo");
+    QCOMPARE(d.text("lbl_MatchName"), QStringLiteral("男双决赛"));
+    QCOMPARE(d.window->session()->state().pointsA, 1);
+    d.trigger("Action_redo");
+    QCOMPARE(d.text("lbl_MatchName"), QStringLiteral("石宇奇 退赛"));
 }
 
 QTEST_MAIN(TestCommands)

@@ -353,7 +353,8 @@ void BoardView::draw(const BoardState &s)
     }
     if (s.serveA != m_drawn.serveA)
         showServe(s);
-    if (s.format != m_drawn.format || s.matchName != m_drawn.matchName)
+    if (s.format != m_drawn.format || s.matchName != m_drawn.matchName ||
+        s.endingText() != m_drawn.endingText())
         showFormat(s);
     m_drawn = s;
 }
@@ -371,8 +372,11 @@ void BoardView::showServe(const BoardState &s)
 
 void BoardView::showFormat(const BoardState &s)
 {
+    // A match ended other than on points says so in the match name's place: "石宇奇 退赛".
     // The 21-point default shows nothing, so the board looks as it always has.
-    lbl_MatchName->setText(s.format == Match::kFormat15.Game_Points
+    const QString ending = s.endingText();
+    lbl_MatchName->setText(!ending.isEmpty() ? ending
+                           : s.format == Match::kFormat15.Game_Points
                                ? s.matchName + QStringLiteral("（15分制）")
                                : s.matchName);
     lbl_MatchName->refit();

@@ -161,7 +161,10 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
         button->setFont(buttonFont);
         button->setMinimumHeight(64);
         button->setFocusPolicy(Qt::NoFocus); // the keyboard stays with the shortcuts
-        connect(button, &QPushButton::clicked, b.action, &QAction::trigger);
+        if (b.menu)
+            button->setMenu(b.menu);
+        else
+            connect(button, &QPushButton::clicked, b.action, &QAction::trigger);
         m_buttons.append({button, b});
         if (b.side() != 0)
             continue;
@@ -176,6 +179,12 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(lbl_match);
     side->addWidget(lbl_phase);
     side->addWidget(lbl_time);
+    lbl_cards = new QLabel;
+    lbl_cards->setObjectName(QStringLiteral("lbl_cards"));
+    lbl_cards->setTextFormat(Qt::RichText); // the marks; the names are escaped
+    lbl_cards->setWordWrap(true);
+    lbl_cards->hide();
+    side->addWidget(lbl_cards);
     side->addWidget(box_offer);
     side->addWidget(clock);
     side->addWidget(history, 2);
@@ -340,7 +349,12 @@ void Tfrm_console::draw(const BoardState &s)
 {
     preview->setState(s);
     QString where = QStringLiteral("第%1局 · %2分制").arg(s.game).arg(s.format);
-    if (s.phase == QLatin1String("matchOver")) {
+    if (!s.endingText().isEmpty()) {
+        where = QStringLiteral("比赛结束 ") + s.endingText();
+        if (!s.winner.isEmpty())
+            where += QStringLiteral("，%1 胜").arg(s.winner == QLatin1String("A") ? s.nameA
+                                                                                : s.nameB);
+    } else if (s.phase == QLatin1String("matchOver")) {
         const bool a = s.winner == QLatin1String("A");
         where = QStringLiteral("比赛结束 %1 %2:%3")
                     .arg(a ? s.nameA : s.nameB)
@@ -365,6 +379,7 @@ void Tfrm_console::draw(const BoardState &s)
     }
     drawPhase(s);
     drawTime(s);
+    drawCards(s);
     btn_endCountdown->setEnabled(s.countdown.showing);
     drawButtons(s.swapped);
     for (const auto &[button, b] : std::as_const(m_buttons)) {
@@ -412,6 +427,25 @@ void Tfrm_console::drawTime(const BoardState &s)
                     .arg(g + 1)
                     .arg(BoardState::duration(s.finishedSeconds[g]));
     lbl_time->setText(text);
+}
+
+void Tfrm_console::drawCards(const BoardState &s)
+{
+    QStringList lines;
+    for (const MatchResult::Card &c : s.cards) {
+        const QString colour = c.card == QLatin1String("warning") ? QStringLiteral("#f0c000")
+                               : c.card == QLatin1String("fault") ? QStringLiteral("#d00000")
+                                                                  : QStringLiteral("#000000");
+        lines << QStringLiteral("<span style=\"color:%1\">■</span> %2")
+                     .arg(colour, QStringLiteral("%1（第%2局 %3:%4）")
+                                      .arg(c.text(s.nameA, s.nameB))
+                                      .arg(c.game)
+                                      .arg(c.a)
+                                      .arg(c.b)
+                                      .toHtmlEscaped());
+    }
+    lbl_cards->setText(lines.join(QStringLiteral("<br>")));
+    lbl_cards->setVisible(!lines.isEmpty());
 }
 
 void Tfrm_console::drawButtons(bool swapped)

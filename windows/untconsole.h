@@ -21,6 +21,7 @@ class QGridLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 
@@ -38,6 +39,7 @@ public:
         QAction *action;
         std::optional<Command> command; // greyed while the session cannot run it
         QString text = {};              // where it is no command: the command says its own
+        QMenu *menu = nullptr;          // a button that opens a menu of its own
         // 'A' or 'B': a side's point button, on the half that side is drawn; 0 for the rest.
         char side() const { return command ? commandInfo(*command).side : 0; }
     };
@@ -71,6 +73,7 @@ private:
     void drawButtons(bool swapped);
     void drawPhase(const BoardState &state);
     void drawTime(const BoardState &state);
+    void drawCards(const BoardState &state);
     void drawHistory();
     void drawOffer();
     // 保存为CSV…: where to, asked without stopping the match.
@@ -88,6 +91,7 @@ private:
     QLabel *lbl_match = nullptr;
     QLabel *lbl_phase = nullptr;
     QLabel *lbl_time = nullptr;
+    QLabel *lbl_cards = nullptr; // the umpire's cards, a coloured mark each
     QLabel *lbl_countdown = nullptr;
     QLabel *lbl_saveError = nullptr;
     QLabel *lbl_links = nullptr;

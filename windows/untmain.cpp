@@ -253,6 +253,7 @@ QList<Tfrm_console::Button> Tfrmmain::consoleButtons() const
         {Action_undo, Command::Undo},
         {Action_redo, Command::Redo},
         {Action_pause1, std::nullopt, QStringLiteral("暂停")},
+        {Action_umpire, std::nullopt, Action_umpire->text(), m_umpireMenu},
         {Action_set, std::nullopt, QStringLiteral("设置")},
         {Action_remote, std::nullopt, QStringLiteral("远程控制")},
     };
@@ -416,7 +417,50 @@ void Tfrmmain::buildActions()
     connect(Action_accept, &QAction::triggered, this, &Tfrmmain::Action_acceptExecute);
     connect(Action_refuse, &QAction::triggered, this, &Tfrmmain::Action_refuseExecute);
 
+    buildUmpireActions();
     m_board->bindButtons(Action_Swap, Action_set, Action_NextJu, Action_reset);
+}
+
+void Tfrmmain::buildUmpireActions()
+{
+    m_umpireMenu = new QMenu(QStringLiteral("判罚与结束"), this);
+    m_umpireMenu->setObjectName(QStringLiteral("UmpireMenu"));
+    connect(m_umpireMenu, &QMenu::aboutToShow, this, &Tfrmmain::fillUmpireMenu);
+    Action_umpire = addAction(QStringLiteral("Action_umpire"), 0, m_umpireMenu->title());
+    connect(Action_umpire, &QAction::triggered, this, [this] {
+        QWidget *op = operatorWindow();
+        m_umpireMenu->popup(op->mapToGlobal(op->rect().center()));
+    });
+    for (const CommandInfo &i : commandTable()) {
+        if (!i.asks())
+            continue;
+        // Cards and endings have no key: each asks first, and none should come by a slip.
+        const QString name = QStringLiteral("Action_") + QString::fromLatin1(i.wire).replace(u':', u'_');
+        QAction *action = addAction(name, 0, commandText(i.command));
+        const Command command = i.command;
+        connect(action, &QAction::triggered, this, [this, command] { run(command); });
+        // The cards by kind, then the endings.
+        if (i.command == Command::FaultA1 || i.command == Command::DisqualifiedA1 ||
+            i.command == Command::RetiredA)
+            m_umpireMenu->addSeparator();
+        QAction *item = m_umpireMenu->addAction(action->text());
+        item->setObjectName(name + QStringLiteral("Item"));
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+        m_umpireItems.append({item, command});
+    }
+}
+
+void Tfrmmain::fillUmpireMenu()
+{
+    const BoardSettings &v = m_session->settings();
+    for (const auto &[item, command] : std::as_const(m_umpireItems)) {
+        const CommandInfo &i = commandInfo(command);
+        item->setText(commandText(command, v.name1, v.name2));
+        // A second player only in doubles; the rest greyed where the match refuses them.
+        const QString &names = i.side == 'B' ? v.name2 : v.name1;
+        item->setVisible(i.player != 2 || names.split(u'/', Qt::SkipEmptyParts).size() >= 2);
+        item->setEnabled(m_session->canRun(command));
+    }
 }
 
 void Tfrmmain::buildMenu()
@@ -431,6 +475,8 @@ void Tfrmmain::buildMenu()
     QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("MenuItem8"));
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+    // After every older item: the umpire's cards and the endings.
+    PopupMenu1->addMenu(m_umpireMenu)->setObjectName(QStringLiteral("UmpireMenuItem"));
     // Only while the desk's next match waits: items of their own, as a hidden action would
     // lose its key too.
     for (QAction *action : {Action_accept, Action_refuse}) {
@@ -467,6 +513,11 @@ void Tfrmmain::Action_SwapExecute()
 
 void Tfrmmain::askThen(const QString &question, void (Tfrmmain::*onOk)())
 {
+    askThen(question, [this, onOk] { (this->*onOk)(); });
+}
+
+void Tfrmmain::askThen(const QString &question, std::function<void()> onOk)
+{
     if (m_question && m_question->isVisible()) { // one question at a time
         m_question->raise();
         m_question->activateWindow();
@@ -480,9 +531,9 @@ void Tfrmmain::askThen(const QString &question, void (Tfrmmain::*onOk)())
     box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     m_question = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, onOk](int result) {
+    connect(box, &QMessageBox::finished, this, [onOk = std::move(onOk)](int result) {
         if (result == QMessageBox::Ok)
-            (this->*onOk)();
+            onOk();
     });
     box->open();
 }
@@ -537,10 +588,17 @@ void Tfrmmain::Action_aboutExecute()
 void Tfrmmain::run(Command command)
 {
     // Keys, menu, clicks and phones alike: the session's rules, saves, undo and countdowns.
-    if (command == Command::Reset)
+    if (command == Command::Reset) {
         Action_resetExecute(); // asks first
-    else
+    } else if (commandInfo(command).asks()) {
+        if (!m_session->canRun(command))
+            return; // nothing to ask about
+        const BoardSettings &v = m_session->settings();
+        askThen(commandQuestion(command, v.name1, v.name2),
+                [this, command] { m_session->run(command); });
+    } else {
         m_session->run(command);
+    }
 }
 
 void Tfrmmain::Action_remoteExecute()

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class BoardView;
 class Label;
 class MatchSession;
@@ -94,6 +96,11 @@ private:
     void showPopupMenu(QWidget *owner, const QPoint &pos);
     void showPopupMenuAtCentre();
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
+    void askThen(const QString &question, std::function<void()> onOk);
+    // The umpire's cards and the endings other than on points: an action each (the table's
+    // text), and a submenu whose items name the players.
+    void buildUmpireActions();
+    void fillUmpireMenu();
     void terminate();
     // Where the operator looks: the console when it shows, else the board.
     QWidget *operatorWindow() const;
@@ -136,6 +143,9 @@ private:
     QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
     QAction *Action_accept = nullptr, *Action_refuse = nullptr; // the desk's next match
     QList<QAction *> m_offerItems;                              // their menu items
+    QAction *Action_umpire = nullptr; // the umpire's submenu, from the keyboard or the console
+    QList<std::pair<QAction *, Command>> m_umpireItems; // its items, the players named
+    QMenu *m_umpireMenu = nullptr;
     qint64 m_offerSaid = 0; // the offer last said to the operator
     QMenu *PopupMenu1 = nullptr;
 };

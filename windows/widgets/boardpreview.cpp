@@ -67,6 +67,8 @@ void BoardPreview::paintEvent(QPaintEvent *)
     QString line = m_state.matchName;
     if (m_state.format == 15)
         line += QStringLiteral("（15分制）");
+    if (!m_state.endingText().isEmpty())
+        line = m_state.endingText();
     if (!games.isEmpty())
         line += QStringLiteral("   ") + games.join(QStringLiteral("  "));
     drawText(p, QRectF(board.left(), board.top() + h * 0.8, board.width(), h * 0.2), line,
