@@ -157,7 +157,7 @@ QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
 {
     QByteArray out("\xEF\xBB\xBF");
     out += QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,"
-                          "胜方,用时,结束时间\r\n")
+                          "结果,胜方,用时,结束时间,判罚\r\n")
                .toUtf8();
     for (const QJsonObject &entry : results) {
         const MatchResult r = MatchResult::fromJson(entry);
@@ -165,8 +165,9 @@ QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
                         r.A.team, r.A.names(), r.B.team, r.B.names()};
         for (qsizetype g = 0; g < kCsvGames; ++g)
             row << r.gameText(g);
-        row << r.winnerNames() << BoardState::duration(r.durationSeconds)
-            << r.endedText(QStringLiteral("yyyy-MM-dd HH:mm"));
+        // How it ended beside the games ("石宇奇 退赛"; empty when played out), the cards last.
+        row << r.statusText() << r.winnerNames() << BoardState::duration(r.durationSeconds)
+            << r.endedText(QStringLiteral("yyyy-MM-dd HH:mm")) << r.cardsText();
         for (QString &f : row)
             f = csvCell(f);
         out += row.join(u',').toUtf8() + "\r\n";

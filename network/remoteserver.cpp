@@ -564,6 +564,9 @@ QString RemoteServer::refusal(const QString &command) const
         return QStringLiteral("matchOver");
     if (command == QLatin1String("next"))
         return QStringLiteral("gameNotOver");
+    // A walkover and a match not played come only before the first rally.
+    if (command.startsWith(QLatin1String("walkover:")) || command == QLatin1String("noMatch"))
+        return QStringLiteral("started");
     if (phase == QLatin1String("gameOver") &&
         (command.endsWith(QLatin1String("+1")) || command == QLatin1String("serve")))
         return QStringLiteral("gameOver");

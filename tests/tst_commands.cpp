@@ -458,8 +458,8 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     const bool asks = info.asks() && byKey.window->session()->canRun(c);
     byKey.trigger(action->objectName());
     if (asks) { // the card or ending named first, then given
-        QCOMPARE(byKey.question()->text(), commandQuestion(c, QStringLiteral("选手1"),
-                                                           QStringLiteral("选手2")));
+        QCOMPARE(byKey.question()->text(),
+                 commandQuestion(c, QStringLiteral("选手1"), QStringLiteral("选手2")));
         QVERIFY(byKey.answer(true));
     }
     // The line the server writes when a phone gives the command.

@@ -352,8 +352,8 @@ void Tfrm_console::draw(const BoardState &s)
     if (!s.endingText().isEmpty()) {
         where = QStringLiteral("比赛结束 ") + s.endingText();
         if (!s.winner.isEmpty())
-            where += QStringLiteral("，%1 胜").arg(s.winner == QLatin1String("A") ? s.nameA
-                                                                                : s.nameB);
+            where +=
+                QStringLiteral("，%1 胜").arg(s.winner == QLatin1String("A") ? s.nameA : s.nameB);
     } else if (s.phase == QLatin1String("matchOver")) {
         const bool a = s.winner == QLatin1String("A");
         where = QStringLiteral("比赛结束 %1 %2:%3")

@@ -435,7 +435,8 @@ void Tfrmmain::buildUmpireActions()
         if (!i.asks())
             continue;
         // Cards and endings have no key: each asks first, and none should come by a slip.
-        const QString name = QStringLiteral("Action_") + QString::fromLatin1(i.wire).replace(u':', u'_');
+        const QString name =
+            QStringLiteral("Action_") + QString::fromLatin1(i.wire).replace(u':', u'_');
         QAction *action = addAction(name, 0, commandText(i.command));
         const Command command = i.command;
         connect(action, &QAction::triggered, this, [this, command] { run(command); });

@@ -311,9 +311,9 @@ void TestResults::session_resultAsPlayed()
         QString::fromUtf8(sheet.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0], QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,"
-                                     "第2局,第3局,胜方,用时,结束时间"));
-    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队,梁伟铿/王昶,丹麦队,安赛龙,0-21,21-0,21-0,"
-                                     "梁伟铿/王昶,23:41,2026-12-16 09:23"));
+                                     "第2局,第3局,结果,胜方,用时,结束时间,判罚"));
+    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队,梁伟铿/王昶,丹麦队,安赛龙,0-21,21-0,21-0,,"
+                                     "梁伟铿/王昶,23:41,2026-12-16 09:23,"));
 }
 
 void TestResults::session_diskRefuses_operatorToldAndNothingPublished()

@@ -104,3 +104,30 @@ function onCourt(s, since) {
   if (s.phase === 'matchOver') return s.elapsedSeconds;
   return s.elapsedSeconds + Math.floor((performance.now() - since) / 1000);
 }
+
+// One player of a side as the settings write it ("梁伟铿/王昶"): the whole name in singles.
+function player(s, to) {
+  const names = String(s.names[to[0]] || '').split('/').filter((n) => n.trim());
+  if (to.length < 2) return names.join('/') || `${to}方`;
+  return (names.length < 2 ? names[0] : names[Number(to[1]) - 1]) || to;
+}
+const kEnding = { retired: '退赛', walkover: '弃权', disqualified: '取消资格' };
+function endingText(s) {
+  if (s.ending === 'noMatch') return '未赛';
+  if (!Object.hasOwn(kEnding, s.ending || '')) return '';
+  return `${player(s, s.winner === 'A' ? 'B' : 'A')} ${kEnding[s.ending]}`;
+}
+const kCard = { warning: '警告', fault: '违例', disqualified: '取消比赛资格' };
+// The umpire's cards as lines in `box`: a mark of the card's colour (class warning, fault or
+// disqualified), the player, and the game and score when it was given.
+function showCards(box, s) {
+  box.textContent = '';
+  for (const c of Array.isArray(s.cards) ? s.cards : []) {
+    const line = document.createElement('div');
+    const mark = document.createElement('span');
+    mark.className = `mark ${c.card}`;
+    const score = Array.isArray(c.score) ? `${c.score[0]}:${c.score[1]}` : '';
+    line.append(mark, `${player(s, String(c.to))} ${kCard[c.card] || ''}（第${c.game}局 ${score}）`);
+    box.appendChild(line);
+  }
+}

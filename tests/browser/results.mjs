@@ -144,10 +144,10 @@ try {
     // The sheet downloaded as a spreadsheet program opens it.
     const { file, rows } = await downloadSheet(page);
     if (rows.length !== 4) fail(`the CSV has ${rows.length - 1} results, not 3`);
-    if (rows[0].join(',') !== '场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,胜方,用时,结束时间') fail(`the CSV's header: ${rows[0]}`);
+    if (rows[0].join(',') !== '场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,结果,胜方,用时,结束时间,判罚') fail(`the CSV's header: ${rows[0]}`);
     const court8 = rows.find((r) => r[1] === '8');
-    if (!court8 || !isDeepStrictEqual(court8.slice(0, 12), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
-      '0-21', '21-0', '0-21', '阿斯特鲁普/拉斯穆森'])) fail(`court 8 in the CSV: ${court8}`);
+    if (!court8 || !isDeepStrictEqual(court8.slice(0, 13), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
+      '0-21', '21-0', '0-21', '', '阿斯特鲁普/拉斯穆森'])) fail(`court 8 in the CSV: ${court8}`);
     console.log(`the desk's CSV: a BOM, 3 rows, a column a game, the Chinese names as played (${path.basename(file)})`);
     if (process.env.RESULTS_SHOT) {
       await page.click('#showResults');
@@ -236,7 +236,7 @@ try {
     if (dayRows.length !== 1510) fail(`the day's CSV has ${dayRows.length - 1} results, not 1,509`);
     // The time on court past the hour, by the board's own rule ("1:15:30", never "75:30").
     const long = dayRows.find((r) => r[0] === '1000' && r[1] === '10');
-    if (!long || long[12] !== '1:15:30' || dayRows.find((r) => r[0] === '1001')[12] !== '30:00') fail(`the day's CSV says ${long && long[12]} for 75 minutes 30 seconds`);
+    if (!long || long[13] !== '1:15:30' || dayRows.find((r) => r[0] === '1001')[13] !== '30:00') fail(`the day's CSV says ${long && long[13]} for 75 minutes 30 seconds`);
     console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds and downloads all 1,509');
     // Taken off the broker again, so the rows below start from the nine matches played: live,
     // 100 at a time, each batch taken by the page before the next (the broker's queue again).

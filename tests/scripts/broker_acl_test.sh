@@ -62,6 +62,10 @@ rows=(
     "-|badminton/courts/3/state|no"
     "-|badminton/courts/3/next|no"
     "-|badminton/results/3/MS-1|no"
+    "desk|badminton/results/desk/MS-2|yes"
+    "3|badminton/results/desk/MS-2|no"
+    "-|badminton/results/desk/MS-2|no"
+    "desk|badminton/results/3/MS-2|no"
 )
 n=0
 for row in "${rows[@]}"; do
