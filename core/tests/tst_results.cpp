@@ -81,6 +81,8 @@ private slots:
     void csv_cellsNeverFormulas_data();
     void csv_cellsNeverFormulas();
     void csv_pastAnHour_hoursMinutesSeconds();
+    void csv_statusAndCards_data();
+    void csv_statusAndCards();
 
 private:
     QString config(const QByteArray &ini = "[SYS]\nCourt=3\nRestSeconds=0\nPauseSeconds=0\n");
@@ -492,9 +494,60 @@ void TestResults::csv_pastAnHour_hoursMinutesSeconds()
     const QByteArray sheet =
         ResultsLog::csv({{{"durationSeconds", 75 * 60 + 30}}, {{"durationSeconds", 23 * 60 + 41}}});
     const QStringList rows = QString::fromUtf8(sheet).split(QStringLiteral("\r\n"));
-    QCOMPARE(rows[1].section(u',', 12, 12), QStringLiteral("1:15:30"));
-    QCOMPARE(rows[2].section(u',', 12, 12), QStringLiteral("23:41"));
+    QCOMPARE(rows[1].section(u',', 13, 13), QStringLiteral("1:15:30"));
+    QCOMPARE(rows[2].section(u',', 13, 13), QStringLiteral("23:41"));
 }
 
+
+void TestResults::csv_statusAndCards_data()
+{
+    // A result as the log holds it; its 结果, 胜方 and 判罚 cells.
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("winner");
+    QTest::addColumn<QString>("cards");
+    const QByteArray sides = R"("A":{"players":["梁伟铿","王昶"]},"B":{"players":["阿斯特鲁普","拉斯穆森"]})";
+    QTest::newRow("an older line: played")
+        << QByteArray("{" + sides + R"(,"games":[[21,17],[21,19]],"winner":"A"})") << "" << "梁伟铿/王昶"
+        << "";
+    QTest::newRow("retired, the unfinished game kept")
+        << QByteArray("{" + sides +
+                      R"(,"games":[[21,17],[11,6]],"winner":"A","status":"retired"})")
+        << "阿斯特鲁普/拉斯穆森 退赛" << "梁伟铿/王昶" << "";
+    QTest::newRow("walkover")
+        << QByteArray("{" + sides + R"(,"games":[],"winner":"B","status":"walkover"})")
+        << "梁伟铿/王昶 弃权" << "阿斯特鲁普/拉斯穆森" << "";
+    QTest::newRow("not played: nobody wins")
+        << QByteArray("{" + sides + R"(,"games":[],"winner":"","status":"noMatch"})") << "未赛"
+        << "" << "";
+    QTest::newRow("disqualified after a warning, each player named")
+        << QByteArray("{" + sides +
+                      R"(,"games":[[3,5]],"winner":"A","status":"disqualified","cards":[)"
+                      R"({"to":"B2","card":"warning","game":1,"score":[1,2],"at":""},)"
+                      R"({"to":"B2","card":"disqualified","game":1,"score":[3,5],"at":""}]})")
+        << "阿斯特鲁普/拉斯穆森 取消资格" << "梁伟铿/王昶"
+        << "拉斯穆森 警告（第1局 1:2）；拉斯穆森 取消比赛资格（第1局 3:5）";
+    QTest::newRow("a status no board writes reads as played")
+        << QByteArray("{" + sides + R"(,"games":[[21,0],[21,0]],"winner":"A","status":"=1+1"})")
+        << "" << "梁伟铿/王昶" << "";
+}
+
+void TestResults::csv_statusAndCards()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, status);
+    QFETCH(QString, winner);
+    QFETCH(QString, cards);
+    const QJsonObject o = QJsonDocument::fromJson(entry).object();
+    QVERIFY(!o.isEmpty());
+    const QStringList rows =
+        QString::fromUtf8(ResultsLog::csv({o}).mid(3)).split(QStringLiteral("\r\n"));
+    const QStringList header = rows[0].split(u',');
+    const QStringList row = rows[1].split(u',');
+    QCOMPARE(row.size(), header.size());
+    QCOMPARE(row[header.indexOf(QStringLiteral("结果"))], status);
+    QCOMPARE(row[header.indexOf(QStringLiteral("胜方"))], winner);
+    QCOMPARE(row[header.indexOf(QStringLiteral("判罚"))], cards);
+}
 QTEST_MAIN(TestResults)
 #include "tst_results.moc"

@@ -284,6 +284,37 @@ try {
   await force('A+1');
   await waitText(umpire, 'status', '比赛已结束');
   console.log('remote: game over, the next game and the match decided: greyed and refused with the reason');
+
+  // The umpire's cards and endings from the phone: each asked first, the player named.
+  const asked = [];
+  umpire.on('dialog', (d) => asked.push(d.message()));
+  const tap = (cmd) => umpire.evaluate((c) => document.querySelector(`button[data-cmd="${c}"]`).click(), cmd);
+  await board.send('run 重置');
+  await waitText(umpire, 'where', '第1局');
+  await board.send('key A');
+  await waitText(umpire, 'pointsA', '1');
+  await new Promise((r) => setTimeout(r, 2100));
+  if (!await disabled('walkover:B') || !await disabled('noMatch')) fail('弃权 and 未赛 are not greyed after the first point');
+  await force('walkover:B');
+  await waitText(umpire, 'status', '比赛已开始');
+  if ((await board.points()).join(':') !== '1:0') fail('a refused 弃权 changed the score');
+  await tap('fault:A1');
+  await waitText(umpire, 'pointsB', '1');
+  if (asked.at(-1) !== '确认 选手1 违例？') fail(`the fault was asked as: ${asked.at(-1)}`);
+  await waitText(umpire, 'cards', '选手1 违例（第1局 1:0）');
+  await waitText(stream, 'cards', '选手1 违例（第1局 1:0）');
+  await umpire.$eval('#cards .mark', (m) => getComputedStyle(m).backgroundColor)
+    .then((c) => { if (c !== 'rgb(208, 0, 0)') fail(`a fault's mark is ${c}, not red`); });
+  await tap('retired:B');
+  if (asked.at(-1) !== '确认 选手2 退赛？') fail(`the retirement was asked as: ${asked.at(-1)}`);
+  await waitText(umpire, 'where', '比赛结束 选手2 退赛，选手1 胜');
+  await waitText(stream, 'stands', '选手2 退赛，选手1 获胜');
+  await waitText(umpire, 'finished', '第1局 1:1');
+  for (const cmd of ['A+1', 'warning:A1', 'retired:A']) if (!await disabled(cmd)) fail(`retired, yet ${cmd} is not greyed`);
+  await tap('undo');
+  await waitText(umpire, 'where', '第1局');
+  await waitText(umpire, 'pointsB', '1');
+  console.log('remote: a fault scores for the other side, a retirement ends the match (each asked, the player named), a 弃权 after a point refused: 比赛已开始; undo takes the retirement back');
 } finally {
   await browser.close();
   board.child.stdin.write('quit\n');
