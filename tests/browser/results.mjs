@@ -201,6 +201,38 @@ try {
     const court4 = [...(await desk(4)).values()][0];
     if (!isDeepStrictEqual(court4.games, [[21, 0], [21, 1]])) fail(`court 4's result is ${JSON.stringify(court4.games)}`);
 
+    // The other ways a match ends, each at the desk once with its status, and an undo takes it
+    // back: a retirement at court 10 in its second game, a walkover the desk records itself.
+    const ten = board(10);
+    await keys(ten, [...game('A'), 'J', 'A', 'A', 'B']);
+    await ten.send('run B方 退赛');
+    await deskEqualsLog(10, 1);
+    const retired = [...(await desk(10)).values()][0];
+    if (retired.status !== 'retired' || retired.winner !== 'A' || !isDeepStrictEqual(retired.games, [[21, 0], [2, 1]])) fail(`court 10's retirement reads ${JSON.stringify(retired)}`);
+    await page.type('#typed', '60,男子单打,第一轮,中国队,甲六十,丹麦队,乙六十,21');
+    await page.click('#addTyped');
+    await until('#60 in the order', 10, () => page.evaluate(() => !!document.querySelector('#order tr[data-id="M60"]')));
+    const asked = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.message()); await d.accept(); }));
+    await page.select('#order tr[data-id="M60"] .absent', 'B');
+    if (await asked !== '确认 乙六十 弃权？') fail(`the walkover was asked as: ${await asked}`);
+    await until('#60 已完成 at the desk, no longer to assign', 10, () => page.evaluate(() => {
+      const row = document.querySelector('#order tr[data-id="M60"]');
+      return results.has('desk/M60') && row.querySelector('.status').textContent === '已完成 裁判台 乙六十 弃权' && row.querySelector('.assign').disabled;
+    }));
+    const ended = await downloadSheet(page);
+    const header = ended.rows[0];
+    const cell = (row, name) => row[header.indexOf(name)];
+    const walkovers = ended.rows.filter((r) => r[0] === '60');
+    const retirements = ended.rows.filter((r) => r[1] === '10');
+    if (walkovers.length !== 1 || cell(walkovers[0], '场地') !== '裁判台' || cell(walkovers[0], '结果') !== '乙六十 弃权' || cell(walkovers[0], '胜方') !== '甲六十') fail(`the walkover in the CSV: ${JSON.stringify(walkovers)}`);
+    if (retirements.length !== 1 || cell(retirements[0], '结果') !== '选手10乙 退赛' || cell(retirements[0], '第2局') !== '2-1') fail(`the retirement in the CSV: ${JSON.stringify(retirements)}`);
+    await keys(ten, ['Z']);
+    await deskEqualsLog(10, 0);
+    await page.click('#order tr[data-id="M60"] .undoDesk');
+    await until('#60 待指派 again', 10, () => page.evaluate(() => !results.has('desk/M60') &&
+      document.querySelector('#order tr[data-id="M60"] .status').textContent === '待指派'));
+    console.log('a retirement at court 10 and a walkover recorded at the desk: each once in 成绩 and the CSV with its status; Ctrl+Z and 撤销 take them back');
+
     // The broker started again with nothing kept: the boards publish every result again from
     // their logs, and a desk page opened now sees them all.
     await hall.stopBroker();
