@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -44,6 +45,7 @@ private slots:
     void idlePointer_hidesOnlyOverTheBoardsScreen();
     void deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided();
     void results_listedAndSavedAsCsv_withoutABroker();
+    void cards_listedWithTheirMark_umpireButtonOpensItsMenu();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -369,6 +371,14 @@ void TestConsole::matchLine_saysWhereTheMatchStands_data()
         << QStringList{QStringLiteral("Act_A_inc*11"), QStringLiteral("end"),
                        QStringLiteral("Action_pause1")}
         << QStringLiteral("第1局 · 21分制") << QStringLiteral("暂停：已 0:00");
+    QTest::newRow("retired") << QStringList{QStringLiteral("Act_A_inc*3"),
+                                            QStringLiteral("Action_retired_B"),
+                                            QStringLiteral("yes")}
+                             << QStringLiteral("比赛结束 安赛龙 退赛，石宇奇 胜")
+                             << QStringLiteral("无");
+    QTest::newRow("not played") << QStringList{QStringLiteral("Action_noMatch"),
+                                               QStringLiteral("yes")}
+                                << QStringLiteral("比赛结束 未赛") << QStringLiteral("无");
 }
 
 void TestConsole::matchLine_saysWhereTheMatchStands()
@@ -382,6 +392,10 @@ void TestConsole::matchLine_saysWhereTheMatchStands()
         b.endCountdown();
         if (step == QLatin1String("end"))
             continue;
+        if (step == QLatin1String("yes")) { // the card or ending asked first
+            QVERIFY(b.answer(true));
+            continue;
+        }
         const QStringList parts = step.split(u'*');
         b.trigger(parts.at(0), parts.size() > 1 ? parts.at(1).toInt() : 1);
     }
@@ -452,6 +466,28 @@ void TestConsole::idlePointer_hidesOnlyOverTheBoardsScreen()
     idle->start();
     QTRY_VERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+}
+
+void TestConsole::cards_listedWithTheirMark_umpireButtonOpensItsMenu()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=阿斯特鲁普/拉斯穆森\n");
+    QCOMPARE(button(b, "Action_umpire")->menu(), b.get<QMenu>(QStringLiteral("UmpireMenu")));
+    auto *cards = b.get<QLabel>(QStringLiteral("lbl_cards"));
+    QVERIFY(cards->isHidden());
+    b.trigger(QStringLiteral("Action_warning_B2"));
+    QCOMPARE(b.question()->text(), QStringLiteral("确认 拉斯穆森 警告？"));
+    QVERIFY(b.answer(true));
+    b.trigger(QStringLiteral("Act_A_inc"));
+    b.trigger(QStringLiteral("Action_fault_A1"));
+    QVERIFY(b.answer(true));
+    QVERIFY(!cards->isHidden());
+    QCOMPARE(cards->text(),
+             QStringLiteral("<span style=\"color:#f0c000\">■</span> 拉斯穆森 警告（第1局 0:0）<br>"
+                            "<span style=\"color:#d00000\">■</span> 石宇奇 违例（第1局 1:0）"));
+    QCOMPARE(b.window->session()->state().pointsB, 1); // the fault's point
+    b.trigger(QStringLiteral("Action_undo"));
+    QVERIFY(!cards->text().contains(QStringLiteral("违例")));
 }
 
 QTEST_MAIN(TestConsole)

@@ -559,6 +559,19 @@ void TestSession::endingsAndCards_handEditedFile_bounded()
     QCOMPARE(lots.state().cards.size(), Match::kMaxCards);
     QCOMPARE(lots.state().ending, QStringLiteral("walkover"));
     QCOMPARE(lots.state().winner, QStringLiteral("A"));
+
+    // A phone or a hand giving card after card: the bound holds, the match plays on and is kept.
+    const QString path = writeConfig();
+    {
+        MatchSession flood(path);
+        for (int i = 0; i < 1000; ++i)
+            flood.run(Command::WarningB1);
+        QCOMPARE(flood.state().cards.size(), Match::kMaxCards);
+        QVERIFY(!flood.canRun(Command::FaultA1));
+        play(flood, QStringLiteral("a"));
+        QCOMPARE(flood.state().pointsA, 1);
+    }
+    QCOMPARE(MatchSession(path).state().cards.size(), Match::kMaxCards);
 }
 
 void TestSession::recordedGames_survive_aNewSession_data()
