@@ -200,6 +200,9 @@ try {
     }
     const court4 = [...(await desk(4)).values()][0];
     if (!isDeepStrictEqual(court4.games, [[21, 0], [21, 1]])) fail(`court 4's result is ${JSON.stringify(court4.games)}`);
+    // The desk's sheet keeps a trace of the first result, and says what replaced it.
+    const replaced = await page.evaluate(() => [...document.querySelectorAll('#others tbody tr.gone')].map((tr) => tr.textContent).join('|'));
+    if (!/21-0.*21-0.*已撤回 \d\d:\d\d:\d\d，由 21-0 21-1 取代/.test(replaced)) fail(`court 4's first result is not struck through with what replaced it: ${replaced}`);
 
     // The other ways a match ends, each at the desk once with its status, and an undo takes it
     // back: a retirement at court 10 in its second game, a walkover the desk records itself.
@@ -219,6 +222,14 @@ try {
       const row = document.querySelector('#order tr[data-id="M60"]');
       return results.has('desk/M60') && row.querySelector('.status').textContent === '已完成 裁判台 乙六十 弃权' && row.querySelector('.assign').disabled;
     }));
+    // Court 10's own match (no number from the desk) stands apart, out of the CSV, until the
+    // referee counts it.
+    const apart = () => page.evaluate(() => [...document.querySelectorAll('#others tbody tr:not(.gone)')].map((tr) => tr.textContent).join('|'));
+    await until('court 10\'s own match listed apart', 10, async () => (await apart()).includes('选手10乙 退赛'));
+    await page.click('#showResults');
+    await page.evaluate(() => [...document.querySelectorAll('#others tbody tr')].find((tr) => tr.textContent.includes('选手10乙 退赛')).querySelector('button.include').click());
+    await until('court 10\'s match counted', 10, async () => !(await apart()).includes('选手10乙 退赛'));
+    await page.click('#showPlay');
     const ended = await downloadSheet(page);
     const header = ended.rows[0];
     const cell = (row, name) => row[header.indexOf(name)];
@@ -231,7 +242,10 @@ try {
     await page.click('#order tr[data-id="M60"] .undoDesk');
     await until('#60 待指派 again', 10, () => page.evaluate(() => !results.has('desk/M60') &&
       document.querySelector('#order tr[data-id="M60"] .status').textContent === '待指派'));
-    console.log('a retirement at court 10 and a walkover recorded at the desk: each once in 成绩 and the CSV with its status; Ctrl+Z and 撤销 take them back');
+    // Both stay on the sheet, struck through, saying when they were taken back.
+    const struck = await page.evaluate(() => [...document.querySelectorAll('#sheet tbody tr.gone')].map((tr) => tr.textContent).join('|'));
+    if (!/乙六十 弃权.*已撤回 \d\d:\d\d:\d\d/.test(struck) || !/选手10乙 退赛.*已撤回 \d\d:\d\d:\d\d/.test(struck)) fail(`the struck lines: ${struck}`);
+    console.log('a retirement at court 10 and a walkover recorded at the desk: each once in 成绩 and the CSV with its status (court 10\'s own match only once counted); Ctrl+Z and 撤销 take them back, struck through on the sheet');
 
     // The broker started again with nothing kept: the boards publish every result again from
     // their logs, and a desk page opened now sees them all.
@@ -265,11 +279,12 @@ try {
     page = await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html'));
     await until('a fresh desk page holds all 1,509 results', 20, () => page.evaluate(() => results.size === 1509));
     const { rows: dayRows } = await downloadSheet(page);
-    if (dayRows.length !== 1510) fail(`the day's CSV has ${dayRows.length - 1} results, not 1,509`);
+    // The courts' own matches (1 to 6) stand apart from the tournament's, out of the CSV.
+    if (dayRows.length !== 1504) fail(`the day's CSV has ${dayRows.length - 1} results, not the tournament's 1,503`);
     // The time on court past the hour, by the board's own rule ("1:15:30", never "75:30").
     const long = dayRows.find((r) => r[0] === '1000' && r[1] === '10');
     if (!long || long[13] !== '1:15:30' || dayRows.find((r) => r[0] === '1001')[13] !== '30:00') fail(`the day's CSV says ${long && long[13]} for 75 minutes 30 seconds`);
-    console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds and downloads all 1,509');
+    console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds all 1,509 and downloads the tournament\'s 1,503');
     // Taken off the broker again, so the rows below start from the nine matches played: live,
     // 100 at a time, each batch taken by the page before the next (the broker's queue again).
     for (const c of [10, 11, 12]) {
@@ -338,20 +353,22 @@ try {
       await until('the bad messages taken', 10, () => on.evaluate(() => results.has('12/X1') && results.has('12/X2') && results.has('12/M37')));
       // The page opened afterwards reads court after court: all of them, as the first holds them.
       const expected = await page.evaluate(() => results.size);
-      await until('every result drawn on the sheet', 10, () => on.evaluate((n) => results.size === n && document.querySelectorAll('#sheet tbody tr').length === n, expected));
+      const drawnRows = '#sheet tbody tr:not(.gone), #others tbody tr:not(.gone)';
+      await until('every result drawn on the sheet', 10, () => on.evaluate((n, sel) => results.size === n && document.querySelectorAll(sel).length === n, expected, drawnRows));
       await until('court 12 named for its bad messages', 10, () => on.evaluate(() => document.getElementById('skipped').textContent.includes('场地12')));
-      const sheet = await on.evaluate(() => ({
-        rows: document.querySelectorAll('#sheet tbody tr').length,
+      const sheet = await on.evaluate((sel) => ({
+        rows: document.querySelectorAll(sel).length,
+        counted: document.querySelectorAll('#sheet tbody tr:not(.gone)').length,
         size: results.size,
         courts: document.querySelectorAll('.court .now').length,
         forged: [...document.querySelectorAll('#sheet tbody tr')].map((tr) => [...tr.children].map((td) => td.textContent)).find((r) => r.includes('假冠军')),
-      }));
+      }), drawnRows);
       if (sheet.rows !== sheet.size) fail(`the sheet shows ${sheet.rows} of ${sheet.size} results`);
       const named = await on.evaluate(() => document.getElementById('skipped').textContent);
       if (!named.includes('场地12')) fail(`the page does not name court 12 for its bad messages: "${named}"`);
       if (!sheet.forged || sheet.forged[1] !== '12') fail(`court 12's payload put its result on court ${sheet.forged && sheet.forged[1]}`);
       const { rows: csvRows } = await downloadSheet(on);
-      if (csvRows.length !== sheet.size + 1) fail(`下载CSV wrote ${csvRows.length - 1} of ${sheet.size} results`);
+      if (csvRows.length !== sheet.counted + 1) fail(`下载CSV wrote ${csvRows.length - 1} of the ${sheet.counted} counted results`);
       const x2 = csvRows.find((r) => r.includes("'=HYPERLINK(\"http://x\",\"y\")"));
       const want = ["'=HYPERLINK(\"http://x\",\"y\")", "'+cmd|' /C calc'!A0", "'@SUM(1)", "'-2+3", "'\t=1"];
       if (!x2 || !want.every((w) => x2.includes(w)) || x2.some((cell) => /^[=+\-@\t\r]/.test(cell))) fail(`formulas in the CSV: ${JSON.stringify(x2)}`);
