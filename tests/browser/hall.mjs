@@ -318,6 +318,9 @@ try {
     const hostile = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { reconnectPeriod: 0 });
     const marked = JSON.parse(sample);
     marked.names.A = '<img src=x onerror="document.title=1">';
+    // An ending no board writes, and cards of every wrong kind beside one that reads.
+    Object.assign(marked, { phase: 'matchOver', ending: 'constructor', cards: [{ to: 'A1', card: 'fault', game: 1, score: [1, 2] },
+      { to: { toString: 1 }, card: 'fault' }, { to: 'C9', card: 'warning' }, { to: 'B1', card: 'toString' }, null, 7] });
     const rows = [
       // The long name first, while there is room for tiles: the check, not the cap, must refuse it.
       [`badminton/courts/${'9'.repeat(33)}/state`, sample],
@@ -344,12 +347,16 @@ try {
       images: document.querySelectorAll('img').length,
       title: document.title,
       name13: document.querySelector('.tile[data-court="13"] .side-A .name').textContent,
+      phase13: document.querySelector('.tile[data-court="13"] .phase').textContent,
+      cards13: document.querySelectorAll('.tile[data-court="13"] .cards .mark.fault').length,
+      cardsText13: document.querySelector('.tile[data-court="13"] .cards').textContent,
       long: !!document.querySelector(`.tile[data-court="${'9'.repeat(33)}"]`),
     }));
     if (seen.tiles !== 64) fail(`tiles not bounded at 64: ${seen.tiles}`);
     if (seen.images !== 0 || seen.title !== '全场比分') fail('markup in a name ran on the page');
     if (!seen.name13.startsWith('<img')) fail(`markup not shown as text: ${seen.name13}`);
     if (seen.long) fail('a court name past 32 characters got a tile');
+    if (seen.phase13 !== '比赛结束' || seen.cards13 !== 1 || !seen.cardsText13.startsWith('<img')) fail(`court 13's ending and cards: ${JSON.stringify(seen)}`);
     for (const b of [boards[7], boards[8]]) {
       const s = (await b.state()).points;
       if ((await tilePoints(page, b.court)) !== `${s.A}:${s.B}`) fail(`court ${b.court} taken over by a hostile message`);
@@ -364,7 +371,7 @@ try {
     await until('court 7 still followed', 1, async () => (await tilePoints(page, '7')) === `${now.A}:${now.B}`);
     const [line] = await boards[6].send('points');
     if (line !== `points ${now.A} ${now.B}`) fail(`court 7's board changed: ${line}`);
-    console.log('hostile publisher: 64 tiles at most, no markup run, real courts followed');
+    console.log('hostile publisher: 64 tiles at most, no markup run, an unknown ending and cards of the wrong kinds left out, real courts followed');
 
     // Two boards set to one court: the tile and both boards say so; the second one closed, the
     // court stays online with its first board.

@@ -334,7 +334,13 @@ try {
     // result, a state and a reply; the sheet, the cards and 下载CSV go on, and the court is named.
     const poison = { toString: 1 };
     await hostile.publishAsync('badminton/results/12/X1', JSON.stringify({ id: 'X1', num: '71', games: poison, durationSeconds: poison, winner: 'A',
-      A: { team: poison, players: [poison, '甲'] }, ended: poison }), { qos: 1, retain: true });
+      A: { team: poison, players: [poison, '甲'] }, ended: poison, status: poison, cards: [{ to: poison, card: poison, game: poison, score: poison }] }), { qos: 1, retain: true });
+    // On a match of the order of play (lost with the broker's restart above, so typed again):
+    // its row still says where it stands.
+    await page.type('#typed', '60,男子单打,第一轮,中国队,甲六十,丹麦队,乙六十,21');
+    await page.click('#addTyped');
+    await until('#60 in the order again', 10, () => page.evaluate(() => !!document.querySelector('#order tr[data-id="M60"]')));
+    await hostile.publishAsync('badminton/results/12/M60', JSON.stringify({ id: 'M60', num: '60', status: poison, winner: 'B', cards: poison }), { qos: 1, retain: true });
     await hostile.publishAsync('badminton/courts/12/state', JSON.stringify({ phase: 'playing', points: { A: poison, B: poison }, games: poison,
       names: { A: poison }, match: { num: poison } }), { qos: 1, retain: true });
     await hostile.publishAsync('badminton/courts/12/reply', JSON.stringify({ id: 'X', seq: 5, status: poison, reason: poison }), { qos: 1, retain: true });
@@ -350,7 +356,8 @@ try {
       // The page open all along, then one opened afterwards.
       const on = later ? await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html')) : page;
       await on.bringToFront(); // a page in the background draws nothing
-      await until('the bad messages taken', 10, () => on.evaluate(() => results.has('12/X1') && results.has('12/X2') && results.has('12/M37')));
+      await until('the bad messages taken', 10, () => on.evaluate(() => results.has('12/X1') && results.has('12/X2') && results.has('12/M37') && results.has('12/M60')));
+      await until('#60 still drawn in the order', 10, () => on.evaluate(() => document.querySelector('#order tr[data-id="M60"] .status')?.textContent.startsWith('已完成 场地12')));
       // The page opened afterwards reads court after court: all of them, as the first holds them.
       const expected = await page.evaluate(() => results.size);
       const drawnRows = '#sheet tbody tr:not(.gone), #others tbody tr:not(.gone)';
@@ -378,7 +385,7 @@ try {
     console.log('values whose toString is no function in a result, a state and a reply: every row, card and 下载CSV still there');
     console.log('court 12 saying court 4 in its payload: shown on court 12, the topic\'s');
     console.log('names starting =, +, -, @ or a tab: each cell in 下载CSV behind an apostrophe');
-    for (const id of ['X1', 'X2', 'M37']) await hostile.publishAsync(`badminton/results/12/${id}`, '', { qos: 1, retain: true });
+    for (const id of ['X1', 'X2', 'M37', 'M60']) await hostile.publishAsync(`badminton/results/12/${id}`, '', { qos: 1, retain: true });
     await until('the bad results withdrawn', 10, () => page.evaluate(() => !results.has('12/X1') && !results.has('12/M37')));
     // A flood of results: the page keeps its bound of 2,000. Sent 100 at a time, each batch
     // taken by the page before the next: the broker queues at most 1,000 messages for a slow
