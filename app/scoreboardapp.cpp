@@ -56,6 +56,7 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
                 m_console->showSettings(v);
         });
     connect(m_board.get(), &Tfrmmain::quitting, this, [this] {
+        m_session->quit();
         if (m_console)
             m_console->allowClose(); // Qt closes every window now: the console must not ask again
     });

@@ -26,6 +26,9 @@ void BoardState::setMatch(const Match &match)
              : match.ending == Match::Ending::None ? QStringLiteral("points")
                                                    : QLatin1String(Match::endingName(match.ending));
     cards = MatchResult::cardsOf(match);
+    rallies.clear();
+    for (const Match::Rally &r : match.gameRallies(match.cur_Game))
+        rallies += QLatin1Char(Match::sideName(r.winner));
     auto sides = [&match](bool (Match::*test)(Match::Side) const) {
         return QString((match.*test)(Match::Side::A) ? QStringLiteral("A") : QString()) +
                ((match.*test)(Match::Side::B) ? QStringLiteral("B") : QString());
@@ -88,6 +91,7 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("winner"), winner},
             {QStringLiteral("ending"), ending},
             {QStringLiteral("cards"), cardsJson},
+            {QStringLiteral("rallies"), rallies},
             {QStringLiteral("gamePoint"), gamePoint},
             {QStringLiteral("matchPoint"), matchPoint},
             {QStringLiteral("serviceCourt"), serviceCourt},

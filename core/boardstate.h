@@ -34,6 +34,7 @@ struct BoardState
     // "disqualified" or "noMatch".
     QString ending;
     QList<MatchResult::Card> cards;
+    QString rallies;    // the game in play's rally winners so far: "ABBA…"
     QString gamePoint;  // "A", "B", "AB" (the next point wins the game either way) or empty
     QString matchPoint; // the same, for a point that would win the match
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"

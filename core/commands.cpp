@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-const std::array<CommandInfo, 27> &commandTable()
+const std::array<CommandInfo, 31> &commandTable()
 {
-    static const std::array<CommandInfo, 27> table{{
+    static const std::array<CommandInfo, 31> table{{
         {Command::APoint, "A+1", "A+1分", 'A', "+1", 0},
         {Command::ATakeBack, "A-1", "A-1分", 'A', "-1", 0},
         {Command::BPoint, "B+1", "B+1分", 'B', "+1", 0},
@@ -34,8 +34,17 @@ const std::array<CommandInfo, 27> &commandTable()
         {Command::WalkoverA, "walkover:A", "A方 弃权", 'A', "弃权", 0},
         {Command::WalkoverB, "walkover:B", "B方 弃权", 'B', "弃权", 0},
         {Command::NoMatch, "noMatch", "未赛", 0, "", 0},
+        {Command::NoteInjury, "note:injury", "受伤", 0, "", 0},
+        {Command::NoteSuspension, "note:suspension", "暂停比赛", 0, "", 0},
+        {Command::NoteReferee, "note:referee", "裁判长到场", 0, "", 0},
+        {Command::NoteShuttle, "note:shuttle", "换球", 0, "", 0},
     }};
     return table;
+}
+
+bool CommandInfo::isNote() const
+{
+    return command >= Command::NoteInjury && command <= Command::NoteShuttle;
 }
 
 bool CommandInfo::isEnding() const

@@ -37,7 +37,12 @@ enum class Command {
     RetiredB,
     WalkoverA,
     WalkoverB,
-    NoMatch
+    NoMatch,
+    // The umpire's notes beside the rallies.
+    NoteInjury,
+    NoteSuspension,
+    NoteReferee,
+    NoteShuttle
 };
 
 struct CommandInfo
@@ -52,9 +57,10 @@ struct CommandInfo
     bool asks() const { return isCard() || isEnding(); }
     bool isEnding() const;
     bool isCard() const { return player != 0; }
+    bool isNote() const;
 };
 
-const std::array<CommandInfo, 27> &commandTable();
+const std::array<CommandInfo, 31> &commandTable();
 const CommandInfo &commandInfo(Command command);
 QString commandText(Command command);
 // With a side's player named where the command is that side's: "石宇奇 +1", and the one player

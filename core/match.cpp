@@ -99,6 +99,34 @@ const char *Match::cardName(Card::Kind kind)
     return kCardKinds[int(kind)];
 }
 
+const char *Match::noteName(Note::Kind kind)
+{
+    static const char *const names[] = {"injury", "suspension", "referee", "shuttle"};
+    return names[int(kind)];
+}
+
+std::vector<Match::Rally> Match::gameRallies(int game) const
+{
+    std::vector<Rally> out;
+    for (const Rally &r : rallies.all())
+        if (r.game == game)
+            out.push_back(r);
+    return out;
+}
+
+bool Match::addNote(Note::Kind kind, long long now)
+{
+    if (matchDecided() || int(notes.size()) >= kMaxNotes)
+        return false;
+    int played = 0;
+    for (const Rally &r : rallies.all())
+        played += r.game == cur_Game ? 1 : 0;
+    const int seconds =
+        times.gameStarted > 0 ? int(std::clamp((now - times.gameStarted) / 1000, 0LL, 86400LL)) : 0;
+    notes.push_back({kind, cur_Game, played, seconds, now});
+    return true;
+}
+
 bool Match::gameWon(int a, int b, const Format &f)
 {
     // 64-bit difference: recorded points may come from a file holding anything. Points in play
@@ -178,10 +206,13 @@ void Match::CountGames()
     }
 }
 
-Match::AddResult Match::addPoint(Side side)
+Match::AddResult Match::addPoint(Side side, long long now)
 {
-    if (PlayStopped())
+    if (PlayStopped() || rallies.size() >= kMaxRallies)
         return AddResult::Refused;
+    const int seconds =
+        times.gameStarted > 0 ? int(std::clamp((now - times.gameStarted) / 1000, 0LL, 86400LL)) : 0;
+    rallies.append({cur_Game, side, serveA ? Side::A : Side::B, serveFromRight(), seconds});
     int &mine = pointsRef(side);
     ++mine;
     serveA = side == Side::A;
@@ -216,10 +247,14 @@ bool Match::removePoint(Side side)
     if (mine <= 0)
         return false;
     --mine;
+    // The point taken back takes its rally with it: the game's last won by that side.
+    const int game = cur_Game;
+    rallies = rallies.without(
+        [game, side](const Rally &r) { return r.game == game && r.winner == side; });
     return true;
 }
 
-bool Match::recordGame()
+bool Match::recordGame(long long now)
 {
     // Never past the last slot, whatever game number a file brought.
     if (!gameComplete() || cur_Game < 1 || cur_Game > kSlots)
@@ -234,7 +269,7 @@ bool Match::recordGame()
         if (!c.pending)
             continue;
         c.pending = false;
-        addPoint(other(c.side));
+        addPoint(other(c.side), now);
     }
     return true;
 }
@@ -268,7 +303,7 @@ Match::AddResult Match::giveCard(Card::Kind kind, Side side, int player, long lo
         if (phase() == Phase::GameOver)
             card.pending = true;
         else
-            result = addPoint(other(side));
+            result = addPoint(other(side), now);
     }
     cards.push_back(card);
     if (kind == Card::Disqualified)
@@ -287,6 +322,8 @@ void Match::reset()
     ending = Ending::None;
     endedBy = Side::A;
     cards.clear();
+    rallies = {};
+    notes.clear();
     CountGames();
 }
 

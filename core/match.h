@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/rallies.h"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -37,6 +39,36 @@ public:
         }
     };
     static constexpr int kMaxCards = 64; // kept and read back; an umpire gives a handful
+
+    // One rally: who won it, who served it and from which service court, and when, in seconds
+    // since its game's first rally.
+    struct Rally
+    {
+        int game = 1;
+        Side winner = Side::A;
+        Side server = Side::A;
+        bool fromRight = true;
+        int seconds = 0;
+    };
+    // Beyond any match: 64 rallies in each of the seven game slots.
+    static constexpr int kMaxRallies = 7 * 64;
+    // The umpire's marks beside the rallies: where they fall (after `rally` rallies of `game`).
+    struct Note
+    {
+        enum Kind { Injury, Suspension, Referee, Shuttle };
+        Kind kind = Injury;
+        int game = 1;
+        int rally = 0;
+        int seconds = 0;  // since the game's first rally
+        long long at = 0; // ms since the epoch
+        bool operator==(const Note &o) const
+        {
+            return kind == o.kind && game == o.game && rally == o.rally && seconds == o.seconds &&
+                   at == o.at;
+        }
+    };
+    static constexpr int kMaxNotes = 64;
+    static const char *noteName(Note::Kind kind); // "injury", "suspension", "referee", "shuttle"
     // The names the file, the state and the results use: "retired", "walkover", "disqualified",
     // "noMatch" ("" for None); "warning", "fault", "disqualified".
     static const char *endingName(Ending ending);
@@ -83,6 +115,8 @@ public:
     Ending ending = Ending::None;
     Side endedBy = Side::A; // the side that retired, did not appear or was disqualified
     std::vector<Card> cards;
+    SharedList<Rally> rallies; // every rally of the match, oldest first
+    std::vector<Note> notes;
     // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
     // point of the game in play, the deciding game recorded; and each recorded game's length in
     // seconds, from its first point to its 下一局. The session stamps them with its clock.
@@ -131,8 +165,13 @@ public:
     void CountGames();
 
     int points(Side side) const { return side == Side::A ? S_A : S_B; }
-    // A rally won: a point, and the winner serves; refused once play has stopped.
-    AddResult addPoint(Side side);
+    // A rally won (at `now`, ms since the epoch): a point, and the winner serves; refused once
+    // play has stopped.
+    AddResult addPoint(Side side, long long now = 0);
+    // The rallies of game `game`, in order.
+    std::vector<Rally> gameRallies(int game) const;
+    // A note of the umpire's now, after the rallies played; refused (false) once decided.
+    bool addNote(Note::Kind kind, long long now);
     // The serve to the other side; false (nothing changes) once play has stopped.
     bool toggleServe();
     // The alternation rule: side 1 serves first in odd games when it is the first server (the
@@ -156,7 +195,7 @@ public:
     AddResult giveCard(Card::Kind kind, Side side, int player, long long now);
     // Records the finished game in play and moves to the next, where a fault given between the
     // games scores; false when it is not finished.
-    bool recordGame();
+    bool recordGame(long long now = 0);
     void reset();
 
     // A saved game number outside 1 .. max_Game + 1 is brought inside it.

@@ -16,6 +16,8 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped,
     s.ending = match.ending;
     s.endedBy = match.endedBy;
     s.cards = match.cards;
+    s.rallies = match.rallies;
+    s.notes = match.notes;
     s.swapped = swapped;
     s.times = match.times;
     s.identity = std::move(identity);
@@ -32,6 +34,8 @@ void MatchHistory::State::applyTo(Match &match) const
     match.ending = ending;
     match.endedBy = endedBy;
     match.cards = cards;
+    match.rallies = rallies;
+    match.notes = notes;
     match.times = times;
     for (int g = 1; g <= Match::kSlots; ++g) {
         match.scores[1][g] = games[size_t(2 * (g - 1))];
@@ -64,7 +68,8 @@ bool MatchHistory::State::sameSaved(const State &other) const
 bool MatchHistory::State::operator==(const State &other) const
 {
     return sameSaved(other) && times == other.times && S_A == other.S_A && S_B == other.S_B &&
-           serveA == other.serveA && swapped == other.swapped;
+           serveA == other.serveA && swapped == other.swapped && rallies == other.rallies &&
+           notes == other.notes;
 }
 
 void MatchHistory::record(std::optional<Command> command, int countdown, const State &before,

@@ -36,6 +36,8 @@ public:
         Match::Ending ending = Match::Ending::None;
         Match::Side endedBy = Match::Side::A;
         std::vector<Match::Card> cards;
+        SharedList<Match::Rally> rallies; // shared with the match: a step costs no copy
+        std::vector<Match::Note> notes;
         bool swapped = false; // side A drawn on the right
         Match::Times times;
         // Kept by the session beside the match; shared by every state of the same match, as a

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -56,6 +57,8 @@ MatchResult MatchResult::decided(const Match &match, const MatchIdentity &identi
     r.status = match.ending == Match::Ending::None ? QStringLiteral("played")
                                                    : QLatin1String(Match::endingName(match.ending));
     r.cards = cardsOf(match);
+    r.rallies = ralliesOf(match);
+    r.notes = notesOf(match);
     r.format = match.format.Game_Points;
     r.started = t.started ? isoTime(t.started) : QString();
     r.ended = t.ended ? isoTime(t.ended) : QString();
@@ -86,6 +89,19 @@ QJsonObject MatchResult::toJson() const
     QJsonArray cardsJson;
     for (const Card &c : cards)
         cardsJson.append(c.toJson());
+    QJsonArray ralliesJson;
+    for (const GameRallies &g : rallies)
+        ralliesJson.append(QJsonObject{{QStringLiteral("game"), g.game},
+                                       {QStringLiteral("winners"), g.winners},
+                                       {QStringLiteral("server"), g.server},
+                                       {QStringLiteral("receiver"), g.receiver}});
+    QJsonArray notesJson;
+    for (const Note &n : notes)
+        notesJson.append(QJsonObject{{QStringLiteral("note"), n.note},
+                                     {QStringLiteral("game"), n.game},
+                                     {QStringLiteral("rally"), n.rally},
+                                     {QStringLiteral("seconds"), n.seconds},
+                                     {QStringLiteral("at"), n.at}});
     return {{QStringLiteral("id"), id},
             {QStringLiteral("num"), num},
             {QStringLiteral("event"), event},
@@ -100,7 +116,9 @@ QJsonObject MatchResult::toJson() const
             {QStringLiteral("ended"), ended},
             {QStringLiteral("durationSeconds"), durationSeconds},
             {QStringLiteral("status"), status},
-            {QStringLiteral("cards"), cardsJson}};
+            {QStringLiteral("cards"), cardsJson},
+            {QStringLiteral("rallies"), ralliesJson},
+            {QStringLiteral("notes"), notesJson}};
 }
 
 MatchResult MatchResult::fromJson(const QJsonObject &o)
@@ -133,6 +151,32 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
     for (const QJsonValue &c : o.value(QLatin1String("cards")).toArray())
         if (r.cards.size() < Match::kMaxCards)
             r.cards.append(Card::fromJson(c.toObject()));
+    // Read with every bound: a game's winners are A and B only, at most a slot's rallies.
+    static const QRegularExpression sides(QStringLiteral("^[AB]{0,64}$"));
+    static const QRegularExpression player(QStringLiteral("^[AB][12]$"));
+    for (const QJsonValue &v : o.value(QLatin1String("rallies")).toArray()) {
+        const QJsonObject g = v.toObject();
+        GameRallies game{g.value(QLatin1String("game")).toInt(),
+                         g.value(QLatin1String("winners")).toString(),
+                         g.value(QLatin1String("server")).toString(),
+                         g.value(QLatin1String("receiver")).toString()};
+        if (r.rallies.size() < Match::kSlots && game.game >= 1 && game.game <= Match::kSlots &&
+            sides.match(game.winners).hasMatch() && player.match(game.server).hasMatch() &&
+            player.match(game.receiver).hasMatch())
+            r.rallies.append(game);
+    }
+    for (const QJsonValue &v : o.value(QLatin1String("notes")).toArray()) {
+        const QJsonObject n = v.toObject();
+        Note note{n.value(QLatin1String("note")).toString(), n.value(QLatin1String("game")).toInt(),
+                  n.value(QLatin1String("rally")).toInt(),
+                  n.value(QLatin1String("seconds")).toInt(),
+                  n.value(QLatin1String("at")).toString().left(40)};
+        static const QStringList kinds{QStringLiteral("injury"), QStringLiteral("suspension"),
+                                       QStringLiteral("referee"), QStringLiteral("shuttle")};
+        if (r.notes.size() < Match::kMaxNotes && kinds.contains(note.note) && note.game >= 1 &&
+            note.game <= Match::kSlots && note.rally >= 0 && note.rally <= 64 && note.seconds >= 0)
+            r.notes.append(note);
+    }
     r.at = text("at");
     return r;
 }
@@ -186,6 +230,30 @@ QList<MatchResult::Card> MatchResult::cardsOf(const Match &match)
         out.append({QStringLiteral("%1%2").arg(QLatin1Char(Match::sideName(c.side))).arg(c.player),
                     QLatin1String(Match::cardName(c.kind)), c.game, c.a, c.b,
                     c.at > 0 ? isoTime(c.at) : QString()});
+    return out;
+}
+
+QList<MatchResult::GameRallies> MatchResult::ralliesOf(const Match &match)
+{
+    QList<GameRallies> out;
+    for (const Match::Rally &r : match.rallies.all()) {
+        if (out.isEmpty() || out.last().game != r.game) {
+            // Who served first in singles: the side; its first-listed player in doubles.
+            const bool a = r.server == Match::Side::A;
+            out.append({r.game, QString(), a ? QStringLiteral("A1") : QStringLiteral("B1"),
+                        a ? QStringLiteral("B1") : QStringLiteral("A1")});
+        }
+        out.last().winners += QLatin1Char(Match::sideName(r.winner));
+    }
+    return out;
+}
+
+QList<MatchResult::Note> MatchResult::notesOf(const Match &match)
+{
+    QList<Note> out;
+    for (const Match::Note &n : match.notes)
+        out.append({QLatin1String(Match::noteName(n.kind)), n.game, n.rally, n.seconds,
+                    n.at > 0 ? isoTime(n.at) : QString()});
     return out;
 }
 

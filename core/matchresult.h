@@ -38,6 +38,26 @@ struct MatchResult
     };
     static QList<Card> cardsOf(const Match &match);
 
+    // One game's rallies: who won each, in order ("ABBA…"), and who served and received first.
+    struct GameRallies
+    {
+        int game = 1;
+        QString winners;
+        QString server = QStringLiteral("A1");
+        QString receiver = QStringLiteral("B1");
+    };
+    // An umpire's note: after `rally` rallies of `game`, `seconds` into it.
+    struct Note
+    {
+        QString note; // "injury", "suspension", "referee", "shuttle"
+        int game = 1;
+        int rally = 0;
+        int seconds = 0;
+        QString at;
+    };
+    static QList<GameRallies> ralliesOf(const Match &match);
+    static QList<Note> notesOf(const Match &match);
+
     QString id;
     QString num;
     QString event;
@@ -50,6 +70,8 @@ struct MatchResult
     // "played", "retired", "walkover", "disqualified" or "noMatch"; a line without it was played.
     QString status = QStringLiteral("played");
     QList<Card> cards;
+    QList<GameRallies> rallies;
+    QList<Note> notes;
     int format = 21;
     QString started; // ISO 8601 with the offset; empty when not known
     QString ended;

@@ -12,7 +12,8 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
       m_results(ResultsLog::beside(configPath)), m_inputs([this] {
           emit changed(state());
           m_publish->start();
-      })
+      }),
+      m_rallyFile(configPath)
 {
     setObjectName(QStringLiteral("session"));
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -38,7 +39,10 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     m_publish = new QTimer(this);
     m_publish->setSingleShot(true);
     m_publish->setInterval(0);
-    connect(m_publish, &QTimer::timeout, this, [this] { emit published(state()); });
+    connect(m_publish, &QTimer::timeout, this, [this] {
+        writeRallies();
+        emit published(state());
+    });
     LoadMatch();
 }
 
@@ -49,6 +53,8 @@ void MatchSession::LoadMatch()
     adopt(BoardSettings::read(*m_ini));
     m_match.load(*m_ini);
     m_match.takeFormat(m_values.Points);
+    m_rallyFile.restore(m_match);
+    m_ralliesWritten = snapshot();
     m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(*m_ini));
     const qint64 deskSeq = MatchIdentity::readDeskSeq(*m_ini);
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
@@ -145,6 +151,8 @@ bool MatchSession::canRun(Command command) const
     const CommandInfo &info = commandInfo(command);
     if (m_match.matchDecided())
         return false;
+    if (info.isNote())
+        return int(m_match.notes.size()) < Match::kMaxNotes;
     if (info.isCard())
         return int(m_match.cards.size()) < Match::kMaxCards &&
                (info.player == 1 || doubles(sideOf(info)));
@@ -186,7 +194,11 @@ void MatchSession::run(Command command)
     if (!canRun(command))
         return;
     const CommandInfo &info = commandInfo(command);
-    if (info.isCard())
+    if (info.isNote())
+        undoable(command, [this, command] {
+            m_match.addNote(Match::Note::Kind(int(command) - int(Command::NoteInjury)), now());
+        });
+    else if (info.isCard())
         card(command, cardKind(command), sideOf(info), info.player);
     else
         undoable(command, [this, command, &info] {
@@ -213,7 +225,7 @@ void MatchSession::undoable(std::optional<Command> command, Change &&change,
 void MatchSession::point(Match::Side side)
 {
     undoable(side == Match::Side::A ? Command::APoint : Command::BPoint, [this, side] {
-        const Match::AddResult added = m_match.addPoint(side);
+        const Match::AddResult added = m_match.addPoint(side, now());
         if (added == Match::AddResult::Refused)
             return;
         m_match.timePoint(now());
@@ -252,7 +264,7 @@ void MatchSession::nextGame()
 {
     undoable(Command::NextGame, [this] {
         const int game = m_match.cur_Game;
-        if (!m_match.recordGame())
+        if (!m_match.recordGame(now()))
             return;
         m_match.timeGameEnd(game, now());
         if (m_match.started() && (m_match.S_A > 0 || m_match.S_B > 0))
@@ -347,6 +359,20 @@ void MatchSession::applySettings(const BoardSettings &values)
     m_inputs.tell([this, values] { emit settingsApplied(values); });
     if (!formatTaken)
         m_inputs.tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
+}
+
+void MatchSession::writeRallies()
+{
+    const MatchHistory::State now = snapshot();
+    if (now == m_ralliesWritten)
+        return;
+    m_rallyFile.write(m_match, false);
+    m_ralliesWritten = now;
+}
+
+void MatchSession::quit()
+{
+    m_rallyFile.write(m_match, true);
 }
 
 bool MatchSession::SaveMatch()

@@ -8,6 +8,7 @@
 #include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
+#include "core/rallyfile.h"
 #include "core/resultsrecorder.h"
 #include "core/transactions.h"
 
@@ -106,6 +107,9 @@ public:
     void applySettings(const BoardSettings &values);
     // Writes the match to the file; false when the file could not be written.
     bool SaveMatch();
+    // The confirmed 退出: the rally record says so, and the next start begins the game in play at
+    // 0 : 0 as it always has. Any other end brings the game in play back.
+    void quit();
 
     // The countdown clock.
     void startTimeOut();
@@ -184,4 +188,7 @@ private:
     DeskOffer m_desk;
     ResultsRecorder m_results;
     Transactions m_inputs; // each input: changed() once at its end, then what it told
+    RallyFile m_rallyFile;
+    void writeRallies();
+    MatchHistory::State m_ralliesWritten; // what the rally file holds
 };

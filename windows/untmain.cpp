@@ -432,7 +432,7 @@ void Tfrmmain::buildUmpireActions()
         m_umpireMenu->popup(op->mapToGlobal(op->rect().center()));
     });
     for (const CommandInfo &i : commandTable()) {
-        if (!i.asks())
+        if (!i.asks() && !i.isNote())
             continue;
         // Cards and endings have no key: each asks first, and none should come by a slip.
         const QString name =
@@ -442,7 +442,7 @@ void Tfrmmain::buildUmpireActions()
         connect(action, &QAction::triggered, this, [this, command] { run(command); });
         // The cards by kind, then the endings.
         if (i.command == Command::FaultA1 || i.command == Command::DisqualifiedA1 ||
-            i.command == Command::RetiredA)
+            i.command == Command::RetiredA || i.command == Command::NoteInjury)
             m_umpireMenu->addSeparator();
         QAction *item = m_umpireMenu->addAction(action->text());
         item->setObjectName(name + QStringLiteral("Item"));
@@ -470,14 +470,15 @@ void Tfrmmain::buildMenu()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions(
         {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu, Action_Swap});
+    // The umpire's cards and the endings, with the match's commands: the items below the line
+    // stay where the operator's keys find them from the bottom (退出, 关于, 设置).
+    PopupMenu1->addMenu(m_umpireMenu)->setObjectName(QStringLiteral("UmpireMenuItem"));
     QAction *separator = PopupMenu1->addSeparator();
     separator->setObjectName(QStringLiteral("MenuItem11"));
     PopupMenu1->addActions({Action_reset, Action_set, Action_about});
     QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("MenuItem8"));
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
-    // After every older item: the umpire's cards and the endings.
-    PopupMenu1->addMenu(m_umpireMenu)->setObjectName(QStringLiteral("UmpireMenuItem"));
     // Only while the desk's next match waits: items of their own, as a hidden action would
     // lose its key too.
     for (QAction *action : {Action_accept, Action_refuse}) {

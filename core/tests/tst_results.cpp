@@ -498,7 +498,6 @@ void TestResults::csv_pastAnHour_hoursMinutesSeconds()
     QCOMPARE(rows[2].section(u',', 13, 13), QStringLiteral("23:41"));
 }
 
-
 void TestResults::csv_statusAndCards_data()
 {
     // A result as the log holds it; its 结果, 胜方 and 判罚 cells.
@@ -506,30 +505,39 @@ void TestResults::csv_statusAndCards_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("winner");
     QTest::addColumn<QString>("cards");
-    const QByteArray sides = R"("A":{"players":["梁伟铿","王昶"]},"B":{"players":["阿斯特鲁普","拉斯穆森"]})";
+    const QByteArray sides =
+        R"("A":{"players":["梁伟铿","王昶"]},"B":{"players":["阿斯特鲁普","拉斯穆森"]})";
     QTest::newRow("an older line: played")
-        << QByteArray("{" + sides + R"(,"games":[[21,17],[21,19]],"winner":"A"})") << "" << "梁伟铿/王昶"
+        << QByteArray("{" + sides + R"(,"games":[[21,17],[21,19]],"winner":"A"})") << ""
+        << "梁伟铿/王昶"
         << "";
     QTest::newRow("retired, the unfinished game kept")
-        << QByteArray("{" + sides +
-                      R"(,"games":[[21,17],[11,6]],"winner":"A","status":"retired"})")
-        << "阿斯特鲁普/拉斯穆森 退赛" << "梁伟铿/王昶" << "";
-    QTest::newRow("walkover")
-        << QByteArray("{" + sides + R"(,"games":[],"winner":"B","status":"walkover"})")
-        << "梁伟铿/王昶 弃权" << "阿斯特鲁普/拉斯穆森" << "";
+        << QByteArray("{" + sides + R"(,"games":[[21,17],[11,6]],"winner":"A","status":"retired"})")
+        << "阿斯特鲁普/拉斯穆森 退赛"
+        << "梁伟铿/王昶"
+        << "";
+    QTest::newRow("walkover") << QByteArray("{" + sides +
+                                            R"(,"games":[],"winner":"B","status":"walkover"})")
+                              << "梁伟铿/王昶 弃权"
+                              << "阿斯特鲁普/拉斯穆森"
+                              << "";
     QTest::newRow("not played: nobody wins")
         << QByteArray("{" + sides + R"(,"games":[],"winner":"","status":"noMatch"})") << "未赛"
-        << "" << "";
+        << ""
+        << "";
     QTest::newRow("disqualified after a warning, each player named")
         << QByteArray("{" + sides +
                       R"(,"games":[[3,5]],"winner":"A","status":"disqualified","cards":[)"
                       R"({"to":"B2","card":"warning","game":1,"score":[1,2],"at":""},)"
                       R"({"to":"B2","card":"disqualified","game":1,"score":[3,5],"at":""}]})")
-        << "阿斯特鲁普/拉斯穆森 取消资格" << "梁伟铿/王昶"
+        << "阿斯特鲁普/拉斯穆森 取消资格"
+        << "梁伟铿/王昶"
         << "拉斯穆森 警告（第1局 1:2）；拉斯穆森 取消比赛资格（第1局 3:5）";
     QTest::newRow("a status no board writes reads as played")
         << QByteArray("{" + sides + R"(,"games":[[21,0],[21,0]],"winner":"A","status":"=1+1"})")
-        << "" << "梁伟铿/王昶" << "";
+        << ""
+        << "梁伟铿/王昶"
+        << "";
 }
 
 void TestResults::csv_statusAndCards()

@@ -66,6 +66,8 @@ no_red() { [ "$(red)" -eq 0 ]; }
 some_red() { [ "$(red)" -gt 0 ]; }
 red_is_not() { [ "$(red)" -ne "$1" ]; }
 red_is() { [ "$(red)" -eq "$1" ]; }
+# Within 1 %: the same digits drawn by a board started afresh differ by a few edge pixels.
+red_near() { local r; r=$(red); [ $((r > $1 ? r - $1 : $1 - r)) -le $(($1 / 100)) ]; }
 
 keys() { xdotool key --delay 40 "$@"; }
 times() { # N KEY
@@ -313,11 +315,12 @@ undo_and_redo() {
     stop_app
 }
 
-# A game recorded, taken back, played on otherwise, then a crash: the next start shows game 1 at
-# 0 : 0, not the undone 21 : 0.
+# A game recorded, taken back, played on otherwise, then a crash: the next start shows the game in
+# play as it stood (20 : 5), never the undone 21 : 0; config.ini still holds no point in play. After
+# the confirmed 退出 the next start shows 0 : 0, as it always has.
 crash_after_undone_game() {
     start_app PauseSeconds=0 RestSeconds=0 Color_Score=-65536
-    local zero
+    local zero played
     zero=$(red) # 0 : 0
     times 21 ctrl+a
     keys ctrl+j
@@ -326,6 +329,7 @@ crash_after_undone_game() {
     until_true 5 file_has Score_Game1A=0 || fail "Ctrl+Z did not take game 1 back"
     times 5 ctrl+b # 20 : 5
     sleep 0.5
+    played=$(red)
     kill -9 "$apppid"
     wait "$apppid" 2>/dev/null || true
     apppid=''
@@ -334,10 +338,23 @@ crash_after_undone_game() {
     HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config "$app" >>"$home/log" 2>&1 &
     apppid=$!
     until_true 15 visible_window "^$AppTitle\$" || fail "the board did not start again"
-    until_true 10 red_is "$zero" || fail "the board after the crash does not show 0 : 0"
+    [ $((played - zero)) -gt $((zero / 10)) ] || fail "20 : 5 and 0 : 0 look alike ($played, $zero red pixels)"
+    until_true 10 red_near "$played" || fail "the board after the crash does not show the game in play (20 : 5): $(red) red pixels, $played before"
     keys ctrl+j # nothing to record
     sleep 0.5
     file_has Score_Game1A=0 || fail "Ctrl+J after the restart recorded a game"
+    # The confirmed 退出 (the context menu's last item, then Enter), and a start at 0 : 0.
+    keys Menu
+    sleep 0.5
+    keys Up Return
+    until_true 5 windows_are "^$AppTitle\$" 2 || fail "退出 does not ask"
+    keys Return
+    until_true 10 bash -c "! kill -0 $apppid 2>/dev/null" || fail "the confirmed 退出 did not quit"
+    wait "$apppid" 2>/dev/null || true
+    HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config "$app" >>"$home/log" 2>&1 &
+    apppid=$!
+    until_true 15 visible_window "^$AppTitle\$" || fail "the board did not start after 退出"
+    until_true 10 red_is "$zero" || fail "the board after the confirmed 退出 does not show 0 : 0"
     stop_app
 }
 
