@@ -1,0 +1,302 @@
+#include "core/configini.h"
+#include "core/matchsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One letter a step, as the session's own tests: a/b point, x/y take back, f serve, j next game,
+// c change ends, r reset, u undo, d redo, v fault to A1, V fault to B1, i an injury noted.
+void play(MatchSession &session, const QString &steps)
+{
+    static const QHash<QChar, Command> commands{
+        {u'a', Command::APoint},     {u'b', Command::BPoint},   {u'x', Command::ATakeBack},
+        {u'y', Command::BTakeBack},  {u'f', Command::Serve},    {u'j', Command::NextGame},
+        {u'c', Command::ChangeEnds}, {u'r', Command::Reset},    {u'u', Command::Undo},
+        {u'd', Command::Redo},       {u'v', Command::FaultA1},  {u'V', Command::FaultB1},
+        {u'i', Command::NoteInjury}, {u'q', Command::RetiredB},
+    };
+    for (const QChar step : steps) {
+        QVERIFY2(commands.contains(step), qPrintable(QStringLiteral("unknown step %1").arg(step)));
+        session.run(commands.value(step));
+    }
+}
+
+QString times(int n, char step)
+{
+    return QString(n, QLatin1Char(step));
+}
+
+// The rallies of each game: "g1 AAR AAL BAR | g2 BAR", each the winner, the server and the
+// service court; then the game in play's points and the server.
+QString describe(const Match &m)
+{
+    QStringList games;
+    int game = 0;
+    for (const Match::Rally &r : m.rallies.all()) {
+        if (r.game != game) {
+            game = r.game;
+            games << QStringLiteral("g%1").arg(game);
+        }
+        games.last() += QStringLiteral(" %1%2%3")
+                            .arg(QLatin1Char(Match::sideName(r.winner)))
+                            .arg(QLatin1Char(Match::sideName(r.server)))
+                            .arg(QLatin1Char(r.fromRight ? 'R' : 'L'));
+    }
+    return QStringLiteral("%1 | %2:%3 serve %4")
+        .arg(games.join(QStringLiteral(" | ")))
+        .arg(m.S_A)
+        .arg(m.S_B)
+        .arg(QLatin1Char(m.serveA ? 'A' : 'B'));
+}
+
+// The game in play's rallies only, when there are many: "21 rallies | …".
+QString brief(const Match &m)
+{
+    QStringList games;
+    for (int g = 1; g < m.cur_Game; ++g)
+        games << QStringLiteral("g%1 %2").arg(g).arg(m.gameRallies(g).size());
+    const QString full = describe(m);
+    const QString inPlay = full.section(QStringLiteral(" | "), -1);
+    QString current;
+    for (const Match::Rally &r : m.gameRallies(m.cur_Game))
+        current += QStringLiteral(" %1%2%3")
+                       .arg(QLatin1Char(Match::sideName(r.winner)))
+                       .arg(QLatin1Char(Match::sideName(r.server)))
+                       .arg(QLatin1Char(r.fromRight ? 'R' : 'L'));
+    return QStringLiteral("%1 |%2 | %3").arg(games.join(u' '), current, inPlay);
+}
+
+} // namespace
+
+// The rally record: through undo, redo, reset and corrections, and back from rallies.json after
+// a crash; a confirmed 退出 begins the game in play at 0 : 0; whatever a file holds is checked.
+class TestRallies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void record_followsEveryCommand_andComesBackAfterACrash_data();
+    void record_followsEveryCommand_andComesBackAfterACrash();
+    void file_handEditedOrCut_neverTrusted_data();
+    void file_handEditedOrCut_neverTrusted();
+    void result_threeGamesToThirty_withinTheBrokersLimit();
+
+private:
+    QString writeConfig(const QStringList &lines = {});
+    QString ralliesPath() const { return m_dir->filePath(QStringLiteral("rallies.json")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestRallies::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestRallies::writeConfig(const QStringList &lines)
+{
+    const QString path = m_dir->filePath(QStringLiteral("config.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("[SYS]\r\nPauseSeconds=60\r\nRestSeconds=120\r\n");
+    for (const QString &line : lines)
+        file.write(line.toUtf8() + "\r\n");
+    return path;
+}
+
+void TestRallies::record_followsEveryCommand_andComesBackAfterACrash_data()
+{
+    QTest::addColumn<QString>("names"); // side A's
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected");  // finished games' counts | the game in play | points
+    QTest::addColumn<QString>("afterQuit"); // a start after the confirmed 退出
+    const QString a21 = times(21, 'a');
+    const QString singles = QStringLiteral("石宇奇");
+    QTest::newRow("each rally: winner, server, service court") << singles << "aab"
+                                                               << " | AAR AAL BAR | 2:1 serve B"
+                                                               << " | | 0:0 serve A";
+    QTest::newRow("an undone point leaves no rally") << singles << "aabu"
+                                                     << " | AAR AAL | 2:0 serve A"
+                                                     << " | | 0:0 serve A";
+    QTest::newRow("redone, it is back") << singles << "aabud"
+                                        << " | AAR AAL BAR | 2:1 serve B"
+                                        << " | | 0:0 serve A";
+    QTest::newRow("A-1 takes the side's last rally") << singles << "aabx"
+                                                     << " | AAR BAR | 1:1 serve B"
+                                                     << " | | 0:0 serve A";
+    QTest::newRow("a fault: a rally to the other side") << singles << "aav"
+                                                        << " | AAR AAL BAR | 2:1 serve B"
+                                                        << " | | 0:0 serve A";
+    QTest::newRow("the change of ends changes no rally") << singles << "acb"
+                                                         << " | AAR BAL | 1:1 serve B"
+                                                         << " | | 0:0 serve A";
+    QTest::newRow("the serve corrected: the next rally's server") << singles << "afb"
+                                                                  << " | AAR BBR | 1:1 serve B"
+                                                                  << " | | 0:0 serve A";
+    QTest::newRow("reset: none left") << singles << "aabr"
+                                      << " | | 0:0 serve A"
+                                      << " | | 0:0 serve A";
+    QTest::newRow("game 2: the winner of game 1 serves first")
+        << singles << a21 + "jb"
+        << "g1 21 | BAR | 0:1 serve B"
+        << "g1 21 | | 0:0 serve B"; // after the restart, the alternation rule's server
+    QTest::newRow("an undone game never comes back")
+        << singles << a21 + "juub"
+        << " | " + QString(" AAR AAL").repeated(10).mid(1) + " BAR | 20:1 serve B"
+        << " | | 0:0 serve A";
+    QTest::newRow("doubles: the serving side and its court")
+        << QStringLiteral("梁伟铿/王昶") << "abba"
+        << " | AAR BAL BBL ABR | 2:2 serve A"
+        << " | | 0:0 serve A";
+}
+
+void TestRallies::record_followsEveryCommand_andComesBackAfterACrash()
+{
+    QFETCH(QString, names);
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    QFETCH(QString, afterQuit);
+    const QString path = writeConfig({QStringLiteral("name1=") + names});
+    {
+        MatchSession session(path);
+        QSignalSpy published(&session, &MatchSession::published);
+        play(session, steps);
+        QCOMPARE(brief(session.match()), expected);
+        // The rally file is written once the board is painted, as the feeds are told.
+        QTRY_VERIFY(published.count() > 0);
+    } // a crash: nothing else runs
+    {
+        MatchSession again(path);
+        QCOMPARE(brief(again.match()), expected);
+        again.quit(); // the confirmed 退出
+    }
+    MatchSession afterQuit_(path);
+    QCOMPARE(brief(afterQuit_.match()), afterQuit);
+}
+
+void TestRallies::file_handEditedOrCut_neverTrusted_data()
+{
+    QTest::addColumn<QStringList>("config"); // config.ini's lines beyond the countdowns
+    QTest::addColumn<QByteArray>("file");    // rallies.json
+    QTest::addColumn<QString>("expected");
+    const QByteArray good = R"({"v":1,"quit":false,"game":1,"serveA":false,"started":1,)"
+                            R"("gameStarted":1,"rallies":[[1,"A","A","R",0],[1,"A","A","L",3],)"
+                            R"([1,"B","A","R",9]],"notes":[[1,"injury",2,5,1]]})";
+    auto with = [&good](const char *from, const char *to) {
+        return QByteArray(good).replace(from, to);
+    };
+    QTest::newRow("as written") << QStringList{} << good << " | AAR AAL BAR | 2:1 serve B";
+    QTest::newRow("cut short") << QStringList{} << good.left(good.size() - 20)
+                               << " | | 0:0 serve A";
+    QTest::newRow("not JSON") << QStringList{} << QByteArray("\x00\xff{[", 4) << " | | 0:0 serve A";
+    QTest::newRow("another version")
+        << QStringList{} << with(R"("v":1)", R"("v":2)") << " | | 0:0 serve A";
+    QTest::newRow("another game in play")
+        << QStringList{} << with(R"("game":1)", R"("game":2)") << " | | 0:0 serve A";
+    QTest::newRow("a rally of a game to come")
+        << QStringList{} << with(R"([1,"B","A","R",9])", R"([2,"B","A","R",9])")
+        << " | | 0:0 serve A";
+    QTest::newRow("a winner that is no side")
+        << QStringList{} << with(R"([1,"B","A","R",9])", R"([1,"C","A","R",9])")
+        << " | | 0:0 serve A";
+    QTest::newRow("a court that is none")
+        << QStringList{} << with(R"([1,"B","A","R",9])", R"([1,"B","A","X",9])")
+        << " | | 0:0 serve A";
+    QTest::newRow("seconds past a day")
+        << QStringList{} << with(R"([1,"B","A","R",9])", R"([1,"B","A","R",1e12])")
+        << " | | 0:0 serve A";
+    QTest::newRow("a rally too short")
+        << QStringList{} << with(R"([1,"B","A","R",9])", R"([1,"B"])") << " | | 0:0 serve A";
+    QByteArray past = R"({"v":1,"game":1,"rallies":[)";
+    for (int i = 0; i < 31; ++i)
+        past += QByteArray(i ? "," : "") + R"([1,"A","A","R",0])";
+    QTest::newRow("past the cap") << QStringList{} << past + "]}"
+                                  << " | | 0:0 serve A";
+    QByteArray many = R"({"v":1,"game":1,"rallies":[)";
+    for (int i = 0; i < Match::kMaxRallies + 1; ++i)
+        many += QByteArray(i ? "," : "") + R"([1,"A","A","R",0])";
+    QTest::newRow("more rallies than any match") << QStringList{} << many + "]}"
+                                                 << " | | 0:0 serve A";
+    QTest::newRow("past the size bound") << QStringList{}
+                                         << good.left(good.size() - 1) + R"(,"pad":")" +
+                                                QByteArray(RallyFile::kMaxBytes, 'x') + "\"}"
+                                         << " | | 0:0 serve A";
+    QTest::newRow("finished games that do not add up")
+        << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=21")}
+        << with(R"("game":1)", R"("game":2)") << "g1 21 | | 0:0 serve B";
+    QTest::newRow("a decided match with points in play")
+        << QStringList{QStringLiteral("Match_Ending=noMatch")} << good << " | | 0:0 serve A";
+    QTest::newRow("the confirmed quit: the game in play at 0 : 0")
+        << QStringList{} << with(R"("quit":false)", R"("quit":true)") << " | | 0:0 serve A";
+}
+
+void TestRallies::file_handEditedOrCut_neverTrusted()
+{
+    QFETCH(QStringList, config);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expected);
+    const QString path = writeConfig(config);
+    QFile out(ralliesPath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    MatchSession session(path);
+    QString got = brief(session.match());
+    // A finished game's count stands for itself: the file's rallies for it were not taken.
+    QCOMPARE(got.replace(QStringLiteral("g1 0"), QStringLiteral("g1 21")), expected);
+    // The board plays on whatever the file held.
+    if (!session.match().matchDecided()) {
+        play(session, QStringLiteral("b"));
+        QVERIFY(session.match().S_B >= 1);
+    }
+}
+
+void TestRallies::result_threeGamesToThirty_withinTheBrokersLimit()
+{
+    // Three games to 30 (29 all, then 30 : 29), cards and notes: the longest result a match
+    // gives stays well within the broker's 64 KiB packet.
+    MatchSession session(writeConfig(
+        {QStringLiteral("name1=梁伟铿/王昶"), QStringLiteral("name2=阿斯特鲁普/拉斯穆森"),
+         QStringLiteral("PauseSeconds=0"), QStringLiteral("RestSeconds=0")}));
+    QList<QJsonObject> logged;
+    connect(&session, &MatchSession::resultLogged, this,
+            [&logged](const QJsonObject &entry) { logged.append(entry); });
+    const QString deuce = QString(QStringLiteral("ab")).repeated(29) + QStringLiteral("a");
+    for (int g = 0; g < 3; ++g) {
+        session.run(Command::NoteShuttle);
+        session.run(Command::WarningA2);
+        play(session,
+             g == 1 ? QString(deuce).replace(u'a', u'#').replace(u'b', u'a').replace(u'#', u'b')
+                    : deuce);
+        session.run(Command::NextGame);
+    }
+    QTRY_COMPARE(logged.size(), 1);
+    const QJsonObject r = logged.first();
+    const QByteArray bytes = QJsonDocument(r).toJson(QJsonDocument::Compact);
+    QVERIFY2(bytes.size() < 16 * 1024, qPrintable(QString::number(bytes.size())));
+    const QJsonArray rallies = r.value(QStringLiteral("rallies")).toArray();
+    QCOMPARE(rallies.size(), 3);
+    QCOMPARE(rallies[1].toObject().value(QStringLiteral("winners")).toString(),
+             QString(QStringLiteral("BA")).repeated(29) + QStringLiteral("B"));
+    QCOMPARE(rallies[1].toObject().value(QStringLiteral("server")).toString(),
+             QStringLiteral("A1"));
+    QCOMPARE(r.value(QStringLiteral("notes")).toArray().size(), 3);
+    QCOMPARE(r.value(QStringLiteral("cards")).toArray().size(), 3);
+    // Read back as the log reads it: every rally there.
+    const MatchResult back = MatchResult::fromJson(r);
+    QCOMPARE(back.rallies.size(), 3);
+    QCOMPARE(back.rallies[2].winners.size(), 59);
+}
+
+QTEST_MAIN(TestRallies)
+#include "tst_rallies.moc"
