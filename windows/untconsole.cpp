@@ -1,6 +1,7 @@
 #include "windows/untconsole.h"
 
 #include "core/matchsession.h"
+#include "windows/scoresheet.h"
 #include "windows/widgets/argb.h"
 #include "windows/widgets/boardpreview.h"
 
@@ -146,8 +147,15 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     auto *resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(4, 4, 4, 4);
     resultsLayout->addWidget(lst_results);
-    resultsLayout->addWidget(btn_saveResults);
-    connect(btn_saveResults, &QPushButton::clicked, this, &Tfrm_console::askWhereToSave);
+    auto *btn_sheet = new QPushButton(QStringLiteral("记分表…"));
+    btn_sheet->setObjectName(QStringLiteral("btn_sheet"));
+    btn_sheet->setFocusPolicy(Qt::NoFocus);
+    auto *resultButtons = new QHBoxLayout;
+    resultButtons->addWidget(btn_saveResults);
+    resultButtons->addWidget(btn_sheet);
+    resultsLayout->addLayout(resultButtons);
+    connect(btn_saveResults, &QPushButton::clicked, this, &Tfrm_console::askWhereToSaveResults);
+    connect(btn_sheet, &QPushButton::clicked, this, &Tfrm_console::askWhereToSaveSheet);
 
     m_commands = new QGridLayout;
     QFont buttonFont = font();
@@ -237,7 +245,8 @@ void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
                         accept->shortcut().toString(QKeySequence::NativeText));
 }
 
-void Tfrm_console::askWhereToSave()
+void Tfrm_console::askWhereToSave(const QString &title, const QString &filter, const QString &file,
+                                  std::function<bool(const QString &)> save)
 {
     // Modeless, and no loop of its own: the match goes on while the operator picks a folder,
     // and the board's keys score from the console and the board meanwhile.
@@ -246,21 +255,47 @@ void Tfrm_console::askWhereToSave()
         m_saveDialog->activateWindow();
         return;
     }
-    m_saveDialog = new QFileDialog(this, QStringLiteral("保存成绩"),
-                                   QFileInfo(m_session->fileName()).absolutePath(),
-                                   QStringLiteral("CSV 文件 (*.csv)"));
+    m_saveDialog =
+        new QFileDialog(this, title, QFileInfo(m_session->fileName()).absolutePath(), filter);
     m_saveDialog->setObjectName(QStringLiteral("dlg_saveResults"));
     m_saveDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_saveDialog->setWindowModality(Qt::NonModal);
     m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    m_saveDialog->setDefaultSuffix(QStringLiteral("csv"));
-    m_saveDialog->selectFile(QStringLiteral("成绩-%1.csv")
-                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    connect(m_saveDialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        if (!path.isEmpty() && !saveResults(path))
-            showNotice(QStringLiteral("未能保存成绩：") + QDir::toNativeSeparators(path));
-    });
+    m_saveDialog->setDefaultSuffix(QFileInfo(file).suffix());
+    m_saveDialog->selectFile(file);
+    connect(m_saveDialog, &QFileDialog::fileSelected, this,
+            [this, save = std::move(save)](const QString &path) {
+                if (!path.isEmpty() && !save(path))
+                    showNotice(QStringLiteral("未能保存：") + QDir::toNativeSeparators(path));
+            });
     m_saveDialog->show();
+}
+
+void Tfrm_console::askWhereToSaveResults()
+{
+    askWhereToSave(QStringLiteral("保存成绩"), QStringLiteral("CSV 文件 (*.csv)"),
+                   QStringLiteral("成绩-%1.csv")
+                       .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))),
+                   [this](const QString &path) { return saveResults(path); });
+}
+
+void Tfrm_console::askWhereToSaveSheet()
+{
+    // The chosen match's sheet, else the newest.
+    QListWidgetItem *item =
+        lst_results->currentItem() ? lst_results->currentItem() : lst_results->item(0);
+    if (!item)
+        return;
+    const QString id = item->data(Qt::UserRole).toString();
+    for (const QJsonObject &entry : std::as_const(m_today)) {
+        if (entry.value(QLatin1String("id")).toString() != id)
+            continue;
+        const MatchResult r = MatchResult::fromJson(entry);
+        askWhereToSave(QStringLiteral("保存记分表"), QStringLiteral("PDF 文件 (*.pdf)"),
+                       QStringLiteral("记分表-%1.pdf").arg(ScoreSheet::fileName(r.id)),
+                       [r](const QString &path) { return ScoreSheet(r).writePdf(path); });
+        return;
+    }
 }
 
 bool Tfrm_console::saveResults(const QString &path) const
@@ -302,6 +337,7 @@ void Tfrm_console::showResult(const QJsonObject &entry)
         return;
     m_today.append(entry);
     auto *item = new QListWidgetItem(resultText(r));
+    item->setData(Qt::UserRole, id);
     lst_results->insertItem(0, item); // newest first
     m_resultItems.insert(id, item);
 }

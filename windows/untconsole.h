@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BoardPreview;
@@ -76,8 +77,12 @@ private:
     void drawCards(const BoardState &state);
     void drawHistory();
     void drawOffer();
-    // 保存为CSV…: where to, asked without stopping the match.
-    void askWhereToSave();
+    // Where to save, asked without stopping the match: 保存为CSV… and 记分表… (the chosen match's
+    // score sheet as a PDF, else the newest's).
+    void askWhereToSave(const QString &title, const QString &filter, const QString &file,
+                        std::function<bool(const QString &)> save);
+    void askWhereToSaveResults();
+    void askWhereToSaveSheet();
     // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
     void showResult(const QJsonObject &entry);
     static QString resultText(const MatchResult &result);

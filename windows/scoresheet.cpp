@@ -1,0 +1,214 @@
+#include "windows/scoresheet.h"
+
+#include "core/boardstate.h"
+#include "core/serviceorder.h"
+
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+constexpr double kWidth = 2970, kHeight = 2100, kMargin = 100;
+constexpr double kNames = 420;  // the players' column
+constexpr double kRow = 52;     // a grid row
+constexpr int kMinColumns = 32; // a short game still gets columns of a readable width
+
+QFont font(double size, bool bold = false)
+{
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(int(size));
+    f.setBold(bold);
+    return f;
+}
+
+QString timeText(const QString &iso)
+{
+    const QDateTime t = QDateTime::fromString(iso, Qt::ISODate);
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+const char *noteMark(const QString &note)
+{
+    return note == QLatin1String("injury")       ? "伤"
+           : note == QLatin1String("suspension") ? "停"
+           : note == QLatin1String("referee")    ? "长"
+                                                 : "球";
+}
+
+const char *cardMark(const QString &card)
+{
+    return card == QLatin1String("warning") ? "警" : card == QLatin1String("fault") ? "违" : "黑";
+}
+
+} // namespace
+
+QString ScoreSheet::fileName(const QString &id)
+{
+    QString out;
+    for (const QChar c : id.left(64))
+        out += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : QChar(u'_');
+    return out.isEmpty() ? QStringLiteral("match") : out;
+}
+
+bool ScoreSheet::writePdf(const QString &path) const
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(QPageLayout::Landscape);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(300);
+    pdf.setTitle(QStringLiteral("记分表 ") + m_result.id);
+    pdf.setCreator(QStringLiteral("羽毛球记分牌"));
+    QPainter p;
+    if (!p.begin(&pdf))
+        return false;
+    p.setWindow(0, 0, int(kWidth), int(kHeight));
+    p.setViewport(0, 0, pdf.width(), pdf.height());
+    paint(p);
+    return p.end();
+}
+
+void ScoreSheet::paint(QPainter &p) const
+{
+    const MatchResult &r = m_result;
+    p.setPen(Qt::black);
+    p.setFont(font(70, true));
+    p.drawText(QRectF(0, kMargin - 20, kWidth, 90), Qt::AlignHCenter,
+               QStringLiteral("羽毛球比赛记分表"));
+    p.setFont(font(36));
+    int shuttles = 0;
+    for (const MatchResult::Note &n : r.notes)
+        shuttles += n.note == QLatin1String("shuttle") ? 1 : 0;
+    const QStringList header{
+        QStringLiteral("项目：%1　轮次：%2　场次：%3　场地：%4　裁判员：%5　发球裁判员：%6")
+            .arg(r.event, r.round, r.num, r.court, QString(), QString()),
+        QStringLiteral("开始：%1　结束：%2　用时：%3　换球：%4 次")
+            .arg(timeText(r.started), timeText(r.ended), BoardState::duration(r.durationSeconds))
+            .arg(shuttles),
+        QStringLiteral("A方：%1 %2　　B方：%3 %4")
+            .arg(r.A.team, r.A.names(), r.B.team, r.B.names()),
+    };
+    double y = kMargin + 90;
+    for (const QString &line : header) {
+        p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 50), Qt::AlignLeft, line);
+        y += 52;
+    }
+    y += 20;
+    for (const MatchResult::GameRallies &g : r.rallies)
+        y = paintGame(p, g, y) + 30;
+
+    // The winner, how it ended, the cards and notes spelled out, and the signatures.
+    p.setFont(font(36, true));
+    const QString winner = r.winnerNames();
+    QString result =
+        winner.isEmpty() ? QStringLiteral("胜方：—") : QStringLiteral("胜方：") + winner;
+    QStringList games;
+    for (qsizetype i = 0; i < r.games.size(); ++i)
+        games << r.gameText(i);
+    result += QStringLiteral("　比分：") + games.join(QStringLiteral("，"));
+    if (!r.statusText().isEmpty())
+        result += QStringLiteral("　") + r.statusText();
+    p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 50), Qt::AlignLeft, result);
+    y += 56;
+    p.setFont(font(30));
+    QStringList marks;
+    for (const MatchResult::Card &c : r.cards)
+        marks << QStringLiteral("%1 %2（第%3局 %4:%5）")
+                     .arg(QString::fromUtf8(cardMark(c.card)), c.text(r.A.names(), r.B.names()))
+                     .arg(c.game)
+                     .arg(c.a)
+                     .arg(c.b);
+    static const QHash<QString, QString> noteText{
+        {QStringLiteral("injury"), QStringLiteral("受伤")},
+        {QStringLiteral("suspension"), QStringLiteral("暂停比赛")},
+        {QStringLiteral("referee"), QStringLiteral("裁判长到场")},
+        {QStringLiteral("shuttle"), QStringLiteral("换球")}};
+    for (const MatchResult::Note &n : r.notes)
+        marks << QStringLiteral("%1 %2（第%3局 第%4球后 %5）")
+                     .arg(QString::fromUtf8(noteMark(n.note)), noteText.value(n.note))
+                     .arg(n.game)
+                     .arg(n.rally)
+                     .arg(BoardState::duration(n.seconds));
+    p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 120), Qt::AlignLeft | Qt::TextWordWrap,
+               marks.isEmpty() ? QStringLiteral("判罚与记录：无")
+                               : QStringLiteral("判罚与记录：") + marks.join(QStringLiteral("；")));
+    p.setFont(font(40));
+    const double sign = kHeight - kMargin - 60;
+    p.drawText(QRectF(kMargin, sign, kWidth / 2, 60), Qt::AlignLeft,
+               QStringLiteral("裁判员签名：＿＿＿＿＿＿＿＿"));
+    p.drawText(QRectF(kWidth / 2, sign, kWidth / 2 - kMargin, 60), Qt::AlignLeft,
+               QStringLiteral("裁判长签名：＿＿＿＿＿＿＿＿"));
+}
+
+double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, double top) const
+{
+    const MatchResult &r = m_result;
+    const bool doubles = r.A.players.size() >= 2 && r.B.players.size() >= 2;
+    QStringList rows{QStringLiteral("A1"), QStringLiteral("B1")};
+    if (doubles)
+        rows = {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
+                QStringLiteral("B2")};
+    auto player = [&r](const QString &id) {
+        const MatchResult::Side &s = id.startsWith(u'B') ? r.B : r.A;
+        return s.players.value(id.mid(1).toInt() - 1, s.names());
+    };
+    const std::vector<ServiceOrder::Rally> order =
+        ServiceOrder::of(g.server, g.receiver, g.winners, doubles);
+    const int columns = std::max(kMinColumns, int(order.size()) + 1);
+    const double left = kMargin + kNames;
+    const double cell = (kWidth - kMargin - left) / columns;
+    p.setFont(font(38, true));
+    const qsizetype index = g.game - 1;
+    p.drawText(QRectF(kMargin, top, kWidth, kRow), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("第%1局　%2").arg(g.game).arg(r.gameText(index)));
+    const double gridTop = top + kRow;
+    const int lines = int(rows.size()) + 1; // the players, then the cards and notes
+    p.setPen(QPen(Qt::black, 2));
+    for (int i = 0; i <= lines; ++i)
+        p.drawLine(QPointF(kMargin, gridTop + i * kRow),
+                   QPointF(kWidth - kMargin, gridTop + i * kRow));
+    p.setPen(QPen(Qt::gray, 1));
+    for (int c = 0; c <= columns; ++c)
+        p.drawLine(QPointF(left + c * cell, gridTop),
+                   QPointF(left + c * cell, gridTop + lines * kRow));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF(kMargin, gridTop), QPointF(kMargin, gridTop + lines * kRow));
+    p.drawLine(QPointF(left, gridTop), QPointF(left, gridTop + lines * kRow));
+    p.setFont(font(30));
+    for (int i = 0; i < rows.size(); ++i)
+        p.drawText(QRectF(kMargin + 10, gridTop + i * kRow, kNames - 20, kRow),
+                   Qt::AlignLeft | Qt::AlignVCenter, player(rows[i]));
+    p.drawText(QRectF(kMargin + 10, gridTop + rows.size() * kRow, kNames - 20, kRow),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("判罚/记录"));
+    auto put = [&](int column, const QString &row, const QString &text) {
+        const int i = row.isEmpty() ? int(rows.size()) : int(rows.indexOf(row));
+        if (i < 0 || column >= columns)
+            return;
+        p.drawText(QRectF(left + column * cell, gridTop + i * kRow, cell, kRow), Qt::AlignCenter,
+                   text);
+    };
+    // The game's start: the first server and receiver, each at 0.
+    put(0, g.server, QStringLiteral("S"));
+    put(0, g.receiver, QStringLiteral("R"));
+    const int deuce = r.format == 15 ? 14 : 20;
+    for (int i = 0; i < int(order.size()); ++i) {
+        const ServiceOrder::Rally &o = order[size_t(i)];
+        const bool aWon = g.winners[i] == u'A';
+        put(i + 1, o.nextServer, QString::number(aWon ? o.a : o.b));
+        if (o.a == o.b && (o.a == deuce || o.a == deuce + 9)) { // 20 all, 29 all: boxed
+            p.setPen(QPen(Qt::black, 4));
+            p.drawRect(QRectF(left + (i + 1) * cell, gridTop, cell, rows.size() * kRow));
+            p.setPen(QPen(Qt::black, 2));
+        }
+    }
+    for (const MatchResult::Card &c : r.cards)
+        if (c.game == g.game)
+            put(std::min(c.a + c.b, columns - 1), QString(), QString::fromUtf8(cardMark(c.card)));
+    for (const MatchResult::Note &n : r.notes)
+        if (n.game == g.game)
+            put(std::min(n.rally, columns - 1), QString(), QString::fromUtf8(noteMark(n.note)));
+    return gridTop + lines * kRow;
+}

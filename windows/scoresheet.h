@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/matchresult.h"
+
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+
+// The score sheet the umpire and the referee sign, from a result as the court logged it: a
+// header, one grid a game with a row a player and a column a rally (each rally's new score in the
+// row of the player who serves next, the first server's S and receiver's R, the cards and notes
+// where they fell, 20 all and 29 all boxed), the winner, the ending and the signatures. One A4
+// page, landscape.
+class ScoreSheet
+{
+public:
+    explicit ScoreSheet(MatchResult result) : m_result(std::move(result)) {}
+    // False when the file could not be written.
+    bool writePdf(const QString &path) const;
+    void paint(QPainter &p) const; // on a page 2970 × 2100 units: tenths of a millimetre
+    // A file name for a match id: letters, digits, '-' and '_' kept, anything else '_'.
+    static QString fileName(const QString &id);
+
+private:
+    double paintGame(QPainter &p, const MatchResult::GameRallies &game, double top) const;
+    MatchResult m_result;
+};
