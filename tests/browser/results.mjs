@@ -3,6 +3,7 @@
 //   node results.mjs BOARD_HARNESS CHROMIUM PAGES_DIR SCREENS_FILE [--bench N]
 // With --bench it prints the time from the deciding 下一局 on a board to the result on the desk
 // page, median and 99th percentile.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
@@ -149,6 +150,39 @@ try {
     if (!court8 || !isDeepStrictEqual(court8.slice(0, 13), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
       '0-21', '21-0', '0-21', '', '阿斯特鲁普/拉斯穆森'])) fail(`court 8 in the CSV: ${court8}`);
     console.log(`the desk's CSV: a BOM, 3 rows, a column a game, the Chinese names as played (${path.basename(file)})`);
+
+    // 记分表 on court 8's result: the same sheet as the court prints, from the browser; each
+    // game's rally scores in order, printed to PDF and read back.
+    await page.click('#showResults');
+    const opened = new Promise((resolve) => browser.once('targetcreated', (t) => resolve(t.page())));
+    await page.evaluate(() => {
+      // The browser's print dialog stands aside: the test prints the window to PDF itself.
+      const open = window.open;
+      window.open = (...args) => { const w = open.apply(window, args); if (w) w.print = () => {}; return w; };
+      [...document.querySelectorAll('#sheet tbody tr')].find((tr) => tr.textContent.includes('梁伟铿/王昶'))
+        .querySelector('button.scoreSheet').click();
+      window.open = open;
+    });
+    const sheetPage = await opened;
+    await sheetPage.waitForFunction(() => document.querySelectorAll('table.game').length === 3, { timeout: 5000 })
+      .catch(() => fail('the desk\'s 记分表 has not three games'));
+    const logged = [...hall.log(8).values()][0];
+    const grids = await sheetPage.evaluate(() => [...document.querySelectorAll('table.game')].map((t) => {
+      const rows = [...t.rows].slice(0, -1).map((tr) => [...tr.cells].slice(1).map((td) => td.textContent));
+      return rows[0].map((_, c) => rows.map((r) => r[c]).find((x) => /^\d+$/.test(x))).filter(Boolean).map(Number);
+    }));
+    logged.rallies.forEach((g, i) => {
+      let a = 0, b = 0;
+      const want = [...g.winners].map((w) => (w === 'A' ? ++a : ++b));
+      if (!isDeepStrictEqual(grids[i], want)) fail(`the desk's 记分表, game ${i + 1}: ${grids[i]} for ${want}`);
+    });
+    const pdf = path.join(hall.work, 'sheet58.pdf');
+    await sheetPage.pdf({ path: pdf, landscape: true, format: 'A4', printBackground: true });
+    const printed = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+    for (const word of ['羽毛球比赛记分表', '梁伟铿', '拉斯穆森', '0-21', '21-0', '胜方', '裁判长签名']) if (!printed.includes(word)) fail(`the desk's 记分表 PDF does not say ${word}`);
+    await sheetPage.close();
+    await page.click('#showPlay');
+    console.log('记分表 at the desk for court 8\'s doubles: each game\'s rally scores in the next server\'s row, in order, printed to PDF');
     if (process.env.RESULTS_SHOT) {
       await page.click('#showResults');
       await page.screenshot({ path: process.env.RESULTS_SHOT });
