@@ -1,5 +1,6 @@
 #include "core/configini.h"
 #include "core/matchsession.h"
+#include "core/serviceorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,8 @@ private slots:
     void file_handEditedOrCut_neverTrusted_data();
     void file_handEditedOrCut_neverTrusted();
     void result_threeGamesToThirty_withinTheBrokersLimit();
+    void serviceOrder_theLawsExample_data();
+    void serviceOrder_theLawsExample();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -296,6 +299,51 @@ void TestRallies::result_threeGamesToThirty_withinTheBrokersLimit()
     const MatchResult back = MatchResult::fromJson(r);
     QCOMPARE(back.rallies.size(), 3);
     QCOMPARE(back.rallies[2].winners.size(), 59);
+}
+
+void TestRallies::serviceOrder_theLawsExample_data()
+{
+    QTest::addColumn<bool>("doubles");
+    QTest::addColumn<QString>("firstServer");
+    QTest::addColumn<QString>("firstReceiver");
+    QTest::addColumn<QString>("winners");
+    // Each rally: score after it, its server → receiver and court, and who serves next.
+    QTest::addColumn<QString>("expected");
+    // The Laws' doubles example: A (A1) and B (A2) against C (B1) and D (B2); A serves to C.
+    QTest::newRow("the Laws' example") << true << "A1"
+                                       << "B1"
+                                       << "ABBAA"
+                                       << "1:0 A1>B1 R next A1 | 1:1 A1>B2 L next B2 | "
+                                          "1:2 B2>A1 L next B2 | 2:2 B2>A2 R next A2 | "
+                                          "3:2 A2>B2 R next A2";
+    QTest::newRow("the other pair starts") << true << "B2"
+                                           << "A2"
+                                           << "BA"
+                                           << "0:1 B2>A2 R next B2 | 1:1 B2>A1 L next A1";
+    QTest::newRow("singles: the side's player throughout")
+        << false << "A1"
+        << "B1"
+        << "AABB"
+        << "1:0 A1>B1 R next A1 | 2:0 A1>B1 L next A1 | 2:1 A1>B1 R next B1 | "
+           "2:2 B1>A1 L next B1";
+}
+
+void TestRallies::serviceOrder_theLawsExample()
+{
+    QFETCH(bool, doubles);
+    QFETCH(QString, firstServer);
+    QFETCH(QString, firstReceiver);
+    QFETCH(QString, winners);
+    QFETCH(QString, expected);
+    QStringList got;
+    for (const ServiceOrder::Rally &r :
+         ServiceOrder::of(firstServer, firstReceiver, winners, doubles))
+        got << QStringLiteral("%1:%2 %3>%4 %5 next %6")
+                   .arg(r.a)
+                   .arg(r.b)
+                   .arg(r.server, r.receiver,
+                        r.fromRight ? QStringLiteral("R") : QStringLiteral("L"), r.nextServer);
+    QCOMPARE(got.join(QStringLiteral(" | ")), expected);
 }
 
 QTEST_MAIN(TestRallies)
