@@ -9,9 +9,11 @@ class ConfigIni;
 struct MatchIdentity
 {
     QString id, num, event, round;
+    QString umpire, serviceJudge; // as the desk named them, for the score sheet
     bool operator==(const MatchIdentity &o) const
     {
-        return id == o.id && num == o.num && event == o.event && round == o.round;
+        return id == o.id && num == o.num && event == o.event && round == o.round &&
+               umpire == o.umpire && serviceJudge == o.serviceJudge;
     }
     bool operator!=(const MatchIdentity &o) const { return !(*this == o); }
 

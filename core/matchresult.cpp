@@ -46,6 +46,8 @@ MatchResult MatchResult::decided(const Match &match, const MatchIdentity &identi
     r.event = identity.event;
     r.round = identity.round;
     r.court = names.Court.trimmed();
+    r.umpire = identity.umpire;
+    r.serviceJudge = identity.serviceJudge;
     r.A = side(names.Term1, names.name1);
     r.B = side(names.Term2, names.name2);
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
@@ -116,6 +118,8 @@ QJsonObject MatchResult::toJson() const
             {QStringLiteral("ended"), ended},
             {QStringLiteral("durationSeconds"), durationSeconds},
             {QStringLiteral("status"), status},
+            {QStringLiteral("umpire"), umpire},
+            {QStringLiteral("serviceJudge"), serviceJudge},
             {QStringLiteral("cards"), cardsJson},
             {QStringLiteral("rallies"), ralliesJson},
             {QStringLiteral("notes"), notesJson}};
@@ -130,6 +134,8 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
     r.event = text("event");
     r.round = text("round");
     r.court = text("court");
+    r.umpire = text("umpire").left(64);
+    r.serviceJudge = text("serviceJudge").left(64);
     r.A = sideOf(o.value(QLatin1String("A")));
     r.B = sideOf(o.value(QLatin1String("B")));
     for (const QJsonValue &g : o.value(QLatin1String("games")).toArray()) {

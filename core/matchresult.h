@@ -63,6 +63,7 @@ struct MatchResult
     QString event;
     QString round;
     QString court;
+    QString umpire, serviceJudge; // the desk's, empty for the court's own match
     Side A;
     Side B;
     QList<std::array<int, 2>> games;

@@ -488,7 +488,7 @@ void MatchSession::acceptOffer()
             applyNames(names);
             m_swapped = false; // a new match starts with side A on the left, whatever ends the last
             startNewMatch(std::make_shared<const MatchIdentity>(
-                MatchIdentity{a.id, a.num, a.event, a.round}));
+                MatchIdentity{a.id, a.num, a.event, a.round, a.umpire, a.serviceJudge}));
         },
         change);
     m_inputs.tell([this, a] {

@@ -84,7 +84,7 @@ void ScoreSheet::paint(QPainter &p) const
         shuttles += n.note == QLatin1String("shuttle") ? 1 : 0;
     const QStringList header{
         QStringLiteral("项目：%1　轮次：%2　场次：%3　场地：%4　裁判员：%5　发球裁判员：%6")
-            .arg(r.event, r.round, r.num, r.court, QString(), QString()),
+            .arg(r.event, r.round, r.num, r.court, r.umpire, r.serviceJudge),
         QStringLiteral("开始：%1　结束：%2　用时：%3　换球：%4 次")
             .arg(timeText(r.started), timeText(r.ended), BoardState::duration(r.durationSeconds))
             .arg(shuttles),

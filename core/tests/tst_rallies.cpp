@@ -92,6 +92,7 @@ private slots:
     void result_threeGamesToThirty_withinTheBrokersLimit();
     void serviceOrder_theLawsExample_data();
     void serviceOrder_theLawsExample();
+    void umpires_fromTheDesk_travelWithTheMatchAndTheResult();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -344,6 +345,32 @@ void TestRallies::serviceOrder_theLawsExample()
                    .arg(r.server, r.receiver,
                         r.fromRight ? QStringLiteral("R") : QStringLiteral("L"), r.nextServer);
     QCOMPARE(got.join(QStringLiteral(" | ")), expected);
+}
+
+void TestRallies::umpires_fromTheDesk_travelWithTheMatchAndTheResult()
+{
+    const QString path =
+        writeConfig({QStringLiteral("PauseSeconds=0"), QStringLiteral("RestSeconds=0")});
+    {
+        MatchSession session(path);
+        session.setClock([] { return 1765872000000LL; });
+        session.receiveOffer(
+            QStringLiteral(R"({"seq": 5, "id": "MS-F-1", "num": "41", "event": "男子单打",
+            "round": "决赛", "format": 21, "A": {"team": "中国队", "players": ["石宇奇"]},
+            "B": {"team": "丹麦队", "players": ["安赛龙"]}, "umpire": "王裁判", "serviceJudge": "李发球"})")
+                .toUtf8());
+        session.acceptOffer();
+        play(session, times(21, 'a') + QStringLiteral("j"));
+    }
+    MatchSession again(path); // kept in config.ini with the match
+    QCOMPARE(again.identity().umpire, QStringLiteral("王裁判"));
+    QList<QJsonObject> logged;
+    connect(&again, &MatchSession::resultLogged, this,
+            [&logged](const QJsonObject &e) { logged.append(e); });
+    play(again, times(21, 'a') + QStringLiteral("j"));
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].value(QStringLiteral("umpire")).toString(), QStringLiteral("王裁判"));
+    QCOMPARE(logged[0].value(QStringLiteral("serviceJudge")).toString(), QStringLiteral("李发球"));
 }
 
 QTEST_MAIN(TestRallies)

@@ -1130,7 +1130,7 @@ void TestSession::matchIdentity_desksOrTheCourtsOwn()
     play(session, QStringLiteral("x"));
     session.receiveOffer(offerBytes(1));
     session.acceptOffer();
-    const MatchIdentity desk{"MS-SF-1", "37", "男子单打", "半决赛"};
+    const MatchIdentity desk{"MS-SF-1", "37", "男子单打", "半决赛", {}, {}};
     QCOMPARE(session.state().match, desk);
     // Begun again mid-match: still the desk's match. A reset once it is decided: the court's own.
     play(session, QStringLiteral("aar"));
