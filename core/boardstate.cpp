@@ -26,6 +26,12 @@ void BoardState::setMatch(const Match &match)
              : match.ending == Match::Ending::None ? QStringLiteral("points")
                                                    : QLatin1String(Match::endingName(match.ending));
     cards = MatchResult::cardsOf(match);
+    const QString serving = QLatin1String(match.serveA ? "A" : "B");
+    const QString receiving = QLatin1String(match.serveA ? "B" : "A");
+    server = serving + QString::number(match.serverPlayer());
+    receiver = receiving + QString::number(match.receiverPlayer());
+    rightA = match.doubles ? QStringLiteral("A%1").arg(match.rightCourt[0]) : QString();
+    rightB = match.doubles ? QStringLiteral("B%1").arg(match.rightCourt[1]) : QString();
     rallies.clear();
     for (const Match::Rally &r : match.gameRallies(match.cur_Game))
         rallies += QLatin1Char(Match::sideName(r.winner));
@@ -92,6 +98,10 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("ending"), ending},
             {QStringLiteral("cards"), cardsJson},
             {QStringLiteral("rallies"), rallies},
+            {QStringLiteral("server"), server},
+            {QStringLiteral("receiver"), receiver},
+            {QStringLiteral("rightCourt"),
+             rightA.isEmpty() ? QJsonValue() : QJsonValue(pair(rightA, rightB))},
             {QStringLiteral("gamePoint"), gamePoint},
             {QStringLiteral("matchPoint"), matchPoint},
             {QStringLiteral("serviceCourt"), serviceCourt},

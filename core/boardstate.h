@@ -34,9 +34,11 @@ struct BoardState
     // "disqualified" or "noMatch".
     QString ending;
     QList<MatchResult::Card> cards;
-    QString rallies;    // the game in play's rally winners so far: "ABBA…"
-    QString gamePoint;  // "A", "B", "AB" (the next point wins the game either way) or empty
-    QString matchPoint; // the same, for a point that would win the match
+    QString rallies; // the game in play's rally winners so far: "ABBA…"
+    QString server = QStringLiteral("A1"), receiver = QStringLiteral("B1"); // "A1" … "B2"
+    QString rightA, rightB; // doubles: each side's player in the right service court
+    QString gamePoint;      // "A", "B", "AB" (the next point wins the game either way) or empty
+    QString matchPoint;     // the same, for a point that would win the match
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
     int elapsedSeconds = 0; // time on court: from the first point, to the deciding game's end
     MatchIdentity match;

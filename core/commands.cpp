@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-const std::array<CommandInfo, 31> &commandTable()
+const std::array<CommandInfo, 39> &commandTable()
 {
-    static const std::array<CommandInfo, 31> table{{
+    static const std::array<CommandInfo, 39> table{{
         {Command::APoint, "A+1", "A+1分", 'A', "+1", 0},
         {Command::ATakeBack, "A-1", "A-1分", 'A', "-1", 0},
         {Command::BPoint, "B+1", "B+1分", 'B', "+1", 0},
@@ -38,8 +38,26 @@ const std::array<CommandInfo, 31> &commandTable()
         {Command::NoteSuspension, "note:suspension", "暂停比赛", 0, "", 0},
         {Command::NoteReferee, "note:referee", "裁判长到场", 0, "", 0},
         {Command::NoteShuttle, "note:shuttle", "换球", 0, "", 0},
+        {Command::ServerA1, "server:A1", "A1 发球", 'A', "发球", 1},
+        {Command::ServerA2, "server:A2", "A2 发球", 'A', "发球", 2},
+        {Command::ServerB1, "server:B1", "B1 发球", 'B', "发球", 1},
+        {Command::ServerB2, "server:B2", "B2 发球", 'B', "发球", 2},
+        {Command::ReceiverA1, "receiver:A1", "A1 接发球", 'A', "接发球", 1},
+        {Command::ReceiverA2, "receiver:A2", "A2 接发球", 'A', "接发球", 2},
+        {Command::ReceiverB1, "receiver:B1", "B1 接发球", 'B', "接发球", 1},
+        {Command::ReceiverB2, "receiver:B2", "B2 接发球", 'B', "接发球", 2},
     }};
     return table;
+}
+
+bool CommandInfo::isCard() const
+{
+    return command >= Command::WarningA1 && command <= Command::DisqualifiedB2;
+}
+
+bool CommandInfo::isPosition() const
+{
+    return command >= Command::ServerA1 && command <= Command::ReceiverB2;
 }
 
 bool CommandInfo::isNote() const

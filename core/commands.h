@@ -42,7 +42,16 @@ enum class Command {
     NoteInjury,
     NoteSuspension,
     NoteReferee,
-    NoteShuttle
+    NoteShuttle,
+    // Doubles: the positions as the umpire sees them on court (who serves, who receives now).
+    ServerA1,
+    ServerA2,
+    ServerB1,
+    ServerB2,
+    ReceiverA1,
+    ReceiverA2,
+    ReceiverB1,
+    ReceiverB2
 };
 
 struct CommandInfo
@@ -56,11 +65,12 @@ struct CommandInfo
     // What the operator confirms first: 确认 石宇奇 退赛？
     bool asks() const { return isCard() || isEnding(); }
     bool isEnding() const;
-    bool isCard() const { return player != 0; }
+    bool isCard() const;
     bool isNote() const;
+    bool isPosition() const;
 };
 
-const std::array<CommandInfo, 31> &commandTable();
+const std::array<CommandInfo, 39> &commandTable();
 const CommandInfo &commandInfo(Command command);
 QString commandText(Command command);
 // With a side's player named where the command is that side's: "石宇奇 +1", and the one player

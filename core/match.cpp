@@ -101,7 +101,7 @@ const char *Match::cardName(Card::Kind kind)
 
 const char *Match::noteName(Note::Kind kind)
 {
-    static const char *const names[] = {"injury", "suspension", "referee", "shuttle"};
+    static const char *const names[] = {"injury", "suspension", "referee", "shuttle", "positions"};
     return names[int(kind)];
 }
 
@@ -212,13 +212,55 @@ Match::AddResult Match::addPoint(Side side, long long now)
         return AddResult::Refused;
     const int seconds =
         times.gameStarted > 0 ? int(std::clamp((now - times.gameStarted) / 1000, 0LL, 86400LL)) : 0;
-    rallies.append({cur_Game, side, serveA ? Side::A : Side::B, serveFromRight(), seconds});
+    rallies.append({cur_Game, side, serveA ? Side::A : Side::B, serveFromRight(), seconds,
+                    serverPlayer(), receiverPlayer()});
+    // The serving pair wins it: its server crosses to serve from the other court.
+    if ((side == Side::A) == serveA)
+        rightCourt[serveA ? 0 : 1] = 3 - rightCourt[serveA ? 0 : 1];
     int &mine = pointsRef(side);
     ++mine;
     serveA = side == Side::A;
     const int other = side == Side::A ? S_B : S_A;
     return mine == format.interval && other < format.interval ? AddResult::TechPause
                                                               : AddResult::Added;
+}
+
+int Match::serverPlayer() const
+{
+    if (!doubles)
+        return 1;
+    const int s = serveA ? 0 : 1;
+    return serveFromRight() ? rightCourt[size_t(s)] : 3 - rightCourt[size_t(s)];
+}
+
+int Match::receiverPlayer() const
+{
+    if (!doubles)
+        return 1;
+    const int r = serveA ? 1 : 0;
+    return serveFromRight() ? rightCourt[size_t(r)] : 3 - rightCourt[size_t(r)];
+}
+
+bool Match::placeServer(Side side, int player)
+{
+    if (PlayStopped() || player < 1 || player > 2 || (!doubles && player != 1))
+        return false;
+    const bool wasA = serveA;
+    const std::array<int, 2> was = rightCourt;
+    serveA = side == Side::A;
+    const size_t s = serveA ? 0 : 1;
+    if (doubles) // in singles the side's one player serves from the court its score names
+        rightCourt[s] = serveFromRight() ? player : 3 - player;
+    return serveA != wasA || rightCourt != was;
+}
+
+bool Match::placeReceiver(Side side, int player)
+{
+    if (PlayStopped() || !doubles || player < 1 || player > 2 || (side == Side::A) == serveA)
+        return false;
+    const std::array<int, 2> was = rightCourt;
+    rightCourt[serveA ? 1 : 0] = serveFromRight() ? player : 3 - player;
+    return rightCourt != was;
 }
 
 bool Match::toggleServe()
@@ -265,6 +307,7 @@ bool Match::recordGame(long long now)
     S_B = 0;
     ++cur_Game;
     CountGames();
+    rightCourt = {1, 1}; // the first-listed players, until the pairs say otherwise
     for (Card &c : cards) {
         if (!c.pending)
             continue;
@@ -324,6 +367,7 @@ void Match::reset()
     cards.clear();
     rallies = {};
     notes.clear();
+    rightCourt = {1, 1};
     CountGames();
 }
 

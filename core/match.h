@@ -49,13 +49,16 @@ public:
         Side server = Side::A;
         bool fromRight = true;
         int seconds = 0;
+        int serverPlayer = 1; // 1 or 2 of the serving side; always 1 in singles
+        int receiverPlayer = 1;
     };
     // Beyond any match: 64 rallies in each of the seven game slots.
     static constexpr int kMaxRallies = 7 * 64;
     // The umpire's marks beside the rallies: where they fall (after `rally` rallies of `game`).
     struct Note
     {
-        enum Kind { Injury, Suspension, Referee, Shuttle };
+        // Positions: the umpire corrected who serves or receives in a game under way.
+        enum Kind { Injury, Suspension, Referee, Shuttle, Positions };
         Kind kind = Injury;
         int game = 1;
         int rally = 0;
@@ -68,7 +71,8 @@ public:
         }
     };
     static constexpr int kMaxNotes = 64;
-    static const char *noteName(Note::Kind kind); // "injury", "suspension", "referee", "shuttle"
+    // "injury", "suspension", "referee", "shuttle", "positions"
+    static const char *noteName(Note::Kind kind);
     // The names the file, the state and the results use: "retired", "walkover", "disqualified",
     // "noMatch" ("" for None); "warning", "fault", "disqualified".
     static const char *endingName(Ending ending);
@@ -117,6 +121,21 @@ public:
     std::vector<Card> cards;
     SharedList<Rally> rallies; // every rally of the match, oldest first
     std::vector<Note> notes;
+    // Doubles: the player (1 or 2) of side A, of side B standing in the right service court. The
+    // serving side's pair changes courts only when it wins a rally while serving; the receiving
+    // side never moves. A new game starts with each side's first-listed player on the right.
+    std::array<int, 2> rightCourt{1, 1};
+    bool doubles = false; // both sides a pair: the players' positions count
+
+    // Who serves now: the serving side's player in the court its score names (even: right).
+    int serverPlayer() const;
+    // Who receives: the receiving side's player diagonally opposite.
+    int receiverPlayer() const;
+    // The umpire's correction of the positions as they stand on court, never of the score: that
+    // player serves now (the serve moves to that side) or receives now (of the receiving side
+    // only). False when nothing would change or play has stopped.
+    bool placeServer(Side side, int player);
+    bool placeReceiver(Side side, int player);
     // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
     // point of the game in play, the deciding game recorded; and each recorded game's length in
     // seconds, from its first point to its 下一局. The session stamps them with its clock.

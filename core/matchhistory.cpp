@@ -18,6 +18,7 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped,
     s.cards = match.cards;
     s.rallies = match.rallies;
     s.notes = match.notes;
+    s.rightCourt = match.rightCourt;
     s.swapped = swapped;
     s.times = match.times;
     s.identity = std::move(identity);
@@ -36,6 +37,7 @@ void MatchHistory::State::applyTo(Match &match) const
     match.cards = cards;
     match.rallies = rallies;
     match.notes = notes;
+    match.rightCourt = rightCourt;
     match.times = times;
     for (int g = 1; g <= Match::kSlots; ++g) {
         match.scores[1][g] = games[size_t(2 * (g - 1))];
@@ -69,7 +71,7 @@ bool MatchHistory::State::operator==(const State &other) const
 {
     return sameSaved(other) && times == other.times && S_A == other.S_A && S_B == other.S_B &&
            serveA == other.serveA && swapped == other.swapped && rallies == other.rallies &&
-           notes == other.notes;
+           notes == other.notes && rightCourt == other.rightCourt;
 }
 
 void MatchHistory::record(std::optional<Command> command, int countdown, const State &before,

@@ -38,6 +38,7 @@ public:
         std::vector<Match::Card> cards;
         SharedList<Match::Rally> rallies; // shared with the match: a step costs no copy
         std::vector<Match::Note> notes;
+        std::array<int, 2> rightCourt{1, 1};
         bool swapped = false; // side A drawn on the right
         Match::Times times;
         // Kept by the session beside the match; shared by every state of the same match, as a

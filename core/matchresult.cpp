@@ -96,7 +96,8 @@ QJsonObject MatchResult::toJson() const
         ralliesJson.append(QJsonObject{{QStringLiteral("game"), g.game},
                                        {QStringLiteral("winners"), g.winners},
                                        {QStringLiteral("server"), g.server},
-                                       {QStringLiteral("receiver"), g.receiver}});
+                                       {QStringLiteral("receiver"), g.receiver},
+                                       {QStringLiteral("servers"), g.servers}});
     QJsonArray notesJson;
     for (const Note &n : notes)
         notesJson.append(QJsonObject{{QStringLiteral("note"), n.note},
@@ -165,7 +166,12 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
         GameRallies game{g.value(QLatin1String("game")).toInt(),
                          g.value(QLatin1String("winners")).toString(),
                          g.value(QLatin1String("server")).toString(),
-                         g.value(QLatin1String("receiver")).toString()};
+                         g.value(QLatin1String("receiver")).toString(),
+                         g.value(QLatin1String("servers")).toString()};
+        static const QRegularExpression players(QStringLiteral("^([AB][12]){0,64}$"));
+        if (!players.match(game.servers).hasMatch() ||
+            game.servers.size() != 2 * game.winners.size())
+            game.servers.clear(); // the sheet follows the Laws from the first server instead
         if (r.rallies.size() < Match::kSlots && game.game >= 1 && game.game <= Match::kSlots &&
             sides.match(game.winners).hasMatch() && player.match(game.server).hasMatch() &&
             player.match(game.receiver).hasMatch())
@@ -178,7 +184,8 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
                   n.value(QLatin1String("seconds")).toInt(),
                   n.value(QLatin1String("at")).toString().left(40)};
         static const QStringList kinds{QStringLiteral("injury"), QStringLiteral("suspension"),
-                                       QStringLiteral("referee"), QStringLiteral("shuttle")};
+                                       QStringLiteral("referee"), QStringLiteral("shuttle"),
+                                       QStringLiteral("positions")};
         if (r.notes.size() < Match::kMaxNotes && kinds.contains(note.note) && note.game >= 1 &&
             note.game <= Match::kSlots && note.rally >= 0 && note.rally <= 64 && note.seconds >= 0)
             r.notes.append(note);
@@ -243,13 +250,14 @@ QList<MatchResult::GameRallies> MatchResult::ralliesOf(const Match &match)
 {
     QList<GameRallies> out;
     for (const Match::Rally &r : match.rallies.all()) {
-        if (out.isEmpty() || out.last().game != r.game) {
-            // Who served first in singles: the side; its first-listed player in doubles.
-            const bool a = r.server == Match::Side::A;
-            out.append({r.game, QString(), a ? QStringLiteral("A1") : QStringLiteral("B1"),
-                        a ? QStringLiteral("B1") : QStringLiteral("A1")});
-        }
+        const QChar serving = QLatin1Char(Match::sideName(r.server));
+        const QChar receiving = QLatin1Char(r.server == Match::Side::A ? 'B' : 'A');
+        const QString server = serving + QString::number(r.serverPlayer);
+        if (out.isEmpty() || out.last().game != r.game)
+            out.append(
+                {r.game, QString(), server, receiving + QString::number(r.receiverPlayer), {}});
         out.last().winners += QLatin1Char(Match::sideName(r.winner));
+        out.last().servers += server;
     }
     return out;
 }

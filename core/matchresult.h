@@ -45,6 +45,7 @@ struct MatchResult
         QString winners;
         QString server = QStringLiteral("A1");
         QString receiver = QStringLiteral("B1");
+        QString servers; // each rally's server, "A1A1B2…", corrections included
     };
     // An umpire's note: after `rally` rallies of `game`, `seconds` into it.
     struct Note

@@ -153,6 +153,11 @@ bool MatchSession::canRun(Command command) const
         return false;
     if (info.isNote())
         return int(m_match.notes.size()) < Match::kMaxNotes;
+    if (info.isPosition()) {
+        Match trial = m_match;
+        return command <= Command::ServerB2 ? trial.placeServer(sideOf(info), info.player)
+                                            : trial.placeReceiver(sideOf(info), info.player);
+    }
     if (info.isCard())
         return int(m_match.cards.size()) < Match::kMaxCards &&
                (info.player == 1 || doubles(sideOf(info)));
@@ -194,7 +199,17 @@ void MatchSession::run(Command command)
     if (!canRun(command))
         return;
     const CommandInfo &info = commandInfo(command);
-    if (info.isNote())
+    if (info.isPosition())
+        undoable(command, [this, command, &info] {
+            const bool server = command <= Command::ServerB2;
+            if (!(server ? m_match.placeServer(sideOf(info), info.player)
+                         : m_match.placeReceiver(sideOf(info), info.player)))
+                return;
+            // Within a game under way it corrects the record: the sheet marks it.
+            if (!m_match.gameRallies(m_match.cur_Game).empty())
+                m_match.addNote(Match::Note::Positions, now());
+        });
+    else if (info.isNote())
         undoable(command, [this, command] {
             m_match.addNote(Match::Note::Kind(int(command) - int(Command::NoteInjury)), now());
         });
@@ -344,6 +359,7 @@ void MatchSession::travel(bool back)
 void MatchSession::adopt(const BoardSettings &values)
 {
     m_values = values;
+    m_match.doubles = doubles(Match::Side::A) && doubles(Match::Side::B);
     m_match.placeServe(values.fqqat1);
 }
 

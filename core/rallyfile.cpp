@@ -66,14 +66,16 @@ bool RallyFile::write(const Match &match, bool quit) const
     for (const Match::Note &n : match.notes)
         notes.append(QJsonArray{n.game, QLatin1String(Match::noteName(n.kind)), n.rally, n.seconds,
                                 double(n.at)});
-    const QJsonObject o{{QStringLiteral("v"), 1},
-                        {QStringLiteral("quit"), quit},
-                        {QStringLiteral("game"), match.cur_Game},
-                        {QStringLiteral("serveA"), match.serveA},
-                        {QStringLiteral("started"), double(match.times.started)},
-                        {QStringLiteral("gameStarted"), double(match.times.gameStarted)},
-                        {QStringLiteral("rallies"), rallies},
-                        {QStringLiteral("notes"), notes}};
+    const QJsonObject o{
+        {QStringLiteral("v"), 1},
+        {QStringLiteral("quit"), quit},
+        {QStringLiteral("game"), match.cur_Game},
+        {QStringLiteral("serveA"), match.serveA},
+        {QStringLiteral("right"), QJsonArray{match.rightCourt[0], match.rightCourt[1]}},
+        {QStringLiteral("started"), double(match.times.started)},
+        {QStringLiteral("gameStarted"), double(match.times.gameStarted)},
+        {QStringLiteral("rallies"), rallies},
+        {QStringLiteral("notes"), notes}};
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -111,12 +113,17 @@ void RallyFile::restore(Match &match) const
         const long long game = whole(a.at(0), 1, match.cur_Game);
         const long long seconds = whole(a.at(4), 0, kDay);
         const QJsonValue court = a.at(3);
-        if (a.size() != 5 || game < 1 || seconds < 0 || !sideOf(a.at(1), &r.winner) ||
-            !sideOf(a.at(2), &r.server) ||
+        // The two players (1 or 2) who served and received, where the file has them.
+        const long long server = a.size() == 7 ? whole(a.at(5), 1, 2) : 1;
+        const long long receiver = a.size() == 7 ? whole(a.at(6), 1, 2) : 1;
+        if ((a.size() != 5 && a.size() != 7) || server < 1 || receiver < 1 || game < 1 ||
+            seconds < 0 || !sideOf(a.at(1), &r.winner) || !sideOf(a.at(2), &r.server) ||
             (court != QLatin1String("R") && court != QLatin1String("L")) ||
             (!rallies.empty() && game < rallies.back().game))
             return;
         r.game = int(game);
+        r.serverPlayer = int(server);
+        r.receiverPlayer = int(receiver);
         r.fromRight = court == QLatin1String("R");
         r.seconds = int(seconds);
         rallies.push_back(r);
@@ -141,7 +148,7 @@ void RallyFile::restore(Match &match) const
         Match::Note note;
         const long long game = whole(n.at(0), 1, match.cur_Game);
         int kind = -1;
-        for (int k = 0; k <= Match::Note::Shuttle; ++k)
+        for (int k = 0; k <= Match::Note::Positions; ++k)
             if (n.at(1) == QLatin1String(Match::noteName(Match::Note::Kind(k))))
                 kind = k;
         const long long rally = whole(n.at(2), 0, Match::kMaxRallies);
@@ -166,6 +173,9 @@ void RallyFile::restore(Match &match) const
     match.S_A = a;
     match.S_B = b;
     match.serveA = o.value(QLatin1String("serveA")).toBool(rallies.back().winner == Match::Side::A);
+    const QJsonArray right = o.value(QLatin1String("right")).toArray();
+    if (whole(right.at(0), 1, 2) > 0 && whole(right.at(1), 1, 2) > 0)
+        match.rightCourt = {int(right.at(0).toInt()), int(right.at(1).toInt())};
     const long long started = whole(o.value(QLatin1String("started")), 0, kLatest);
     const long long gameStarted = whole(o.value(QLatin1String("gameStarted")), 0, kLatest);
     if (match.times.started == 0 && started > 0)

@@ -35,6 +35,7 @@ const char *noteMark(const QString &note)
     return note == QLatin1String("injury")       ? "伤"
            : note == QLatin1String("suspension") ? "停"
            : note == QLatin1String("referee")    ? "长"
+           : note == QLatin1String("positions")  ? "位"
                                                  : "球";
 }
 
@@ -197,7 +198,11 @@ double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, dou
     for (int i = 0; i < int(order.size()); ++i) {
         const ServiceOrder::Rally &o = order[size_t(i)];
         const bool aWon = g.winners[i] == u'A';
-        put(i + 1, o.nextServer, QString::number(aWon ? o.a : o.b));
+        // Who served next as the court recorded it (an umpire's correction included), else by
+        // the Laws from the game's first server.
+        const bool recorded = g.servers.size() == 2 * g.winners.size() && i + 1 < int(order.size());
+        put(i + 1, recorded ? g.servers.mid(2 * (i + 1), 2) : o.nextServer,
+            QString::number(aWon ? o.a : o.b));
         if (o.a == o.b && (o.a == deuce || o.a == deuce + 9)) { // 20 all, 29 all: boxed
             p.setPen(QPen(Qt::black, 4));
             p.drawRect(QRectF(left + (i + 1) * cell, gridTop, cell, rows.size() * kRow));

@@ -432,7 +432,7 @@ void Tfrmmain::buildUmpireActions()
         m_umpireMenu->popup(op->mapToGlobal(op->rect().center()));
     });
     for (const CommandInfo &i : commandTable()) {
-        if (!i.asks() && !i.isNote())
+        if (!i.asks() && !i.isNote() && !i.isPosition())
             continue;
         // Cards and endings have no key: each asks first, and none should come by a slip.
         const QString name =
@@ -442,7 +442,8 @@ void Tfrmmain::buildUmpireActions()
         connect(action, &QAction::triggered, this, [this, command] { run(command); });
         // The cards by kind, then the endings.
         if (i.command == Command::FaultA1 || i.command == Command::DisqualifiedA1 ||
-            i.command == Command::RetiredA || i.command == Command::NoteInjury)
+            i.command == Command::RetiredA || i.command == Command::NoteInjury ||
+            i.command == Command::ServerA1)
             m_umpireMenu->addSeparator();
         QAction *item = m_umpireMenu->addAction(action->text());
         item->setObjectName(name + QStringLiteral("Item"));
@@ -459,7 +460,9 @@ void Tfrmmain::fillUmpireMenu()
         item->setText(commandText(command, v.name1, v.name2));
         // A second player only in doubles; the rest greyed where the match refuses them.
         const QString &names = i.side == 'B' ? v.name2 : v.name1;
-        item->setVisible(i.player != 2 || names.split(u'/', Qt::SkipEmptyParts).size() >= 2);
+        const bool pair = names.split(u'/', Qt::SkipEmptyParts).size() >= 2;
+        // The positions only in doubles; a second player only where the side is a pair.
+        item->setVisible(i.isPosition() ? m_session->match().doubles : i.player != 2 || pair);
         item->setEnabled(m_session->canRun(command));
     }
 }

@@ -93,6 +93,8 @@ private slots:
     void serviceOrder_theLawsExample_data();
     void serviceOrder_theLawsExample();
     void umpires_fromTheDesk_travelWithTheMatchAndTheResult();
+    void positions_theLawsExample_undoAndRedoAcrossEach_data();
+    void positions_theLawsExample_undoAndRedoAcrossEach();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -371,6 +373,72 @@ void TestRallies::umpires_fromTheDesk_travelWithTheMatchAndTheResult()
     QCOMPARE(logged.size(), 1);
     QCOMPARE(logged[0].value(QStringLiteral("umpire")).toString(), QStringLiteral("王裁判"));
     QCOMPARE(logged[0].value(QStringLiteral("serviceJudge")).toString(), QStringLiteral("李发球"));
+}
+
+void TestRallies::positions_theLawsExample_undoAndRedoAcrossEach_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("21 points") << 21;
+    QTest::newRow("15 points") << 15;
+}
+
+void TestRallies::positions_theLawsExample_undoAndRedoAcrossEach()
+{
+    // A and B (梁伟铿, 王昶) against C and D (阿斯特鲁普, 拉斯穆森); A serves to C. After each step
+    // the score, who serves to whom and from which court, as the Laws' example has them; each
+    // step undone gives the one before, redone gives it again.
+    QFETCH(int, points);
+    MatchSession session(writeConfig({QStringLiteral("name1=梁伟铿/王昶"),
+                                      QStringLiteral("name2=阿斯特鲁普/拉斯穆森"),
+                                      QStringLiteral("Points=%1").arg(points)}));
+    auto now = [&session] {
+        const BoardState s = session.state();
+        return QStringLiteral("%1:%2 %3>%4 %5")
+            .arg(s.pointsA)
+            .arg(s.pointsB)
+            .arg(s.server, s.receiver, s.serviceCourt == QLatin1String("right") ? "R" : "L");
+    };
+    const QList<std::pair<Command, QString>> steps{
+        {Command::APoint, "1:0 A1>B2 L"},     // the serving side wins: A crosses, serves to D
+        {Command::BPoint, "1:1 B2>A1 L"},     // a service fault: the serve passes, D on the left
+        {Command::BPoint, "1:2 B2>A2 R"},     // D wins on serve, crosses, serves to B
+        {Command::APoint, "2:2 A2>B2 R"},     // the receiving side wins: B, on the right, serves
+        {Command::FaultB1, "3:2 A2>B1 L"},    // a fault of C's: a rally to A and B
+        {Command::ServerA1, "3:2 A1>B1 L"},   // the umpire corrects: A stands in the left court
+        {Command::ReceiverB2, "3:2 A1>B2 L"}, // and D receives
+    };
+    QCOMPARE(now(), QStringLiteral("0:0 A1>B1 R"));
+    QString before = now();
+    for (const auto &[command, expected] : steps) {
+        session.run(command);
+        QCOMPARE(now(), expected);
+        session.run(Command::Undo);
+        QCOMPARE(now(), before);
+        session.run(Command::Redo);
+        QCOMPARE(now(), expected);
+        before = expected;
+    }
+    // The game to its end; the next game's first server is the winners' first-listed player,
+    // and the pair may choose the other.
+    while (session.state().phase == QLatin1String("playing"))
+        session.run(Command::APoint);
+    session.run(Command::NextGame);
+    QCOMPARE(now(), QStringLiteral("0:0 A1>B1 R"));
+    session.run(Command::ServerA2);
+    QCOMPARE(now(), QStringLiteral("0:0 A2>B1 R"));
+    session.run(Command::ReceiverB2);
+    QCOMPARE(now(), QStringLiteral("0:0 A2>B2 R"));
+    QCOMPARE(session.state().rightA, QStringLiteral("A2"));
+    session.run(Command::Undo);
+    QCOMPARE(now(), QStringLiteral("0:0 A2>B1 R"));
+    // The choice at the start is no correction; the one during game 1 is marked for the sheet.
+    int marked = 0;
+    for (const Match::Note &n : session.match().notes)
+        marked += n.kind == Match::Note::Positions ? 1 : 0;
+    QCOMPARE(marked, 2);
+    // Each rally's server as recorded, corrections included, for the sheet.
+    const QList<MatchResult::GameRallies> games = MatchResult::ralliesOf(session.match());
+    QVERIFY(games.first().servers.startsWith(QStringLiteral("A1A1B2B2A2A1")));
 }
 
 QTEST_MAIN(TestRallies)

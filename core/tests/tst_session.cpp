@@ -306,18 +306,19 @@ void TestSession::canRun_followsTheRules()
     };
     // Order of the table: A+1, A-1, B+1, B-1, serve, next game, ends, reset, undo, redo; then
     // warning, fault and disqualified to A1 A2 B1 B2 (singles: no A2, B2); retired A B, walkover
-    // A B (before the first point only), not played (likewise); the four notes.
+    // A B (before the first point only), not played (likewise); the four notes; who serves and
+    // receives (singles: the serve to the other side alone, no receiver to place).
     const QString cards = QStringLiteral("101010101010");
-    QCOMPARE(runnable(), QStringLiteral("1010101100") + cards + QStringLiteral("11111") + "1111");
+    QCOMPARE(runnable(), QStringLiteral("1010101100") + cards + "11111" + "1111" + "00100000");
     play(session, QStringLiteral("ab"));
-    QCOMPARE(runnable(), QStringLiteral("1111101110") + cards + QStringLiteral("11000") + "1111");
+    QCOMPARE(runnable(), QStringLiteral("1111101110") + cards + "11000" + "1111" + "10000000");
     play(session, times(20, 'a'));
-    QCOMPARE(runnable(), QStringLiteral("0101011110") + cards + QStringLiteral("11000") + "1111");
+    QCOMPARE(runnable(), QStringLiteral("0101011110") + cards + "11000" + "1111" + "00000000");
     play(session, QStringLiteral("u"));
-    QCOMPARE(runnable(), QStringLiteral("1111101111") + cards + QStringLiteral("11000") + "1111");
+    QCOMPARE(runnable(), QStringLiteral("1111101111") + cards + "11000" + "1111" + "00100000");
     play(session, QStringLiteral("Q")); // decided: nothing scores, no card, no ending, no note
     QCOMPARE(runnable(),
-             QStringLiteral("0000001110") + QString(12, u'0') + QStringLiteral("00000") + "0000");
+             QStringLiteral("0000001110") + QString(12, u'0') + "00000" + "0000" + "00000000");
     // Every command the session says it can run changes the board; every other changes nothing.
     for (const CommandInfo &c : commandTable()) {
         MatchSession fresh(writeConfig());
