@@ -13,11 +13,10 @@ MatchHistory::State MatchHistory::State::of(const Match &match, bool swapped,
         s.games[size_t(2 * (g - 1) + 1)] = match.scores[2][g];
     }
     s.serveA = match.serveA;
-    s.ending = match.ending;
-    s.endedBy = match.endedBy;
-    s.cards = match.cards;
+    if (match.ending != Match::Ending::None || !match.cards.empty() || !match.notes.empty())
+        s.umpire = std::make_shared<const Umpire>(
+            Umpire{match.ending, match.endedBy, match.cards, match.notes});
     s.rallies = match.rallies;
-    s.notes = match.notes;
     s.rightCourt = match.rightCourt;
     s.swapped = swapped;
     s.times = match.times;
@@ -32,11 +31,13 @@ void MatchHistory::State::applyTo(Match &match) const
     match.S_A = S_A;
     match.S_B = S_B;
     match.serveA = serveA;
-    match.ending = ending;
-    match.endedBy = endedBy;
-    match.cards = cards;
+    const Umpire none;
+    const Umpire &u = umpire ? *umpire : none;
+    match.ending = u.ending;
+    match.endedBy = u.endedBy;
+    match.cards = u.cards;
+    match.notes = u.notes;
     match.rallies = rallies;
-    match.notes = notes;
     match.rightCourt = rightCourt;
     match.times = times;
     for (int g = 1; g <= Match::kSlots; ++g) {
@@ -63,15 +64,22 @@ bool MatchHistory::State::sameSaved(const State &other) const
 {
     // The times go to the file with the games: a point alone is never written.
     return format == other.format && cur_Game == other.cur_Game && games == other.games &&
-           ending == other.ending && endedBy == other.endedBy && cards == other.cards &&
-           sameIdentity(identity, other.identity);
+           sameUmpire(other) && sameIdentity(identity, other.identity);
 }
 
 bool MatchHistory::State::operator==(const State &other) const
 {
     return sameSaved(other) && times == other.times && S_A == other.S_A && S_B == other.S_B &&
            serveA == other.serveA && swapped == other.swapped && rallies == other.rallies &&
-           notes == other.notes && rightCourt == other.rightCourt;
+           rightCourt == other.rightCourt;
+}
+
+bool MatchHistory::State::sameUmpire(const State &other) const
+{
+    if (umpire == other.umpire)
+        return true;
+    const Umpire none;
+    return (umpire ? *umpire : none) == (other.umpire ? *other.umpire : none);
 }
 
 void MatchHistory::record(std::optional<Command> command, int countdown, const State &before,
@@ -83,6 +91,9 @@ void MatchHistory::record(std::optional<Command> command, int countdown, const S
     if (m_done == 0 || m_steps[m_done - 1].after != before)
         m_befores[m_done] = before;
     m_steps.push_back({command, countdown, after, at, std::move(names)});
+    // A step that left the umpire's part as it was holds the one before's, not a copy.
+    if (m_done > 0 && m_steps.back().after.sameUmpire(m_steps[m_done - 1].after))
+        m_steps.back().after.umpire = m_steps[m_done - 1].after.umpire;
     ++m_done;
 }
 

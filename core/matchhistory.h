@@ -33,11 +33,22 @@ public:
         int S_B = 0;
         std::array<int, 2 * Match::kSlots> games{}; // A and B of game 1, then of game 2, …
         bool serveA = true;
-        Match::Ending ending = Match::Ending::None;
-        Match::Side endedBy = Match::Side::A;
-        std::vector<Match::Card> cards;
+        // The umpire's part: how the match ended, the cards, the notes. Most steps have none
+        // (null), and a step that left it as it was shares the step before's.
+        struct Umpire
+        {
+            Match::Ending ending = Match::Ending::None;
+            Match::Side endedBy = Match::Side::A;
+            std::vector<Match::Card> cards;
+            std::vector<Match::Note> notes;
+            bool operator==(const Umpire &o) const
+            {
+                return ending == o.ending && endedBy == o.endedBy && cards == o.cards &&
+                       notes == o.notes;
+            }
+        };
+        std::shared_ptr<const Umpire> umpire;
         SharedList<Match::Rally> rallies; // shared with the match: a step costs no copy
-        std::vector<Match::Note> notes;
         std::array<int, 2> rightCourt{1, 1};
         bool swapped = false; // side A drawn on the right
         Match::Times times;
@@ -51,6 +62,7 @@ public:
         void applyTo(Match &match) const;
         // Differs in what config.ini holds: the recorded games, the match's format and identity.
         bool sameSaved(const State &other) const;
+        bool sameUmpire(const State &other) const;
         bool operator==(const State &other) const;
         bool operator!=(const State &other) const { return !(*this == other); }
     };

@@ -23,18 +23,21 @@ public:
             out[--i] = n->rally;
         return out;
     }
-    // The list without the last entry that `match` picks; the same list when none does.
+    // The list without the last entry that `match` picks; the same list when none does. Only
+    // the entries after it are made again: the rest stays shared.
     template <class Pick> SharedList without(Pick match) const
     {
-        std::vector<Rally> kept = all();
-        for (auto r = kept.rbegin(); r != kept.rend(); ++r) {
-            if (match(*r)) {
-                kept.erase(std::next(r).base());
-                SharedList out;
-                for (const Rally &k : kept)
-                    out.append(k);
-                return out;
+        std::vector<const Node *> after;
+        for (const Node *n = m_last.get(); n; n = n->prev.get()) {
+            if (!match(n->rally)) {
+                after.push_back(n);
+                continue;
             }
+            SharedList out;
+            out.m_last = n->prev;
+            for (auto a = after.rbegin(); a != after.rend(); ++a)
+                out.append((*a)->rally);
+            return out;
         }
         return *this;
     }
