@@ -125,8 +125,11 @@ void TestSoak::randomCommands_boardAlwaysMatchesState()
 #else
     const bool sanitized = false;
 #endif
+    // The undo history keeps every step of the run by design, and each rally now keeps its
+    // record (about 80 bytes a point, shared by every step after it): some 17 MiB for 100,000
+    // commands. A leak of anything drawn or sent a command would pass this bound by far.
     if (baseline > 0 && end > 0 && !sanitized)
-        QVERIFY2(end - baseline < 16 * 1024, "memory keeps growing");
+        QVERIFY2(end - baseline < 24 * 1024, "memory keeps growing");
 }
 
 void TestSoak::runOne()
