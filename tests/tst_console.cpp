@@ -46,6 +46,7 @@ private slots:
     void deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided();
     void results_listedAndSavedAsCsv_withoutABroker();
     void cards_listedWithTheirMark_umpireButtonOpensItsMenu();
+    void doubles_whoServesToWhom_followsTheRallies();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -488,6 +489,21 @@ void TestConsole::cards_listedWithTheirMark_umpireButtonOpensItsMenu()
     QCOMPARE(b.window->session()->state().pointsB, 1); // the fault's point
     b.trigger(QStringLiteral("Action_undo"));
     QVERIFY(!cards->text().contains(QStringLiteral("违例")));
+}
+
+void TestConsole::doubles_whoServesToWhom_followsTheRallies()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=梁伟铿/王昶\nname2=阿斯特鲁普/拉斯穆森\n");
+    auto phase = [&b] { return b.get<QLabel>(QStringLiteral("lbl_phase"))->text(); };
+    QCOMPARE(phase(), QStringLiteral("发球：梁伟铿（右区）→ 接发球：阿斯特鲁普"));
+    b.trigger(QStringLiteral("Act_A_inc")); // the server's side wins: he crosses
+    QCOMPARE(phase(), QStringLiteral("发球：梁伟铿（左区）→ 接发球：拉斯穆森"));
+    b.trigger(QStringLiteral("Act_B_inc")); // the serve passes to the pair on the left
+    QCOMPARE(phase(), QStringLiteral("发球：拉斯穆森（左区）→ 接发球：梁伟铿"));
+    b.trigger(QStringLiteral("Action_server_B1")); // the umpire's correction, from the menu
+    QCOMPARE(phase(), QStringLiteral("发球：阿斯特鲁普（左区）→ 接发球：梁伟铿"));
+    QCOMPARE(b.window->session()->state().pointsB, 1); // never the score
 }
 
 QTEST_MAIN(TestConsole)

@@ -441,7 +441,17 @@ void Tfrm_console::drawPhase(const BoardState &s)
         text = QStringLiteral("赛点 ") + who(s.matchPoint);
     else if (!s.gamePoint.isEmpty())
         text = QStringLiteral("局点 ") + who(s.gamePoint);
-    if (s.phase == QLatin1String("playing")) {
+    if (s.phase == QLatin1String("playing") && !s.rightA.isEmpty()) {
+        // Doubles: who serves from where, to whom, as the umpire checks it on court.
+        auto player = [&s](const QString &id) {
+            return playerName(id.startsWith(u'B') ? s.nameB : s.nameA, id.mid(1).toInt());
+        };
+        const QString court = s.serviceCourt == QLatin1String("right") ? QStringLiteral("右区")
+                                                                       : QStringLiteral("左区");
+        text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) +
+                QStringLiteral("发球：%1（%2）→ 接发球：%3")
+                    .arg(player(s.server), court, player(s.receiver));
+    } else if (s.phase == QLatin1String("playing")) {
         const QString court = s.serviceCourt == QLatin1String("right") ? QStringLiteral("右区发球")
                                                                        : QStringLiteral("左区发球");
         const QString server = who(s.serveA ? QStringLiteral("A") : QStringLiteral("B"));
