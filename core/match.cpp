@@ -296,17 +296,22 @@ bool Match::removePoint(Side side)
     return true;
 }
 
-bool Match::recordGame(long long now)
+void Match::keepGameInPlay()
 {
-    // Never past the last slot, whatever game number a file brought.
-    if (!gameComplete() || cur_Game < 1 || cur_Game > kSlots)
-        return false;
     scores[1][cur_Game] = S_A;
     scores[2][cur_Game] = S_B;
     S_A = 0;
     S_B = 0;
     ++cur_Game;
     CountGames();
+}
+
+bool Match::recordGame(long long now)
+{
+    // Never past the last slot, whatever game number a file brought.
+    if (!gameComplete() || cur_Game < 1 || cur_Game > kSlots)
+        return false;
+    keepGameInPlay();
     rightCourt = {1, 1}; // the first-listed players, until the pairs say otherwise
     for (Card &c : cards) {
         if (!c.pending)
@@ -323,14 +328,8 @@ bool Match::end(Ending how, Side side)
         return false;
     if ((how == Ending::Walkover || how == Ending::NoMatch) && started())
         return false;
-    if ((S_A > 0 || S_B > 0) && cur_Game >= 1 && cur_Game <= kSlots) {
-        scores[1][cur_Game] = S_A;
-        scores[2][cur_Game] = S_B;
-        S_A = 0;
-        S_B = 0;
-        ++cur_Game;
-        CountGames();
-    }
+    if ((S_A > 0 || S_B > 0) && cur_Game >= 1 && cur_Game <= kSlots)
+        keepGameInPlay();
     ending = how;
     endedBy = side;
     return true;

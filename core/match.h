@@ -231,5 +231,7 @@ public:
     static void clearPauseFlags(ConfigIni &ini);
 
 private:
+    // The game in play into its slot, as it stands, and the next one begun.
+    void keepGameInPlay();
     int &pointsRef(Side side) { return side == Side::A ? S_A : S_B; }
 };
