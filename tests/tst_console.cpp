@@ -12,8 +12,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -47,6 +50,7 @@ private slots:
     void results_listedAndSavedAsCsv_withoutABroker();
     void cards_listedWithTheirMark_umpireButtonOpensItsMenu();
     void doubles_whoServesToWhom_followsTheRallies();
+    void scoreSheet_savedAndPrinted_withoutStoppingTheMatch();
 
 private:
     QScreen *laptop() const { return QGuiApplication::screens().at(0); }
@@ -504,6 +508,40 @@ void TestConsole::doubles_whoServesToWhom_followsTheRallies()
     b.trigger(QStringLiteral("Action_server_B1")); // the umpire's correction, from the menu
     QCOMPARE(phase(), QStringLiteral("发球：阿斯特鲁普（左区）→ 接发球：梁伟铿"));
     QCOMPARE(b.window->session()->state().pointsB, 1); // never the score
+}
+
+void TestConsole::scoreSheet_savedAndPrinted_withoutStoppingTheMatch()
+{
+    BoardFixture b;
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\nRestSeconds=0\n");
+    for (const char *side : {"Act_A_inc", "Act_A_inc"}) {
+        b.trigger(QLatin1String(side), 21);
+        b.trigger(QStringLiteral("Action_NextJu"));
+    }
+    // 记分表…: where to save it asked modelessly; the PDF written there.
+    b.get<QPushButton>(QStringLiteral("btn_sheet"))->click();
+    auto *save = b.app->console()->findChild<QFileDialog *>(QStringLiteral("dlg_saveResults"));
+    QVERIFY(save);
+    const QString pdf = b.dir->filePath(QStringLiteral("记分表.pdf"));
+    emit save->fileSelected(pdf);
+    save->close();
+    QFile saved(pdf);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.read(5) == "%PDF-");
+    // 打印记分表…: the printer asked for without a loop of its own; the sheet goes to it.
+    b.get<QPushButton>(QStringLiteral("btn_printSheet"))->click();
+    auto *print = b.app->console()->findChild<QPrintDialog *>(QStringLiteral("dlg_printSheet"));
+    QVERIFY(print);
+    QVERIFY(!print->isModal() || print->windowModality() != Qt::ApplicationModal);
+    b.trigger(QStringLiteral("Action_reset")); // the board still takes its keys meanwhile
+    QVERIFY(b.answer(false));
+    const QString printed = b.dir->filePath(QStringLiteral("printed.pdf"));
+    // No printer here: the dialog's own "print to file" line, as the operator would fill it.
+    auto *file = print->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(file);
+    file->setText(printed);
+    print->accept();
+    QTRY_VERIFY(QFileInfo(printed).size() > 1000);
 }
 
 QTEST_MAIN(TestConsole)

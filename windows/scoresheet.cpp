@@ -57,17 +57,22 @@ QString ScoreSheet::fileName(const QString &id)
 bool ScoreSheet::writePdf(const QString &path) const
 {
     QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageOrientation(QPageLayout::Landscape);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(300);
     pdf.setTitle(QStringLiteral("记分表 ") + m_result.id);
     pdf.setCreator(QStringLiteral("羽毛球记分牌"));
+    return paintOn(pdf);
+}
+
+bool ScoreSheet::paintOn(QPagedPaintDevice &device) const
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(QPageLayout::Landscape);
+    device.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p;
-    if (!p.begin(&pdf))
+    if (!p.begin(&device))
         return false;
     p.setWindow(0, 0, int(kWidth), int(kHeight));
-    p.setViewport(0, 0, pdf.width(), pdf.height());
+    p.setViewport(0, 0, device.width(), device.height());
     paint(p);
     return p.end();
 }

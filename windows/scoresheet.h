@@ -18,6 +18,8 @@ public:
     explicit ScoreSheet(MatchResult result) : m_result(std::move(result)) {}
     // False when the file could not be written.
     bool writePdf(const QString &path) const;
+    // On any page device (a printer the operator chose): A4, landscape.
+    bool paintOn(QPagedPaintDevice &device) const;
     void paint(QPainter &p) const; // on a page 2970 × 2100 units: tenths of a millimetre
     // A file name for a match id: letters, digits, '-' and '_' kept, anything else '_'.
     static QString fileName(const QString &id);

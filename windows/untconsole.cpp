@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -150,9 +152,14 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     auto *btn_sheet = new QPushButton(QStringLiteral("记分表…"));
     btn_sheet->setObjectName(QStringLiteral("btn_sheet"));
     btn_sheet->setFocusPolicy(Qt::NoFocus);
+    auto *btn_printSheet = new QPushButton(QStringLiteral("打印记分表…"));
+    btn_printSheet->setObjectName(QStringLiteral("btn_printSheet"));
+    btn_printSheet->setFocusPolicy(Qt::NoFocus);
     auto *resultButtons = new QHBoxLayout;
     resultButtons->addWidget(btn_saveResults);
     resultButtons->addWidget(btn_sheet);
+    resultButtons->addWidget(btn_printSheet);
+    connect(btn_printSheet, &QPushButton::clicked, this, &Tfrm_console::askPrinterForSheet);
     resultsLayout->addLayout(resultButtons);
     connect(btn_saveResults, &QPushButton::clicked, this, &Tfrm_console::askWhereToSaveResults);
     connect(btn_sheet, &QPushButton::clicked, this, &Tfrm_console::askWhereToSaveSheet);
@@ -279,23 +286,44 @@ void Tfrm_console::askWhereToSaveResults()
                    [this](const QString &path) { return saveResults(path); });
 }
 
-void Tfrm_console::askWhereToSaveSheet()
+std::optional<MatchResult> Tfrm_console::chosenResult() const
 {
-    // The chosen match's sheet, else the newest.
+    // The chosen match, else the newest.
     QListWidgetItem *item =
         lst_results->currentItem() ? lst_results->currentItem() : lst_results->item(0);
     if (!item)
-        return;
+        return std::nullopt;
     const QString id = item->data(Qt::UserRole).toString();
-    for (const QJsonObject &entry : std::as_const(m_today)) {
-        if (entry.value(QLatin1String("id")).toString() != id)
-            continue;
-        const MatchResult r = MatchResult::fromJson(entry);
+    for (const QJsonObject &entry : std::as_const(m_today))
+        if (entry.value(QLatin1String("id")).toString() == id)
+            return MatchResult::fromJson(entry);
+    return std::nullopt;
+}
+
+void Tfrm_console::askWhereToSaveSheet()
+{
+    if (const std::optional<MatchResult> r = chosenResult())
         askWhereToSave(QStringLiteral("保存记分表"), QStringLiteral("PDF 文件 (*.pdf)"),
-                       QStringLiteral("记分表-%1.pdf").arg(ScoreSheet::fileName(r.id)),
-                       [r](const QString &path) { return ScoreSheet(r).writePdf(path); });
+                       QStringLiteral("记分表-%1.pdf").arg(ScoreSheet::fileName(r->id)),
+                       [r = *r](const QString &path) { return ScoreSheet(r).writePdf(path); });
+}
+
+void Tfrm_console::askPrinterForSheet()
+{
+    const std::optional<MatchResult> r = chosenResult();
+    if (!r || m_printDialog)
         return;
-    }
+    // Asked without a loop of its own: the match goes on while the operator picks a printer.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    m_printDialog = new QPrintDialog(printer.get(), this);
+    m_printDialog->setObjectName(QStringLiteral("dlg_printSheet"));
+    m_printDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_printDialog->setWindowTitle(QStringLiteral("打印记分表"));
+    connect(m_printDialog.data(), &QDialog::accepted, this, [this, printer, r = *r] {
+        if (!ScoreSheet(r).paintOn(*printer))
+            showNotice(QStringLiteral("未能打印记分表"));
+    });
+    m_printDialog->open();
 }
 
 bool Tfrm_console::saveResults(const QString &path) const

@@ -18,6 +18,7 @@ class BoardPreview;
 class MatchSession;
 class QAction;
 class QFileDialog;
+class QPrintDialog;
 class QGridLayout;
 class QLabel;
 class QListWidget;
@@ -83,6 +84,9 @@ private:
                         std::function<bool(const QString &)> save);
     void askWhereToSaveResults();
     void askWhereToSaveSheet();
+    // 打印记分表…: the chosen match's sheet on a printer the operator picks.
+    void askPrinterForSheet();
+    std::optional<MatchResult> chosenResult() const;
     // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
     void showResult(const QJsonObject &entry);
     static QString resultText(const MatchResult &result);
@@ -113,5 +117,6 @@ private:
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
     QPointer<QFileDialog> m_saveDialog;
+    QPointer<QPrintDialog> m_printDialog;
     bool m_closable = false;
 };
