@@ -5,6 +5,7 @@
 #include "windows/untremote.h"
 #include "windows/untset.h"
 #include "windows/widgets/boardpreview.h"
+#include "windows/widgets/courtpicture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +51,8 @@ private slots:
     void results_listedAndSavedAsCsv_withoutABroker();
     void cards_listedWithTheirMark_umpireButtonOpensItsMenu();
     void doubles_whoServesToWhom_followsTheRallies();
+    void courtPicture_boxesAsThePlayersStand_data();
+    void courtPicture_boxesAsThePlayersStand();
     void scoreSheet_savedAndPrinted_withoutStoppingTheMatch();
 
 private:
@@ -495,19 +498,93 @@ void TestConsole::cards_listedWithTheirMark_umpireButtonOpensItsMenu()
     QVERIFY(!cards->text().contains(QStringLiteral("违例")));
 }
 
+namespace {
+
+// The court picture's boxes, left half top and bottom then right half top and bottom: the player
+// standing there, S for the server and R for the receiver, "-" for an empty box.
+QString boxesText(const BoardState &s)
+{
+    QStringList out;
+    for (const CourtPicture::Box &box : CourtPicture::boxes(s))
+        out << (box.player.isEmpty() ? QStringLiteral("-") : box.player) +
+                   (box.server     ? QStringLiteral("S")
+                    : box.receiver ? QStringLiteral("R")
+                                   : QString());
+    return out.join(u' ');
+}
+
+} // namespace
+
 void TestConsole::doubles_whoServesToWhom_followsTheRallies()
 {
     BoardFixture b;
     b.openShown("[SYS]\nname1=梁伟铿/王昶\nname2=阿斯特鲁普/拉斯穆森\n");
     auto phase = [&b] { return b.get<QLabel>(QStringLiteral("lbl_phase"))->text(); };
+    // A on the left half: its right-hand court is the bottom box, B's the top one.
+    auto court = [&b] {
+        auto *picture = b.get<CourtPicture>(QStringLiteral("court"));
+        return picture->isVisibleTo(picture->window()) ? boxesText(b.window->session()->state())
+                                                       : QStringLiteral("hidden");
+    };
     QCOMPARE(phase(), QStringLiteral("发球：梁伟铿（右区）→ 接发球：阿斯特鲁普"));
+    QCOMPARE(court(), QStringLiteral("A2 A1S B1R B2"));
+    // The picture takes its own lines in the side column: nothing under it is drawn over it.
+    auto *column = b.get<CourtPicture>(QStringLiteral("court"))->parentWidget();
+    QTRY_VERIFY(column->isVisible());
+    int bottom = -1;
+    for (int i = 0; i < column->layout()->count(); ++i) {
+        QWidget *w = column->layout()->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        QVERIFY2(w->y() > bottom && w->height() >= w->minimumSizeHint().height(),
+                 qPrintable(w->objectName()));
+        bottom = w->geometry().bottom();
+    }
     b.trigger(QStringLiteral("Act_A_inc")); // the server's side wins: he crosses
     QCOMPARE(phase(), QStringLiteral("发球：梁伟铿（左区）→ 接发球：拉斯穆森"));
+    QCOMPARE(court(), QStringLiteral("A1S A2 B1 B2R"));
     b.trigger(QStringLiteral("Act_B_inc")); // the serve passes to the pair on the left
     QCOMPARE(phase(), QStringLiteral("发球：拉斯穆森（左区）→ 接发球：梁伟铿"));
+    QCOMPARE(court(), QStringLiteral("A1R A2 B1 B2S"));
     b.trigger(QStringLiteral("Action_server_B1")); // the umpire's correction, from the menu
     QCOMPARE(phase(), QStringLiteral("发球：阿斯特鲁普（左区）→ 接发球：梁伟铿"));
+    QCOMPARE(court(), QStringLiteral("A1R A2 B2 B1S"));
     QCOMPARE(b.window->session()->state().pointsB, 1); // never the score
+    b.trigger(QStringLiteral("Action_undo"));
+    QCOMPARE(court(), QStringLiteral("A1R A2 B1 B2S"));
+}
+
+void TestConsole::courtPicture_boxesAsThePlayersStand_data()
+{
+    QTest::addColumn<BoardState>("state");
+    QTest::addColumn<QString>("boxes");
+    BoardState singles; // A serves at 0 : 0, drawn on the left
+    QTest::newRow("singles, even: both in their right courts") << singles << "- A1S B1R -";
+    BoardState odd = singles;
+    odd.pointsA = 1;
+    odd.serviceCourt = QStringLiteral("left");
+    QTest::newRow("singles, odd: both in their left courts") << odd << "A1S - - B1R";
+    BoardState swapped = singles;
+    swapped.swapped = true;
+    QTest::newRow("ends changed: B on the left half") << swapped << "- B1R A1S -";
+    BoardState over = singles;
+    over.phase = QStringLiteral("gameOver");
+    QTest::newRow("between games: nobody marked") << over << "- A1 B1 -";
+    BoardState doubles;
+    doubles.rightA = QStringLiteral("A2");
+    doubles.rightB = QStringLiteral("B1");
+    doubles.serveA = false;
+    doubles.server = QStringLiteral("B1");
+    doubles.receiver = QStringLiteral("A2");
+    doubles.swapped = true;
+    QTest::newRow("doubles, B serving from the right, ends changed") << doubles << "B2 B1S A2R A1";
+}
+
+void TestConsole::courtPicture_boxesAsThePlayersStand()
+{
+    QFETCH(BoardState, state);
+    QFETCH(QString, boxes);
+    QCOMPARE(boxesText(state), boxes);
 }
 
 void TestConsole::scoreSheet_savedAndPrinted_withoutStoppingTheMatch()

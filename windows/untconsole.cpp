@@ -4,6 +4,7 @@
 #include "windows/scoresheet.h"
 #include "windows/widgets/argb.h"
 #include "windows/widgets/boardpreview.h"
+#include "windows/widgets/courtpicture.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,12 +32,26 @@ constexpr int kHistoryShown = 50;
 // The operator's notices the console keeps.
 constexpr int kNoticesKept = 20;
 
-// The side column in its scroll area: sized by its minimum, not by the height its wrapped labels
-// would like at its width, so the lists share the height there is and scroll only past it.
+// The side column in its scroll area: as tall as its parts need at its width (a wrapped label's
+// lines counted), not as tall as they would like, so the lists share the height there is and the
+// column scrolls only past it.
 class SideColumn : public QVBoxLayout
 {
 public:
-    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        int height = m.top() + m.bottom(), shown = 0;
+        for (int i = 0; i < count(); ++i) {
+            QLayoutItem *item = itemAt(i);
+            if (item->isEmpty())
+                continue;
+            height += item->hasHeightForWidth() ? item->heightForWidth(width - m.left() - m.right())
+                                                : item->minimumSize().height();
+            ++shown;
+        }
+        return height + std::max(0, shown - 1) * spacing();
+    }
 };
 
 } // namespace
@@ -60,6 +75,9 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     lbl_phase = new QLabel;
     lbl_phase->setObjectName(QStringLiteral("lbl_phase"));
     lbl_phase->setFont(big);
+    lbl_phase->setWordWrap(true); // doubles names are long
+    // Where the players stand and who serves to whom, as the umpire checks it on court.
+    court = new CourtPicture;
     lbl_time = new QLabel;
     lbl_time->setObjectName(QStringLiteral("lbl_time"));
     lbl_time->setWordWrap(true);
@@ -193,6 +211,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     auto *side = new SideColumn;
     side->addWidget(lbl_match);
     side->addWidget(lbl_phase);
+    side->addWidget(court);
     side->addWidget(lbl_time);
     lbl_cards = new QLabel;
     lbl_cards->setObjectName(QStringLiteral("lbl_cards"));
@@ -442,6 +461,8 @@ void Tfrm_console::draw(const BoardState &s)
         lbl_countdown->setText(text);
     }
     drawPhase(s);
+    court->setState(s);
+    court->setVisible(s.phase != QLatin1String("matchOver"));
     drawTime(s);
     drawCards(s);
     btn_endCountdown->setEnabled(s.countdown.showing);

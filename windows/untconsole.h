@@ -15,6 +15,7 @@
 #include <optional>
 
 class BoardPreview;
+class CourtPicture;
 class MatchSession;
 class QAction;
 class QFileDialog;
@@ -99,6 +100,7 @@ private:
     BoardPreview *preview = nullptr;
     QLabel *lbl_match = nullptr;
     QLabel *lbl_phase = nullptr;
+    CourtPicture *court = nullptr;
     QLabel *lbl_time = nullptr;
     QLabel *lbl_cards = nullptr; // the umpire's cards, a coloured mark each
     QLabel *lbl_countdown = nullptr;
