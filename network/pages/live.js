@@ -111,6 +111,21 @@ function player(s, to) {
   if (to.length < 2) return names.join('/') || `${to}方`;
   return (names.length < 2 ? names[0] : names[Number(to[1]) - 1]) || to;
 }
+// A side's names into `box`, the server's underlined (a span of class "server"): the whole name
+// in singles, the one player who serves in doubles; nobody between games.
+function showNames(box, s, side) {
+  const players = String(s.names[side] || '').split('/');
+  const server = s.phase === 'playing' && /^[AB][12]$/.test(String(s.server)) && s.server[0] === side
+    ? (players.filter((n) => n.trim()).length > 1 ? Number(s.server[1]) - 1 : 0) : -1;
+  box.textContent = '';
+  players.forEach((name, i) => {
+    if (i > 0) box.append('/');
+    const span = document.createElement('span');
+    span.textContent = name;
+    if (i === server) span.className = 'server';
+    box.appendChild(span);
+  });
+}
 const kEnding = { retired: '退赛', walkover: '弃权', disqualified: '取消资格' };
 function endingText(s) {
   if (s.ending === 'noMatch') return '未赛';

@@ -300,6 +300,13 @@ try {
       return { text: e.textContent.replace(/\u200b/g, ''), over: overflows(e) };
     });
     if (doubles.text !== kDoublesA || doubles.over) fail(`the doubles names are cut: ${JSON.stringify(doubles)}`);
+    // The server's name underlined: the one player of court 11's pair who serves, nobody else.
+    const serving = await page.evaluate(() => [...document.querySelectorAll('.tile[data-court="11"] .name .server')]
+      .map((e) => `${e.textContent}:${getComputedStyle(e).textDecorationLine}`));
+    const s11 = await boards.find((b) => b.court === '11').state();
+    const pair11 = s11.names[s11.server[0]].split('/');
+    const server11 = pair11.length > 1 ? pair11[Number(s11.server[1]) - 1] : pair11[0];
+    if (serving.join() !== `${server11}:underline`) fail(`court 11 underlines ${JSON.stringify(serving)}, not its server ${server11} alone`);
     // The players' names are the largest text after the points: a name that fits is never made
     // smaller than the teams' (court 11's long doubles names really do not fit, and shrink).
     const sizes = await page.evaluate(() => [...document.querySelectorAll('.tile')].filter((t) => t.dataset.court !== '11')

@@ -64,6 +64,7 @@ const waitText = (page, id, value) => page.waitForFunction(
   (i, v) => document.getElementById(i).textContent === v, { timeout: 5000, polling: 100 }, id, value)
   .catch(() => fail(`#${id} never showed ${value}`));
 
+let pairs = null; // the doubles board
 try {
   // The overlay shows the board and follows its keys.
   const overlay = await browser.newPage();
@@ -74,6 +75,9 @@ try {
   await waitText(overlay, 'pointsB', '0');
   const background = await overlay.evaluate(() => getComputedStyle(document.body).backgroundColor);
   if (background !== 'rgba(0, 0, 0, 0)') fail(`the overlay is not transparent: ${background}`);
+  const underlined = (page) => page.evaluate(() => [...document.querySelectorAll('.server')]
+    .filter((e) => getComputedStyle(e).textDecorationLine === 'underline').map((e) => `${e.parentNode.id}:${e.textContent}`).join());
+  if (await underlined(overlay) !== 'nameA:选手1') fail(`the overlay underlines ${await underlined(overlay)}, not the server`);
   console.log('overlay: 3 : 0 after Ctrl+A ×3');
 
   // A time-out shows as what it is, counting up from its start; gone when the operator ends it.
@@ -315,7 +319,51 @@ try {
   await waitText(umpire, 'where', '第1局');
   await waitText(umpire, 'pointsB', '1');
   console.log('remote: a fault scores for the other side, a retirement ends the match (each asked, the player named), a 弃权 after a point refused: 比赛已开始; undo takes the retirement back');
+
+  // Doubles on the umpire's phone: the court as the players stand, at the rally where the serve
+  // passes to the other pair (the Laws' own order: the receiving pair never moves).
+  pairs = new Board(harnessPath, ['any', 'name1=梁伟铿/王昶', 'name2=阿斯特鲁普/拉斯穆森']);
+  const [, pairsPort, pairsPin] = /^port (\d+) pin (\d{6})$/.exec(await pairs.next()) || fail('the doubles board did not start');
+  const court = await browser.newPage();
+  await court.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+  await court.goto(`http://127.0.0.1:${pairsPort}/remote#pin=${pairsPin}`);
+  await waitText(court, 'status', '已连接');
+  // Left half top and bottom, right half top and bottom: the name, S for the server, R for the
+  // receiver.
+  const boxes = () => court.evaluate(() => [0, 1, 2, 3].map((i) => {
+    const mark = document.getElementById(`box${i}`).getAttribute('class');
+    return (document.getElementById(`name${i}`).textContent || '-') + (mark.includes('server') ? 'S' : mark.includes('receiver') ? 'R' : '');
+  }).join(' '));
+  const courtShows = async (expected, stands) => {
+    for (let tries = 0; (await boxes()) !== expected || (await text(court, 'stands')) !== stands; ++tries) {
+      if (tries === 50) fail(`the phone shows ${await boxes()} and says ${await text(court, 'stands')}, not ${expected} and ${stands}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+  await courtShows('王昶 梁伟铿S 阿斯特鲁普R 拉斯穆森', '发球：梁伟铿（右区）→ 接发球：阿斯特鲁普');
+  await pairs.send('key A');
+  await courtShows('梁伟铿S 王昶 阿斯特鲁普 拉斯穆森R', '发球：梁伟铿（左区）→ 接发球：拉斯穆森');
+  await pairs.send('key B'); // the serve passes: 拉斯穆森 serves from where he stands
+  await courtShows('梁伟铿R 王昶 阿斯特鲁普 拉斯穆森S', '发球：拉斯穆森（左区）→ 接发球：梁伟铿');
+  // The arrow runs from the server's box (right half, bottom) over the net to the receiver's.
+  const arrow = await court.$eval('#arrow', (a) => ({ shown: a.style.display !== 'none', x1: +a.getAttribute('x1'), x2: +a.getAttribute('x2'), y1: +a.getAttribute('y1'), y2: +a.getAttribute('y2') }));
+  if (!arrow.shown || !(arrow.x1 > 110 && arrow.x2 < 110 && arrow.y1 > arrow.y2)) fail(`the arrow is not from the server to the receiver: ${JSON.stringify(arrow)}`);
+  if (process.env.PHONE_SHOT) await court.screenshot({ path: process.env.PHONE_SHOT });
+  const pairsOverlay = await browser.newPage();
+  await pairsOverlay.goto(`http://127.0.0.1:${pairsPort}/overlay`);
+  await pairsOverlay.waitForFunction(() => document.getElementById('pointsB').textContent === '1', { timeout: 5000 })
+    .catch(() => fail('the doubles overlay never showed 1 : 1'));
+  if (await underlined(pairsOverlay) !== 'nameB:拉斯穆森') fail(`the overlay underlines ${await underlined(pairsOverlay)}, not 拉斯穆森`);
+  await pairsOverlay.close();
+  await court.bringToFront();
+  await pairs.send('run 交换场地'); // the ends changed: B's pair on the left half
+  await courtShows('拉斯穆森S 阿斯特鲁普 王昶 梁伟铿R', '发球：拉斯穆森（左区）→ 接发球：梁伟铿');
+  await pairs.send('undo');
+  await pairs.send('undo');
+  await courtShows('梁伟铿S 王昶 阿斯特鲁普 拉斯穆森R', '发球：梁伟铿（左区）→ 接发球：拉斯穆森');
+  console.log('remote: doubles, the court as the players stand; the serve passing to the other pair, the change of ends and undo');
 } finally {
   await browser.close();
   board.child.stdin.write('quit\n');
+  if (pairs) pairs.child.stdin.write('quit\n');
 }
