@@ -289,8 +289,15 @@ bool Match::removePoint(Side side)
     if (mine <= 0)
         return false;
     --mine;
-    // The point taken back takes its rally with it: the game's last won by that side.
     const int game = cur_Game;
+    // A miscount taken back at once: the pairs stand again where they stood for that rally.
+    if (const Rally *last = rallies.last();
+        doubles && last && last->game == game && last->winner == side) {
+        const size_t s = last->server == Side::A ? 0 : 1;
+        rightCourt[s] = last->fromRight ? last->serverPlayer : 3 - last->serverPlayer;
+        rightCourt[1 - s] = last->fromRight ? last->receiverPlayer : 3 - last->receiverPlayer;
+    }
+    // The point taken back takes its rally with it: the game's last won by that side.
     rallies = rallies.without(
         [game, side](const Rally &r) { return r.game == game && r.winner == side; });
     return true;

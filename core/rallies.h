@@ -14,7 +14,7 @@ public:
         m_last = std::make_shared<const Node>(Node{rally, m_last, size() + 1});
     }
     int size() const { return m_last ? m_last->size : 0; }
-    bool empty() const { return !m_last; }
+    const Rally *last() const { return m_last ? &m_last->rally : nullptr; }
     std::vector<Rally> all() const
     {
         std::vector<Rally> out(static_cast<size_t>(size()));

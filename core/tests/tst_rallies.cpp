@@ -95,6 +95,8 @@ private slots:
     void umpires_fromTheDesk_travelWithTheMatchAndTheResult();
     void positions_theLawsExample_undoAndRedoAcrossEach_data();
     void positions_theLawsExample_undoAndRedoAcrossEach();
+    void positions_minusOne_theyStandAsForThatRally_data();
+    void positions_minusOne_theyStandAsForThatRally();
 
 private:
     QString writeConfig(const QStringList &lines = {});
@@ -439,6 +441,39 @@ void TestRallies::positions_theLawsExample_undoAndRedoAcrossEach()
     // Each rally's server as recorded, corrections included, for the sheet.
     const QList<MatchResult::GameRallies> games = MatchResult::ralliesOf(session.match());
     QVERIFY(games.first().servers.startsWith(QStringLiteral("A1A1B2B2A2A1")));
+}
+
+void TestRallies::positions_minusOne_theyStandAsForThatRally_data()
+{
+    // A -1 corrects a miscount: the score goes back, the serve stays where the operator has it
+    // (交换发球权 moves it), and the pairs stand where they stood for the rally taken back.
+    QTest::addColumn<QList<Command>>("commands");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("A wins on serve, taken back: A1 in the right court again")
+        << QList<Command>{Command::APoint, Command::ATakeBack} << "0:0 A1>B1 R";
+    QTest::newRow("twice on serve, the second taken back")
+        << QList<Command>{Command::APoint, Command::APoint, Command::ATakeBack} << "1:0 A1>B2 L";
+    QTest::newRow("B wins receiving, taken back, the serve given back")
+        << QList<Command>{Command::APoint, Command::BPoint, Command::BTakeBack, Command::Serve}
+        << "1:0 A1>B2 L";
+    QTest::newRow("an older rally taken back: nobody moves")
+        << QList<Command>{Command::APoint, Command::BPoint, Command::ATakeBack} << "0:1 B2>A1 L";
+}
+
+void TestRallies::positions_minusOne_theyStandAsForThatRally()
+{
+    QFETCH(QList<Command>, commands);
+    QFETCH(QString, then);
+    MatchSession session(writeConfig(
+        {QStringLiteral("name1=梁伟铿/王昶"), QStringLiteral("name2=阿斯特鲁普/拉斯穆森")}));
+    for (Command c : commands)
+        session.run(c);
+    const BoardState s = session.state();
+    QCOMPARE(QStringLiteral("%1:%2 %3>%4 %5")
+                 .arg(s.pointsA)
+                 .arg(s.pointsB)
+                 .arg(s.server, s.receiver, s.serviceCourt == QLatin1String("right") ? "R" : "L"),
+             then);
 }
 
 QTEST_MAIN(TestRallies)
