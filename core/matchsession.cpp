@@ -380,10 +380,21 @@ void MatchSession::applySettings(const BoardSettings &values)
 void MatchSession::writeRallies()
 {
     const MatchHistory::State now = snapshot();
-    if (now == m_ralliesWritten)
+    const bool failing = !m_ralliesError.isEmpty();
+    if (now == m_ralliesWritten && !failing)
         return;
-    m_rallyFile.write(m_match, false);
+    // Refused: said like a refused config.ini (the game in play would not survive a crash), and
+    // tried again at the next change.
+    QString error;
+    if (!m_rallyFile.write(m_match, false, &error)) {
+        m_ralliesError = error;
+        emit saved(false);
+        return;
+    }
     m_ralliesWritten = now;
+    m_ralliesError.clear();
+    if (failing)
+        emit saved(m_iniSaved);
 }
 
 void MatchSession::quit()
@@ -409,7 +420,8 @@ bool MatchSession::flush()
     // file whose result is nowhere.
     const bool logged = writeResults();
     const bool ok = m_ini->UpdateFile();
-    m_inputs.tell([this, done = ok && logged] { emit saved(done); });
+    m_iniSaved = ok && logged;
+    m_inputs.tell([this, done = ok && logged && m_ralliesError.isEmpty()] { emit saved(done); });
     return ok && logged;
 }
 
@@ -572,10 +584,14 @@ QString MatchSession::fileName() const
 
 QString MatchSession::fileError() const
 {
-    return m_results.waiting() ? m_results.errorString() : m_ini->errorString();
+    if (m_results.waiting())
+        return m_results.errorString();
+    return m_iniSaved && !m_ralliesError.isEmpty() ? m_ralliesError : m_ini->errorString();
 }
 
 QString MatchSession::failedFile() const
 {
-    return m_results.waiting() ? m_results.fileName() : m_ini->fileName();
+    if (m_results.waiting())
+        return m_results.fileName();
+    return m_iniSaved && !m_ralliesError.isEmpty() ? m_rallyFile.fileName() : m_ini->fileName();
 }

@@ -54,7 +54,7 @@ public:
     // Why the last write of the file failed.
     QString fileError() const;
     // The file whose write failed last: the court's results log while a result waits for it, else
-    // config.ini.
+    // config.ini, else rallies.json.
     QString failedFile() const;
     // The court's results, as logged.
     const ResultsLog &results() const { return m_results.log(); }
@@ -191,4 +191,6 @@ private:
     RallyFile m_rallyFile;
     void writeRallies();
     MatchHistory::State m_ralliesWritten; // what the rally file holds
+    QString m_ralliesError; // why the rally file was refused last; empty once it is written
+    bool m_iniSaved = true; // config.ini and the log took the last save
 };

@@ -55,7 +55,7 @@ RallyFile::RallyFile(const QString &configPath)
 {
 }
 
-bool RallyFile::write(const Match &match, bool quit) const
+bool RallyFile::write(const Match &match, bool quit, QString *error) const
 {
     QJsonArray rallies;
     for (const Match::Rally &r : match.rallies.all())
@@ -77,8 +77,16 @@ bool RallyFile::write(const Match &match, bool quit) const
         {QStringLiteral("rallies"), rallies},
         {QStringLiteral("notes"), notes}};
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    auto refused = [&file, error] {
+        if (error)
+            *error = file.error() != QFileDevice::NoError && !file.errorString().isEmpty()
+                         ? file.errorString()
+                         : QStringLiteral("磁盘已满或无法写入"); // "disk full or refused the write"
+        file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return refused();
     const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
     bool ok = file.write(bytes) == bytes.size() && file.flush();
 #ifdef Q_OS_WIN
@@ -86,11 +94,7 @@ bool RallyFile::write(const Match &match, bool quit) const
 #else
     ok = ok && ::fsync(file.handle()) == 0; // a power cut must find the rallies, not an empty file
 #endif
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ok && file.commit() ? true : refused();
 }
 
 void RallyFile::restore(Match &match) const

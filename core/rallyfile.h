@@ -15,8 +15,8 @@ public:
 
     explicit RallyFile(const QString &configPath);
     QString fileName() const { return m_path; }
-    // False when the disk refused it; the match goes on either way.
-    bool write(const Match &match, bool quit) const;
+    // False when the disk refused it, and why in `error`; the match goes on either way.
+    bool write(const Match &match, bool quit, QString *error = nullptr) const;
     // Into a match just read from config.ini: the rallies and notes of its finished games, and,
     // unless the last run ended with the confirmed 退出, the game in play as the rallies have it
     // (points, serve, its start). A file that does not read, is past its bounds, or does not

@@ -96,6 +96,8 @@ void TestFullDisk::configIni_fullDisk_oldFileKept()
 void TestFullDisk::session_fullDisk_failedSaveSaidAndFileKept_data()
 {
     QTest::addColumn<QList<Command>>("commands");
+    // The rally file alone: the game in play would not survive a crash.
+    QTest::newRow("a point in play") << QList<Command>{Command::APoint};
     QTest::newRow("a reset") << QList<Command>{Command::APoint, Command::Reset};
     QList<Command> game(21, Command::APoint);
     game << Command::NextGame;
@@ -118,7 +120,7 @@ void TestFullDisk::session_fullDisk_failedSaveSaidAndFileKept()
     QSignalSpy logged(&session, &MatchSession::resultLogged);
     for (const Command c : commands)
         session.run(c);
-    QVERIFY(!saved.isEmpty());
+    QTRY_VERIFY(!saved.isEmpty()); // the rally file is written once the board is painted
     QCOMPARE(saved.last().at(0).toBool(), false);
     QVERIFY(!session.fileError().isEmpty());
     QCOMPARE(bytesOf(QStringLiteral("config.ini")), before);

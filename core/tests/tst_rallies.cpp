@@ -89,6 +89,7 @@ private slots:
     void record_followsEveryCommand_andComesBackAfterACrash();
     void file_handEditedOrCut_neverTrusted_data();
     void file_handEditedOrCut_neverTrusted();
+    void file_refused_saidUntilWritten();
     void result_threeGamesToThirty_withinTheBrokersLimit();
     void serviceOrder_theLawsExample_data();
     void serviceOrder_theLawsExample();
@@ -190,6 +191,32 @@ void TestRallies::record_followsEveryCommand_andComesBackAfterACrash()
     }
     MatchSession afterQuit_(path);
     QCOMPARE(brief(afterQuit_.match()), afterQuit);
+}
+
+void TestRallies::file_refused_saidUntilWritten()
+{
+    // A rally file the disk refuses (here a folder stands in its place) is said as a failed save,
+    // naming it, until a later change writes it; a save of config.ini meanwhile does not hide it.
+    MatchSession session(writeConfig());
+    QVERIFY(QDir().mkpath(ralliesPath()));
+    QSignalSpy saved(&session, &MatchSession::saved);
+    session.run(Command::APoint);
+    QTRY_VERIFY(!saved.isEmpty() && !saved.last().at(0).toBool());
+    QCOMPARE(session.failedFile(), ralliesPath());
+    QVERIFY(!session.fileError().isEmpty());
+    session.run(Command::APoint);
+    QTRY_COMPARE(saved.size(), 2); // tried again at the next change, refused again
+    session.run(Command::Reset);   // config.ini written: no "saved" while the rallies are not
+    QTRY_COMPARE(saved.size(), 4);
+    for (const QList<QVariant> &said : std::as_const(saved))
+        QCOMPARE(said.at(0).toBool(), false);
+    QVERIFY(QDir(ralliesPath()).removeRecursively());
+    session.run(Command::BPoint);
+    QTRY_COMPARE(saved.size(), 5);
+    QCOMPARE(saved.last().at(0).toBool(), true);
+    MatchSession again(session.fileName()); // a crash now brings back 0 : 1
+    QCOMPARE(again.state().pointsA, 0);
+    QCOMPARE(again.state().pointsB, 1);
 }
 
 void TestRallies::file_handEditedOrCut_neverTrusted_data()
