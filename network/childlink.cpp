@@ -184,7 +184,9 @@ void ChildLink::readLines()
 {
     // The child may end, or the owner stop the link, in any handler of a line.
     while (m_child && m_child->device()->canReadLine()) {
-        const QByteArray line = m_child->device()->readLine(Link::kMaxLine + 1);
+        // Two past the bound: readLine may stop a byte short of what it is asked for, and a line
+        // cut at the bound would pass in pieces, each taken for a line of its own.
+        const QByteArray line = m_child->device()->readLine(Link::kMaxLine + 2);
         m_heard = now();
         if (line.size() > Link::kMaxLine) {
             m_child->kill();
