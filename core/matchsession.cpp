@@ -13,9 +13,10 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
           emit changed(state());
           m_publish->start();
       }),
-      m_rallyFile(configPath)
+      m_rallyFile(configPath), m_rallyWriter(m_rallyFile)
 {
     setObjectName(QStringLiteral("session"));
+    connect(&m_rallyWriter, &RallyWriter::written, this, &MatchSession::ralliesWritten);
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_countdown = new CountdownClock([this] { return now(); }, this);
     // The clock's seconds change the board; what the clock says follows the board they changed.
@@ -380,18 +381,23 @@ void MatchSession::applySettings(const BoardSettings &values)
 void MatchSession::writeRallies()
 {
     const MatchHistory::State now = snapshot();
-    const bool failing = !m_ralliesError.isEmpty();
-    if (now == m_ralliesWritten && !failing)
+    if (now == m_ralliesWritten)
         return;
-    // Refused: said like a refused config.ini (the game in play would not survive a crash), and
-    // tried again at the next change.
-    QString error;
-    if (!m_rallyFile.write(m_match, false, &error)) {
+    m_rallyWriter.write(RallyFile::image(m_match, false));
+    m_ralliesWritten = now;
+}
+
+void MatchSession::ralliesWritten(bool ok, const QString &error)
+{
+    const bool failing = !m_ralliesError.isEmpty();
+    if (!ok) {
+        // Said like a refused config.ini (the game in play would not survive a crash), and
+        // tried again at the next change.
         m_ralliesError = error;
+        m_ralliesWritten.reset();
         emit saved(false);
         return;
     }
-    m_ralliesWritten = now;
     m_ralliesError.clear();
     if (failing)
         emit saved(m_iniSaved);
@@ -399,6 +405,7 @@ void MatchSession::writeRallies()
 
 void MatchSession::quit()
 {
+    m_rallyWriter.wait(); // nothing written after the mark
     m_rallyFile.write(m_match, true);
 }
 

@@ -9,6 +9,7 @@
 #include "core/match.h"
 #include "core/matchhistory.h"
 #include "core/rallyfile.h"
+#include "core/rallywriter.h"
 #include "core/resultsrecorder.h"
 #include "core/transactions.h"
 
@@ -189,8 +190,10 @@ private:
     ResultsRecorder m_results;
     Transactions m_inputs; // each input: changed() once at its end, then what it told
     RallyFile m_rallyFile;
+    RallyWriter m_rallyWriter;
     void writeRallies();
-    MatchHistory::State m_ralliesWritten; // what the rally file holds
+    void ralliesWritten(bool ok, const QString &error);
+    std::optional<MatchHistory::State> m_ralliesWritten; // what the rally file holds
     QString m_ralliesError; // why the rally file was refused last; empty once it is written
     bool m_iniSaved = true; // config.ini and the log took the last save
 };

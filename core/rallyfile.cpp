@@ -55,13 +55,13 @@ RallyFile::RallyFile(const QString &configPath)
 {
 }
 
-bool RallyFile::write(const Match &match, bool quit, QString *error) const
+QByteArray RallyFile::image(const Match &match, bool quit)
 {
     QJsonArray rallies;
     for (const Match::Rally &r : match.rallies.all())
-        rallies.append(QJsonArray{r.game, QLatin1String(side(r.winner)),
-                                  QLatin1String(side(r.server)),
-                                  QLatin1String(r.fromRight ? "R" : "L"), r.seconds});
+        rallies.append(QJsonArray{
+            r.game, QLatin1String(side(r.winner)), QLatin1String(side(r.server)),
+            QLatin1String(r.fromRight ? "R" : "L"), r.seconds, r.serverPlayer, r.receiverPlayer});
     QJsonArray notes;
     for (const Match::Note &n : match.notes)
         notes.append(QJsonArray{n.game, QLatin1String(Match::noteName(n.kind)), n.rally, n.seconds,
@@ -76,6 +76,16 @@ bool RallyFile::write(const Match &match, bool quit, QString *error) const
         {QStringLiteral("gameStarted"), double(match.times.gameStarted)},
         {QStringLiteral("rallies"), rallies},
         {QStringLiteral("notes"), notes}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool RallyFile::write(const Match &match, bool quit, QString *error) const
+{
+    return write(image(match, quit), error);
+}
+
+bool RallyFile::write(const QByteArray &bytes, QString *error) const
+{
     QSaveFile file(m_path);
     auto refused = [&file, error] {
         if (error)
@@ -87,7 +97,6 @@ bool RallyFile::write(const Match &match, bool quit, QString *error) const
     };
     if (!file.open(QIODevice::WriteOnly))
         return refused();
-    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
     bool ok = file.write(bytes) == bytes.size() && file.flush();
 #ifdef Q_OS_WIN
     ok = ok && _commit(file.handle()) == 0;

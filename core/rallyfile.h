@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class Match;
@@ -15,8 +16,11 @@ public:
 
     explicit RallyFile(const QString &configPath);
     QString fileName() const { return m_path; }
+    // What the file holds for a match; `quit` marks the confirmed 退出.
+    static QByteArray image(const Match &match, bool quit);
     // False when the disk refused it, and why in `error`; the match goes on either way.
     bool write(const Match &match, bool quit, QString *error = nullptr) const;
+    bool write(const QByteArray &image, QString *error = nullptr) const;
     // Into a match just read from config.ini: the rallies and notes of its finished games, and,
     // unless the last run ended with the confirmed 退出, the game in play as the rallies have it
     // (points, serve, its start). A file that does not read, is past its bounds, or does not

@@ -90,6 +90,7 @@ private slots:
     void file_handEditedOrCut_neverTrusted_data();
     void file_handEditedOrCut_neverTrusted();
     void file_refused_saidUntilWritten();
+    void doubles_whoServedEachRally_backAfterACrash();
     void result_threeGamesToThirty_withinTheBrokersLimit();
     void serviceOrder_theLawsExample_data();
     void serviceOrder_theLawsExample();
@@ -217,6 +218,35 @@ void TestRallies::file_refused_saidUntilWritten()
     MatchSession again(session.fileName()); // a crash now brings back 0 : 1
     QCOMPARE(again.state().pointsA, 0);
     QCOMPARE(again.state().pointsB, 1);
+}
+
+void TestRallies::doubles_whoServedEachRally_backAfterACrash()
+{
+    // The players who served and received each rally, as the Laws' order gives them, are the
+    // score sheet's S and R: a crash must not turn them all into each pair's first player.
+    const QString path = writeConfig(
+        {QStringLiteral("name1=梁伟铿/王昶"), QStringLiteral("name2=阿斯特鲁普/拉斯穆森")});
+    auto players = [](const Match &m) {
+        QStringList out;
+        for (const Match::Rally &r : m.rallies.all())
+            out << QStringLiteral("%1%2>%3%4")
+                       .arg(QLatin1Char(Match::sideName(r.server)))
+                       .arg(r.serverPlayer)
+                       .arg(QLatin1Char(Match::sideName(
+                           r.server == Match::Side::A ? Match::Side::B : Match::Side::A)))
+                       .arg(r.receiverPlayer);
+        return out.join(u' ');
+    };
+    const QString laws = QStringLiteral("A1>B1 A1>B2 B2>A1 B2>A2 A2>B2 A2>B1");
+    {
+        MatchSession session(path);
+        QSignalSpy published(&session, &MatchSession::published);
+        play(session, QStringLiteral("abbaab"));
+        QCOMPARE(players(session.match()), laws);
+        QTRY_VERIFY(published.count() > 0);
+    } // a crash
+    MatchSession again(path);
+    QCOMPARE(players(again.match()), laws);
 }
 
 void TestRallies::file_handEditedOrCut_neverTrusted_data()
