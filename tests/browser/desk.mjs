@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
-import { Hall, fail, kDeskPassword, openDesk, sleep, until } from './hallsetup.mjs';
+import { Hall, fail, kDeskPassword, openDesk, percentile, sleep, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
 const benchAt = process.argv.indexOf('--bench');
@@ -103,7 +103,7 @@ try {
     await desk.endAsync();
     for (const [name, times] of [['desk_offer', toNotice], ['desk_accept', toDesk]]) {
       times.sort((x, y) => x - y);
-      const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+      const at = (q) => percentile(times, q);
       console.log(`${name} courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
     }
   } else {

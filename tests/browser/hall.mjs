@@ -12,7 +12,7 @@ import { isDeepStrictEqual } from 'node:util';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
 import { Board } from './board.mjs';
-import { fail, freePort, listening, otherCourt, sleep, startPublisher, until } from './hallsetup.mjs';
+import { fail, freePort, listening, otherCourt, percentile, sleep, startPublisher, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir] = process.argv.slice(2, 5);
 const benchAt = process.argv.indexOf('--bench');
@@ -142,7 +142,7 @@ try {
       times.push(performance.now() - t0);
     }
     times.sort((a, b) => a - b);
-    const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+    const at = (q) => percentile(times, q);
     console.log(`hall_tile courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
     // The page as the lobby reads it: every tile on the screen, the smallest points, the
     // smallest name, and how many names are smaller than their team's.

@@ -11,6 +11,9 @@ import { Board } from './board.mjs';
 
 export const kDeskPassword = 'd3sk-pw';
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The q-quantile of sorted samples, by the benchmark program's rule (the nearest of n - 1 steps):
+// the 99th percentile of 100 samples is the second largest, not the largest.
+export const percentile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.round(q * (sorted.length - 1)))];
 
 export function fail(message) {
   console.error(`FAIL ${message}`);

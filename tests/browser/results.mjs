@@ -9,7 +9,7 @@ import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import mqtt from 'mqtt';
 import puppeteer from 'puppeteer-core';
-import { Hall, fail, kDeskPassword, openDesk, sleep, until } from './hallsetup.mjs';
+import { Hall, fail, kDeskPassword, openDesk, percentile, sleep, until } from './hallsetup.mjs';
 
 const [harnessPath, chromium, pagesDir, screensFile] = process.argv.slice(2, 6);
 const benchAt = process.argv.indexOf('--bench');
@@ -114,7 +114,7 @@ try {
       await page.waitForFunction(() => ![...results.keys()].some((k) => k.startsWith('10/')), { polling: 'mutation', timeout: 5000 });
     }
     times.sort((x, y) => x - y);
-    const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+    const at = (q) => percentile(times, q);
     console.log(`desk_result courts=${allCourts} n=${times.length} median_ms=${at(0.5).toFixed(1)} p99_ms=${at(0.99).toFixed(1)}`);
   } else {
     // Three matches from the desk, accepted and played to the end with the operators' keys.
