@@ -405,8 +405,9 @@ void MatchSession::ralliesWritten(bool ok, const QString &error)
 
 void MatchSession::quit()
 {
-    m_rallyWriter.wait(); // nothing written after the mark
+    m_rallyWriter.wait(); // nothing waiting is written over the mark
     m_rallyFile.write(m_match, true);
+    m_ralliesWritten = snapshot(); // nor anything after it
 }
 
 bool MatchSession::SaveMatch()

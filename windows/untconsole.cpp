@@ -462,7 +462,6 @@ void Tfrm_console::draw(const BoardState &s)
     }
     drawPhase(s);
     court->setState(s);
-    court->setVisible(s.phase != QLatin1String("matchOver"));
     drawTime(s);
     drawCards(s);
     btn_endCountdown->setEnabled(s.countdown.showing);
