@@ -95,7 +95,8 @@ bool RallyFile::write(const QByteArray &bytes, QString *error) const
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // A first start has no Documents folder until config.ini's first save makes it.
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) || !file.open(QIODevice::WriteOnly))
         return refused();
     bool ok = file.write(bytes) == bytes.size() && file.flush();
 #ifdef Q_OS_WIN

@@ -90,6 +90,7 @@ private slots:
     void file_handEditedOrCut_neverTrusted_data();
     void file_handEditedOrCut_neverTrusted();
     void file_refused_saidUntilWritten();
+    void file_firstStart_folderMadeNothingSaid();
     void doubles_whoServedEachRally_backAfterACrash();
     void result_threeGamesToThirty_withinTheBrokersLimit();
     void serviceOrder_theLawsExample_data();
@@ -218,6 +219,21 @@ void TestRallies::file_refused_saidUntilWritten()
     MatchSession again(session.fileName()); // a crash now brings back 0 : 1
     QCOMPARE(again.state().pointsA, 0);
     QCOMPARE(again.state().pointsB, 1);
+}
+
+void TestRallies::file_firstStart_folderMadeNothingSaid()
+{
+    // A first start: no Documents folder and no config.ini yet. The first point writes the
+    // rallies all the same, and no failure is said.
+    const QString path = m_dir->filePath(QStringLiteral("Documents/config.ini"));
+    MatchSession session(path);
+    QSignalSpy saved(&session, &MatchSession::saved);
+    QSignalSpy published(&session, &MatchSession::published);
+    session.run(Command::APoint);
+    QTRY_VERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("Documents/rallies.json"))));
+    QTRY_VERIFY(published.count() > 0);
+    for (const QList<QVariant> &said : std::as_const(saved))
+        QVERIFY(said.at(0).toBool());
 }
 
 void TestRallies::doubles_whoServedEachRally_backAfterACrash()
