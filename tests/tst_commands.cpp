@@ -450,7 +450,11 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     byName.openShown(game + "RemotePort=65535\n");
     QVERIFY(byName.app->remoteLink());
     QTRY_VERIFY(byName.app->remoteLink()->isListening());
+    // One clock for both: the match's id and its length come from it, and the two boards are
+    // set up seconds apart on a slow machine.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (BoardFixture *f : {&byKey, &byName}) { // a game in play with something to undo and redo
+        f->window->session()->setClock([now] { return now; });
         f->trigger("Act_A_inc", 20);
         f->trigger("Act_B_inc", 3);
         f->trigger("Action_undo");
@@ -464,17 +468,8 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     }
     // The line the server writes when a phone gives the command.
     remotes.last()->say({{QStringLiteral("cmd"), QString::fromLatin1(wire)}});
-    // The board's state but the second a card was given at, which the two boards may not share.
     const auto state = [](const BoardFixture &f) {
-        QJsonObject o = f.window->session()->state().toJson();
-        QJsonArray cards = o.value(QStringLiteral("cards")).toArray();
-        for (QJsonValueRef card : cards) {
-            QJsonObject c = card.toObject();
-            c.remove(QStringLiteral("at"));
-            card = c;
-        }
-        o.insert(QStringLiteral("cards"), cards);
-        return o;
+        return f.window->session()->state().toJson();
     };
     QTRY_COMPARE(state(byName), state(byKey));
 }
