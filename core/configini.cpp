@@ -1,15 +1,10 @@
 #include "core/configini.h"
 
+#include "core/durablefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -312,20 +307,6 @@ QByteArray ConfigIni::encode(const QString &text)
     }
 }
 
-namespace {
-
-// A file system that allocates late (ext4, NFS) reports a full disk only here.
-bool syncToDisk(QFileDevice &file)
-{
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-} // namespace
-
 bool ConfigIni::UpdateFile()
 {
     const QFileInfo info(m_fileName);
@@ -333,22 +314,9 @@ bool ConfigIni::UpdateFile()
     if (info.exists() && (!info.isFile() || !info.isWritable())) {
         // QSaveFile would rename over a read-only file; the owner made it read-only for a reason.
         error = QStringLiteral("文件不可写入"); // shown on the Chinese board: "not writable"
-    } else if (!QDir().mkpath(info.absolutePath())) {
-        error = QStringLiteral("无法创建文件夹"); // "cannot create the folder"
-    } else {
-        QSaveFile file(m_fileName);
-        const QByteArray bytes = encode(text());
-        // QSaveFile buffers: a full disk shows only in the flush, and commit() would rename the
-        // short file over the good one all the same. Every byte on the disk first, then rename.
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-            syncToDisk(file) && file.commit()) {
-            m_error.clear();
-            return true;
-        }
-        error = file.errorString();
-        if (error.isEmpty() || file.error() == QFileDevice::NoError)
-            error = QStringLiteral("磁盘已满或无法写入"); // "disk full or refused the write"
-        file.cancelWriting();
+    } else if (DurableFile::save(m_fileName, encode(text()), &error)) {
+        m_error.clear();
+        return true;
     }
     m_error = error;
     qWarning("Cannot write %s: %s", qUtf8Printable(QDir::toNativeSeparators(m_fileName)),

@@ -1,5 +1,6 @@
 #include "core/rallyfile.h"
 
+#include "core/durablefile.h"
 #include "core/match.h"
 
 #include <QDir>
@@ -8,15 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -86,25 +80,7 @@ bool RallyFile::write(const Match &match, bool quit, QString *error) const
 
 bool RallyFile::write(const QByteArray &bytes, QString *error) const
 {
-    QSaveFile file(m_path);
-    auto refused = [&file, error] {
-        if (error)
-            *error = file.error() != QFileDevice::NoError && !file.errorString().isEmpty()
-                         ? file.errorString()
-                         : QStringLiteral("磁盘已满或无法写入"); // "disk full or refused the write"
-        file.cancelWriting();
-        return false;
-    };
-    // A first start has no Documents folder until config.ini's first save makes it.
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) || !file.open(QIODevice::WriteOnly))
-        return refused();
-    bool ok = file.write(bytes) == bytes.size() && file.flush();
-#ifdef Q_OS_WIN
-    ok = ok && _commit(file.handle()) == 0;
-#else
-    ok = ok && ::fsync(file.handle()) == 0; // a power cut must find the rallies, not an empty file
-#endif
-    return ok && file.commit() ? true : refused();
+    return DurableFile::save(m_path, bytes, error); // a power cut must find the rallies
 }
 
 void RallyFile::restore(Match &match) const

@@ -1,6 +1,7 @@
 #include "core/resultslog.h"
 
 #include "core/boardstate.h"
+#include "core/durablefile.h"
 #include "core/matchresult.h"
 
 #include <QDateTime>
@@ -10,9 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,15 +111,8 @@ bool ResultsLog::append(const QJsonObject &entry)
         if (file.read(1) != "\n")
             line.prepend('\n');
     }
-    bool ok = file.write(line) == line.size() && file.flush();
-#ifdef Q_OS_WIN
-    ok = ok && _commit(file.handle()) == 0;
-#else
-    ok = ok && ::fsync(file.handle()) == 0;
-#endif
-    if (!ok) {
-        m_error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                       : QStringLiteral("磁盘已满或无法写入");
+    if (!(file.write(line) == line.size() && file.flush() && DurableFile::syncToDisk(file))) {
+        m_error = DurableFile::writeError(file);
         // A full disk may have taken part of the line: the log stays as it was.
         file.resize(before);
         return false;
