@@ -16,7 +16,8 @@ bool syncToDisk(QFileDevice &file);
 // Why a write to the file failed: the system's reason, or a disk that took fewer bytes than given.
 QString writeError(const QFileDevice &file);
 
-// Replaces the file at `path` with `bytes` (making its folder), or leaves it as it was and says why.
+// Replaces the file at `path` with `bytes` (making its folder), or leaves it as it was and says
+// why.
 bool save(const QString &path, const QByteArray &bytes, QString *error);
 
 } // namespace DurableFile
