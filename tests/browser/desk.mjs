@@ -47,12 +47,13 @@ for (let c = 1; c <= kCourts; ++c) {
     A: { team: '中国队', players: doubles ? ['梁伟铿', '王昶'] : [`选手${c}甲`] },
     B: { team: '丹麦队', players: doubles ? ['阿斯特鲁普', '拉斯穆森'] : [`选手${c}乙`] },
     format: c === 7 ? 15 : 21,
+    umpires: doubles ? ['王裁判', '李发球'] : [], // the optional last columns
   });
 }
 const csvField = (t) => (/[",\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t);
 const csv = path.join(hall.work, '赛程.csv');
-fs.writeFileSync(csv, `\uFEFF场次,项目,轮次,A方队名,A方选手,B方队名,B方选手,赛制\r\n${matches.map((m) =>
-  [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format)]
+fs.writeFileSync(csv, `\uFEFF场次,项目,轮次,A方队名,A方选手,B方队名,B方选手,赛制,裁判员,发球裁判员\r\n${matches.map((m) =>
+  [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format), ...m.umpires]
     .map(csvField).join(',')).join('\r\n')}\r\n`);
 
 const browser = await puppeteer.launch({
@@ -168,7 +169,7 @@ try {
     const deskClient = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
     const rev = await page.evaluate(() => orderRev);
     const row60 = ['60', '男子单打', '决赛', '中国队', '甲六十', '丹麦队', '乙六十', '21'];
-    const staleRows = [...matches.map((m) => [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format)]),
+    const staleRows = [...matches.map((m) => [m.num, m.event, m.round, m.A.team, m.A.players.join('/'), m.B.team, m.B.players.join('/'), String(m.format), ...m.umpires]),
       ['97', '女子单打', '决赛', '中国队', '王祉怡', '日本队', '山口茜', '21'], row60];
     await deskClient.publishAsync('badminton/desk/order', JSON.stringify({ rev, base: rev - 1, by: 'otherdesk', op: { add: ['M60'] }, matches: staleRows }), { qos: 1, retain: true });
     const withSixty = `${twelve} M60`;
@@ -182,12 +183,24 @@ try {
     if (kept.rev !== rev + 1 || kept.matches.map((r) => `M${r[0]}`).join(' ') !== withSixty) fail(`the broker keeps ${JSON.stringify(kept).slice(0, 200)}`);
     await deskClient.endAsync();
     // Both desks add a match at the same moment: both are kept, on both desks.
+    const orderWatch = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
+    const published = [];
+    orderWatch.on('message', (topic, payload) => published.push(payload.toString()));
+    await orderWatch.subscribeAsync('badminton/desk/order', { qos: 1 });
     const typed = (on, num) => on.evaluate((n) => addMatches([[n, '男子单打', '决赛', '中国队', `甲${n}`, '丹麦队', `乙${n}`, '21']]), num);
     await Promise.all([typed(page, '61'), typed(other, '62')]);
     const all = `${withSixty} M61 M62`;
     await until('#61 and #62 on both desks', 10, async () => (await ids(page)) === all && (await ids(other)) === all);
     await other.evaluate(() => editOrder({ remove: ['M60', 'M61', 'M62'] }));
     await until('#60–#62 out again on both desks', 10, async () => (await ids(page)) === twelve && (await ids(other)) === twelve);
+    // A desk's edit delivered late, after the order moved on (#61's addition still on its way when
+    // #61 was taken out again): both desks have it in their order already, and #61 stays out.
+    const late = published.filter((t) => JSON.parse(t).op.add?.includes('M61'));
+    if (!late.length) fail('no edit adding #61 was published');
+    for (const t of late) await orderWatch.publishAsync('badminton/desk/order', t, { qos: 1 });
+    await sleep(1000);
+    if ((await ids(page)) !== twelve || (await ids(other)) !== twelve) fail(`a late edit came back: ${await ids(page)} / ${await ids(other)}`);
+    await orderWatch.endAsync();
     await otherPc.close();
     console.log('the order of play on the broker: a second desk PC shows it; an edit made from an older order is put on top of the newest, said on the page; two desks adding at once keep both');
     for (let c = 1; c <= kCourts; ++c) await assign(matches[c - 1].num, c);
@@ -222,7 +235,10 @@ try {
       await until(`desk shows #${matches[c - 1].num} accepted`, 10, async () => (await rowStatus(matches[c - 1].num)) === `进行中 场地${c} 局 0:0 0:0`);
     }
     if ((await offer(busy)) === 'none') fail('court 5 lost its waiting offer');
-    console.log('11 courts accepted (2 by a click on the console), each /state with the names, event and format');
+    // The umpires named in the order of play reach the court's match (its score sheet names them).
+    const ini = fs.readFileSync(path.join(hall.folder(3), 'config.ini'), 'utf8');
+    if (!ini.includes('Match_Umpire=王裁判') || !ini.includes('Match_ServiceJudge=李发球')) fail(`court 3's umpires: ${ini}`);
+    console.log('11 courts accepted (2 by a click on the console), each /state with the names, event and format; court 3 with its umpires');
 
     // Court 5: its key during the match waits; after the last game, it takes the match.
     await busy.send('accept');
