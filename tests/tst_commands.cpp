@@ -468,9 +468,7 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     }
     // The line the server writes when a phone gives the command.
     remotes.last()->say({{QStringLiteral("cmd"), QString::fromLatin1(wire)}});
-    const auto state = [](const BoardFixture &f) {
-        return f.window->session()->state().toJson();
-    };
+    const auto state = [](const BoardFixture &f) { return f.window->session()->state().toJson(); };
     QTRY_COMPARE(state(byName), state(byKey));
 }
 
