@@ -16,7 +16,8 @@
 //                             the changed label painted, N commands (a key press beside it)
 //   bench_board relay N       the floor beside "remote": a "+1" sent by a WebSocket client to a
 //                             minimal relay (a Qt WebSocket server process that forwards each
-//                             command over a pipe) -> a lone QLabel painted here, N commands
+//                             command over a pipe) -> a lone QLabel painted here, N commands,
+//                             at the remote's pace
 //   bench_board baretext      a bare full-screen window with one line of Chinese text, exit at
 //                             its first painted frame (the floor beside "firstframe")
 #include "app/scoreboardapp.h"
@@ -228,13 +229,24 @@ int benchBroker(const QString &config, int n)
     return 0;
 }
 
-// From each change(i) to the label painted, n times.
-std::vector<double> timePaints(QWidget *label, int n, const std::function<void(int)> &change)
+// A phone's taps come a quarter of a second apart at the quickest, and the board takes one tap of
+// the same command within its double-tap window as a slip: the remote, and the floor it is set
+// against, send at this pace, each point to a board (or label) that has sat idle that long.
+constexpr int kRemotePaceMs = 260;
+
+// From each change(i) to the label painted, n times, paceMs apart.
+std::vector<double> timePaints(QWidget *label, int n, const std::function<void(int)> &change,
+                               int paceMs = 0)
 {
     PaintCounter counter;
     label->installEventFilter(&counter);
     std::vector<double> samples;
+    QElapsedTimer pace;
+    pace.start();
     for (int i = 0; i < n; ++i) {
+        while (pace.elapsed() < paceMs)
+            QCoreApplication::processEvents();
+        pace.restart();
         counter.painted.clear();
         counter.counting = true;
         const auto t0 = Clock::now();
@@ -324,11 +336,15 @@ int benchRelay(int n)
     if (!QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000))
         return 2;
     settle();
-    report("relay_to_paint", timePaints(label, n, [&client](int i) {
-               client.sendTextMessage(
-                   QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(i));
-               client.flush();
-           }));
+    report("relay_to_paint",
+           timePaints(
+               label, n,
+               [&client](int i) {
+                   client.sendTextMessage(
+                       QStringLiteral("{\"type\":\"cmd\",\"cmd\":\"A+1\",\"version\":%1}").arg(i));
+                   client.flush();
+               },
+               kRemotePaceMs));
     server.kill();
     server.waitForFinished();
     return 0;
@@ -379,7 +395,7 @@ int benchRemote(const QString &config, int n)
         const bool sideA = i % 2 == 0;
         const QString label = sideA ? QStringLiteral("s1") : QStringLiteral("s2");
         const Qt::Key key = sideA ? Qt::Key_A : Qt::Key_B;
-        while (pace.elapsed() < 260)
+        while (pace.elapsed() < kRemotePaceMs)
             QCoreApplication::processEvents();
         pace.restart();
         counter.painted.clear();

@@ -124,7 +124,7 @@ echo "| Key to painted board, 3840 × 2160 | $(ms "$(field median_us <<<"$keys_u
 echo "| … floor: a lone QLabel's setText painted, 3840 × 2160 | $(ms "$(field median_us <<<"$label_uhd")") (board $(ratio "$(field median_us <<<"$keys_uhd")" "$(field median_us <<<"$label_uhd")")) | $(ms "$(field p99_us <<<"$label_uhd")") | |"
 echo "| Remote \"+1\" (WebSocket, local) to painted board, 1920 × 1080 | $(ms "$(field median_us <<<"$remote")") | $(ms "$(field p99_us <<<"$remote")") | |"
 echo "| … a key press in the same run | $(ms "$(field median_us <<<"$remote_keys")") | $(ms "$(field p99_us <<<"$remote_keys")") | |"
-echo "| … floor: a minimal relay (a Qt WebSocket server process, a pipe, a QLabel painted) | $(ms "$(field median_us <<<"$relay")") (remote $(ratio "$(field median_us <<<"$remote")" "$(field median_us <<<"$relay")")) | $(ms "$(field p99_us <<<"$relay")") | remote ≤ 1.2× |"
+echo "| … floor: a minimal relay (a Qt WebSocket server process, a pipe, a QLabel painted), at the remote's pace | $(ms "$(field median_us <<<"$relay")") (remote $(ratio "$(field median_us <<<"$remote")" "$(field median_us <<<"$relay")")) | $(ms "$(field p99_us <<<"$relay")") | remote ≤ 1.2× |"
 echo "| Key to painted board, another process churning ${churn_rate} connections a second, 远程控制 open | $(ms "$(field median_us <<<"$churn")") | $(ms "$(field p99_us <<<"$churn")") | < 50 ms |"
 for b in up down blackholed; do
     line=$(grep "key_to_paint_broker_$b" <<<"$broker_keys")
