@@ -1,9 +1,9 @@
 #pragma once
 
+#include "childpipe.h"
 #include "network/childlink.h"
 #include "network/remotechild.h"
 
-#include <QIODevice>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
@@ -14,35 +14,19 @@
 // The board's end of a pipe to a child in this process: what the board writes reaches the child a
 // line at a time from the event loop, as a reader thread would hand it on; what the child says
 // arrives later in the same way.
-class PipeEnd : public QIODevice
+class PipeEnd : public ChildPipe
 {
 public:
     using Line = std::function<void(const QJsonObject &)>;
-    explicit PipeEnd(Line toChild) : m_toChild(std::move(toChild))
-    {
-        open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_in.size() + QIODevice::bytesAvailable(); }
-    bool canReadLine() const override { return m_in.contains('\n') || QIODevice::canReadLine(); }
+    explicit PipeEnd(Line toChild) : m_toChild(std::move(toChild)) {}
     // A line from the child, for the board.
     void fromChild(const QJsonObject &message)
     {
         const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
-        QTimer::singleShot(0, this, [this, line] {
-            m_in += line;
-            emit readyRead();
-        });
+        QTimer::singleShot(0, this, [this, line] { say(line); });
     }
 
 protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 n = std::min<qint64>(max, m_in.size());
-        std::copy_n(m_in.constData(), n, data);
-        m_in.remove(0, n);
-        return n;
-    }
     qint64 writeData(const char *data, qint64 size) override
     {
         m_out.append(data, size);
@@ -57,7 +41,7 @@ protected:
 
 private:
     Line m_toChild;
-    QByteArray m_in, m_out;
+    QByteArray m_out;
 };
 
 // The phone remote's server in this process, spoken to by the board's real link over a PipeEnd:

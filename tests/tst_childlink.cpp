@@ -1,10 +1,10 @@
 // The link to a helper process at its bounds, with a child that answers every ping while it
 // misbehaves: the line, the unread input and the goodbye must each hold on their own, not through
 // the silence rule.
+#include "childpipe.h"
 #include "network/childlink.h"
 #include "network/linkprotocol.h"
 
-#include <QIODevice>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTest>
@@ -19,34 +19,13 @@ namespace {
 class FakeChild : public ChildTransport
 {
 public:
-    class Pipe : public QIODevice
+    class Pipe : public ChildPipe
     {
     public:
-        explicit Pipe(FakeChild *child) : m_child(child)
-        {
-            open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-        }
-        bool isSequential() const override { return true; }
-        qint64 bytesAvailable() const override { return m_in.size() + QIODevice::bytesAvailable(); }
-        bool canReadLine() const override
-        {
-            return m_in.contains('\n') || QIODevice::canReadLine();
-        }
+        explicit Pipe(FakeChild *child) : m_child(child) {}
         qint64 bytesToWrite() const override { return m_unread; }
-        void say(const QByteArray &bytes)
-        {
-            m_in += bytes;
-            emit readyRead();
-        }
 
     protected:
-        qint64 readData(char *data, qint64 max) override
-        {
-            const qint64 n = std::min<qint64>(max, m_in.size());
-            std::copy_n(m_in.constData(), n, data);
-            m_in.remove(0, n);
-            return n;
-        }
         qint64 writeData(const char *data, qint64 size) override
         {
             if (!m_child->reading) {
@@ -60,7 +39,6 @@ public:
 
     private:
         FakeChild *m_child;
-        QByteArray m_in;
         qint64 m_unread = 0;
     };
 
