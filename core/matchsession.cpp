@@ -594,12 +594,12 @@ QString MatchSession::fileError() const
 {
     if (m_results.waiting())
         return m_results.errorString();
-    return m_iniSaved && !m_ralliesError.isEmpty() ? m_ralliesError : m_ini->errorString();
+    return ralliesRefused() ? m_ralliesError : m_ini->errorString();
 }
 
 QString MatchSession::failedFile() const
 {
     if (m_results.waiting())
         return m_results.fileName();
-    return m_iniSaved && !m_ralliesError.isEmpty() ? m_rallyFile.fileName() : m_ini->fileName();
+    return ralliesRefused() ? m_rallyFile.fileName() : m_ini->fileName();
 }

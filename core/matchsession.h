@@ -196,4 +196,6 @@ private:
     std::optional<MatchHistory::State> m_ralliesWritten; // what the rally file holds
     QString m_ralliesError; // why the rally file was refused last; empty once it is written
     bool m_iniSaved = true; // config.ini and the log took the last save
+    // The rally file is what failed last: config.ini's own refusal is said first.
+    bool ralliesRefused() const { return m_iniSaved && !m_ralliesError.isEmpty(); }
 };
