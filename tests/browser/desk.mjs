@@ -123,12 +123,13 @@ try {
       '91,男子单打,决赛,中国队,<b>石宇奇</b>,丹麦队,安赛龙,21', '92,男子双打,决赛,中国队,甲/乙/丙,丹麦队,丁/戊,21',
       '93,男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,11', ',男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,21',
       '31,男子单打,半决赛,中国队,石宇奇,丹麦队,安赛龙,21', '94,男子单打',
-      '95,男子单打,决赛,中国队,石宇\u202E奇,丹麦队,安赛龙,21', '96,男子单打,决赛,中国队,石宇奇,丹麦\u2028队,安赛龙,21'].join('\n'));
+      '95,男子单打,决赛,中国队,石宇\u202E奇,丹麦队,安赛龙,21', '96,男子单打,决赛,中国队,石宇奇,丹麦\u2028队,安赛龙,21',
+      `88,男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,21,${'王'.repeat(65)}`, '89,男子单打,决赛,中国队,石宇奇,丹麦队,安赛龙,21,王明,<i>李</i>'].join('\n'));
     await (await page.$('#csv')).uploadFile(bad);
-    await until('the bad lines named', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.split('\n').length === 9));
+    await until('the bad lines named', 5, () => page.evaluate(() => document.getElementById('importNote').textContent.split('\n').length === 11));
     const rows = await page.evaluate(() => document.querySelectorAll('#order tbody tr').length);
     if (rows !== 12) fail(`bad lines imported: ${rows} matches`);
-    console.log('9 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns, U+202E, U+2028): each named, none imported');
+    console.log('11 bad lines (65 characters, markup, three players, format 11, no number, a number again, too few columns, U+202E, U+2028, an umpire of 65 characters, an umpire in markup): each named, none imported');
     // Excel's "CSV (逗号分隔)" on a Chinese Windows: GB18030 without a BOM, read as such; a file
     // that is neither UTF-8 nor GB18030 refused, naming the encoding.
     const gb = path.join(hall.work, 'gb18030.csv');
@@ -198,8 +199,15 @@ try {
     const late = published.filter((t) => JSON.parse(t).op.add?.includes('M61'));
     if (!late.length) fail('no edit adding #61 was published');
     for (const t of late) await orderWatch.publishAsync('badminton/desk/order', t, { qos: 1 });
+    // A newer order whose edit id is not a short text is no order: neither desk takes #63 from it.
+    const newest = await page.evaluate(() => orderRev);
+    const with63 = [...JSON.parse(late[0]).matches, ['63', '男子单打', '决赛', '中国队', '甲63', '丹麦队', '乙63', '21']];
+    for (const edit of [{ toString: 1 }, 'e'.repeat(65), 63]) {
+      await orderWatch.publishAsync('badminton/desk/order', JSON.stringify({ rev: newest + 100, base: newest, by: 'otherdesk',
+        op: { add: ['M63'], edit }, matches: with63 }), { qos: 1 });
+    }
     await sleep(1000);
-    if ((await ids(page)) !== twelve || (await ids(other)) !== twelve) fail(`a late edit came back: ${await ids(page)} / ${await ids(other)}`);
+    if ((await ids(page)) !== twelve || (await ids(other)) !== twelve) fail(`a late edit or a bad edit id came in: ${await ids(page)} / ${await ids(other)}`);
     await orderWatch.endAsync();
     await otherPc.close();
     console.log('the order of play on the broker: a second desk PC shows it; an edit made from an older order is put on top of the newest, said on the page; two desks adding at once keep both');
