@@ -290,12 +290,16 @@ bool Match::removePoint(Side side)
         return false;
     --mine;
     const int game = cur_Game;
-    // A miscount taken back at once: the pairs stand again where they stood for that rally.
-    if (const Rally *last = rallies.last();
-        doubles && last && last->game == game && last->winner == side) {
+    // A miscount taken back at once: the serve and the pairs stand again where they stood for
+    // that rally, or the next rally is written in the wrong server's row. An older rally taken
+    // back moves nobody.
+    if (const Rally *last = rallies.last(); last && last->game == game && last->winner == side) {
+        serveA = last->server == Side::A;
         const size_t s = last->server == Side::A ? 0 : 1;
-        rightCourt[s] = last->fromRight ? last->serverPlayer : 3 - last->serverPlayer;
-        rightCourt[1 - s] = last->fromRight ? last->receiverPlayer : 3 - last->receiverPlayer;
+        if (doubles) {
+            rightCourt[s] = last->fromRight ? last->serverPlayer : 3 - last->serverPlayer;
+            rightCourt[1 - s] = last->fromRight ? last->receiverPlayer : 3 - last->receiverPlayer;
+        }
     }
     // The point taken back takes its rally with it: the game's last won by that side.
     rallies = rallies.without(

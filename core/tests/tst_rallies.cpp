@@ -145,6 +145,14 @@ void TestRallies::record_followsEveryCommand_andComesBackAfterACrash_data()
     QTest::newRow("A-1 takes the side's last rally") << singles << "aabx"
                                                      << " | AAR BAR | 1:1 serve B"
                                                      << " | | 0:0 serve A";
+    QTest::newRow("A-1 of a slip: the next rally served as before it")
+        << singles << "baxbb"
+        << " | BAR BBL BBR | 0:3 serve B"
+        << " | | 0:0 serve A";
+    QTest::newRow("A-1 of an older rally: the serve stays")
+        << singles << "abxb"
+        << " | BAL BBL | 0:2 serve B"
+        << " | | 0:0 serve A";
     QTest::newRow("a fault: a rally to the other side") << singles << "aav"
                                                         << " | AAR AAL BAR | 2:1 serve B"
                                                         << " | | 0:0 serve A";
@@ -518,17 +526,19 @@ void TestRallies::positions_theLawsExample_undoAndRedoAcrossEach()
 
 void TestRallies::positions_minusOne_theyStandAsForThatRally_data()
 {
-    // A -1 corrects a miscount: the score goes back, the serve stays where the operator has it
-    // (交换发球权 moves it), and the pairs stand where they stood for the rally taken back.
+    // A -1 of the game's last rally corrects a miscount: the score, the serve and the pairs go
+    // back to where they stood for that rally. An older rally taken back moves nobody.
     QTest::addColumn<QList<Command>>("commands");
     QTest::addColumn<QString>("then");
     QTest::newRow("A wins on serve, taken back: A1 in the right court again")
         << QList<Command>{Command::APoint, Command::ATakeBack} << "0:0 A1>B1 R";
     QTest::newRow("twice on serve, the second taken back")
         << QList<Command>{Command::APoint, Command::APoint, Command::ATakeBack} << "1:0 A1>B2 L";
-    QTest::newRow("B wins receiving, taken back, the serve given back")
-        << QList<Command>{Command::APoint, Command::BPoint, Command::BTakeBack, Command::Serve}
-        << "1:0 A1>B2 L";
+    QTest::newRow("B wins receiving, taken back: the serve back with A")
+        << QList<Command>{Command::APoint, Command::BPoint, Command::BTakeBack} << "1:0 A1>B2 L";
+    QTest::newRow("a slip for A taken back: B2 serves on from the right")
+        << QList<Command>{Command::BPoint, Command::APoint, Command::ATakeBack, Command::BPoint}
+        << "0:2 B2>A1 R";
     QTest::newRow("an older rally taken back: nobody moves")
         << QList<Command>{Command::APoint, Command::BPoint, Command::ATakeBack} << "0:1 B2>A1 L";
 }
