@@ -149,10 +149,9 @@ void TestRallies::record_followsEveryCommand_andComesBackAfterACrash_data()
         << singles << "baxbb"
         << " | BAR BBL BBR | 0:3 serve B"
         << " | | 0:0 serve A";
-    QTest::newRow("A-1 of an older rally: the serve stays")
-        << singles << "abxb"
-        << " | BAL BBL | 0:2 serve B"
-        << " | | 0:0 serve A";
+    QTest::newRow("A-1 of an older rally: the serve stays") << singles << "abxb"
+                                                            << " | BAL BBL | 0:2 serve B"
+                                                            << " | | 0:0 serve A";
     QTest::newRow("a fault: a rally to the other side") << singles << "aav"
                                                         << " | AAR AAL BAR | 2:1 serve B"
                                                         << " | | 0:0 serve A";
