@@ -108,6 +108,9 @@ void ScoreboardApp::firstFrameShown()
         return;
     m_framed = true;
     m_board->removeEventFilter(this);
+    // Read once the board is up: the start could not use the rally record (kept beside).
+    if (!m_session->restoreNotice().isEmpty())
+        notify(m_session->restoreNotice(), kFeedNoticeMs);
     for (const std::function<void()> &start : std::exchange(m_held, {}))
         start();
 }

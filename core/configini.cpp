@@ -260,6 +260,33 @@ QStringList ConfigIni::keys(const QString &section) const
     return names;
 }
 
+ConfigIni::Entries ConfigIni::entries(const QString &section) const
+{
+    Entries out;
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.cend())
+        return out;
+    for (const Line &line : m_sections.at(*s).lines) {
+        if (line.hasValue)
+            out.append({line.key, line.value});
+    }
+    return out;
+}
+
+void ConfigIni::replaceEntries(const QString &section, const Entries &entries)
+{
+    Section &sec = sectionFor(section);
+    QList<Line> kept;
+    for (const Line &line : std::as_const(sec.lines)) {
+        if (!line.hasValue)
+            kept.append(line);
+    }
+    sec.lines = kept;
+    sec.keyIndex.clear();
+    for (const auto &[key, value] : entries)
+        writeString(section, key, value);
+}
+
 QString ConfigIni::text() const
 {
     QString out;
@@ -311,7 +338,7 @@ bool ConfigIni::UpdateFile()
 {
     const QFileInfo info(m_fileName);
     QString error;
-    if (info.exists() && (!info.isFile() || !info.isWritable())) {
+    if (info.exists() && !info.isSymLink() && (!info.isFile() || !info.isWritable())) {
         // QSaveFile would rename over a read-only file; the owner made it read-only for a reason.
         error = QStringLiteral("文件不可写入"); // shown on the Chinese board: "not writable"
     } else if (DurableFile::save(m_fileName, encode(text()), &error)) {

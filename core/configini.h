@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringConverter>
 
+#include <utility>
+
 // In-memory image of config.ini. The whole file is read once; reads never touch the disk again and
 // writes change only the image until UpdateFile() puts all of it back.
 //
@@ -42,6 +44,11 @@ public:
     QStringList sections() const;
     // Names of the key lines of a section, in stored order (lines without "=" left out).
     QStringList keys(const QString &section) const;
+    // A section's key lines as pairs, in stored order; and the section's key lines replaced by
+    // such pairs (lines without "=" stay as they are).
+    using Entries = QList<std::pair<QString, QString>>;
+    Entries entries(const QString &section) const;
+    void replaceEntries(const QString &section, const Entries &entries);
     QString text() const;
     // The bytes UpdateFile() writes for the image as it stands.
     QByteArray encodedText();

@@ -30,6 +30,15 @@ QString writeError(const QFileDevice &file)
 
 bool save(const QString &path, const QByteArray &bytes, QString *error)
 {
+    // Never through a link (the bytes would land in whatever file it names) nor over a pipe or a
+    // device: refused, and said.
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        if (error)
+            *error = info.isSymLink() ? QStringLiteral("是符号链接，已拒绝写入")
+                                      : QStringLiteral("不是普通文件，已拒绝写入");
+        return false;
+    }
     // A first start has no Documents folder yet.
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         if (error)

@@ -17,7 +17,7 @@ bool syncToDisk(QFileDevice &file);
 QString writeError(const QFileDevice &file);
 
 // Replaces the file at `path` with `bytes` (making its folder), or leaves it as it was and says
-// why.
+// why; a link, a pipe or a device at `path` is refused.
 bool save(const QString &path, const QByteArray &bytes, QString *error);
 
 } // namespace DurableFile

@@ -44,18 +44,38 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
         writeRallies();
         emit published(state());
     });
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &MatchSession::retrySaves);
     LoadMatch();
 }
 
 void MatchSession::LoadMatch()
 {
+    // A run that ended between the two files, or a config.ini the disk refused: the rally file
+    // holds the newer save, and config.ini is brought level with it.
+    const bool rolledForward = m_rallyFile.rollForward(*m_ini);
+    m_saveSeq = m_ini->readInteger(QStringLiteral("SYS"), RallyFile::kSaveKey, 0);
     m_match.max_Game = 3;
     m_match.loadCurrentGame(*m_ini);
     adopt(BoardSettings::read(*m_ini));
     m_match.load(*m_ini);
     m_match.takeFormat(m_values.Points);
-    m_rallyFile.restore(m_match);
+    const RallyFile::Verdict restored = m_rallyFile.restore(m_match);
     m_ralliesWritten = snapshot();
+    if (restored.what == RallyFile::Restored::Unused) {
+        // Never thrown away: kept beside for whoever needs it, and said once.
+        const QString aside = m_rallyFile.keepAside(now());
+        m_restoreNotice = QStringLiteral("未能恢复本局记录：rallies.json ") + restored.reason +
+                          (aside.isEmpty() ? QString() : QStringLiteral("，已另存为 ") + aside);
+        if (!aside.isEmpty())
+            writeRalliesNow(); // the finished games that add up, kept at once
+    }
+    if (rolledForward && !m_ini->UpdateFile()) {
+        m_iniSaved = false;
+        scheduleRetry();
+    }
     m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(*m_ini));
     const qint64 deskSeq = MatchIdentity::readDeskSeq(*m_ini);
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
@@ -346,6 +366,9 @@ void MatchSession::travel(bool back)
     if (step->names)
         applyNames(back ? step->names->first : step->names->second);
     restore(state, step->names != nullptr); // a redo starts no countdown again
+    // What was taken back never comes back after a crash: on the disk before it is shown.
+    if (snapshot() != m_ralliesWritten && !writeRalliesNow())
+        m_inputs.tell([this] { emit saved(false); });
     // The countdown that command started goes with its undo.
     if (back && step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
         endCountdown();
@@ -368,7 +391,7 @@ void MatchSession::applySettings(const BoardSettings &values)
 {
     Transactions::Scope t(m_inputs);
     values.write(*m_ini);
-    flush();
+    flush(false);
     adopt(values);
     // A format never changes under play: say so, rather than leave the choice looking ignored.
     const bool formatTaken = m_match.takeFormat(values.Points);
@@ -378,13 +401,34 @@ void MatchSession::applySettings(const BoardSettings &values)
         m_inputs.tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
 }
 
+QByteArray MatchSession::ralliesImage(bool quit) const
+{
+    return RallyFile::image(m_match, quit, m_saveSeq, m_ini->entries(QStringLiteral("SYS")));
+}
+
 void MatchSession::writeRallies()
 {
+    if (!m_iniSaved)
+        return retrySaves(); // config.ini first: it writes the rallies with it
     const MatchHistory::State now = snapshot();
     if (now == m_ralliesWritten)
         return;
-    m_rallyWriter.write(RallyFile::image(m_match, false));
+    m_rallyWriter.write(ralliesImage(false));
     m_ralliesWritten = now;
+}
+
+bool MatchSession::writeRalliesNow()
+{
+    m_rallyWriter.wait(); // nothing older lands after it
+    QString error;
+    const bool ok = m_rallyFile.write(ralliesImage(false), &error);
+    m_ralliesError = ok ? QString() : error;
+    if (ok)
+        m_ralliesWritten = snapshot();
+    else
+        m_ralliesWritten.reset();
+    scheduleRetry();
+    return ok;
 }
 
 void MatchSession::ralliesWritten(bool ok, const QString &error)
@@ -395,6 +439,7 @@ void MatchSession::ralliesWritten(bool ok, const QString &error)
         // tried again at the next change.
         m_ralliesError = error;
         m_ralliesWritten.reset();
+        scheduleRetry();
         emit saved(false);
         return;
     }
@@ -403,10 +448,32 @@ void MatchSession::ralliesWritten(bool ok, const QString &error)
         emit saved(m_iniSaved);
 }
 
+void MatchSession::retrySaves()
+{
+    if (m_iniSaved && m_ralliesError.isEmpty() && !m_results.waiting())
+        return;
+    Transactions::Scope t(m_inputs);
+    flush();
+}
+
+void MatchSession::scheduleRetry()
+{
+    if (m_iniSaved && m_ralliesError.isEmpty())
+        m_retry->stop();
+    else if (!m_retry->isActive())
+        m_retry->start();
+}
+
+void MatchSession::waitForRallies()
+{
+    writeRallies();
+    m_rallyWriter.wait();
+}
+
 void MatchSession::quit()
 {
     m_rallyWriter.wait(); // nothing waiting is written over the mark
-    m_rallyFile.write(m_match, true);
+    m_rallyFile.write(ralliesImage(true));
     m_ralliesWritten = snapshot(); // nor anything after it
 }
 
@@ -422,14 +489,21 @@ void MatchSession::saveIdentity()
     m_identity->write(*m_ini, deskSeq());
 }
 
-bool MatchSession::flush()
+bool MatchSession::flush(bool matchSave)
 {
-    // The result first: a crash between the two writes must never leave a decided match in the
-    // file whose result is nowhere.
+    // The result first: a crash between the writes must never leave a decided match in the
+    // files whose result is nowhere. Then the rally file with this save of config.ini in it, then
+    // config.ini: a crash between the two finds the save whole in the first.
     const bool logged = writeResults();
+    // The settings alone are not numbered: a crash between the two files keeps the settings as
+    // they were, and config.ini keeps the keys the dialog writes.
+    if (matchSave)
+        m_ini->writeInteger(QStringLiteral("SYS"), RallyFile::kSaveKey, ++m_saveSeq);
+    const bool rallies = writeRalliesNow();
     const bool ok = m_ini->UpdateFile();
     m_iniSaved = ok && logged;
-    m_inputs.tell([this, done = ok && logged && m_ralliesError.isEmpty()] { emit saved(done); });
+    scheduleRetry();
+    m_inputs.tell([this, done = m_iniSaved && rallies] { emit saved(done); });
     return ok && logged;
 }
 

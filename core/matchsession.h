@@ -111,6 +111,13 @@ public:
     // The confirmed 退出: the rally record says so, and the next start begins the game in play at
     // 0 : 0 as it always has. Any other end brings the game in play back.
     void quit();
+    // Returns once the rally file holds the last change.
+    void waitForRallies();
+    // What the start found wrong with the rally record (not used, kept beside), for the operator
+    // to read once the board is up; empty when nothing was.
+    QString restoreNotice() const { return m_restoreNotice; }
+    // How often a refused save is tried again while nothing else writes.
+    static constexpr int kRetryMs = 5000;
 
     // The countdown clock.
     void startTimeOut();
@@ -173,7 +180,7 @@ private:
     MatchResult result() const;
     bool writeResults();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
-    bool flush();
+    bool flush(bool matchSave = true);
 
     std::unique_ptr<ConfigIni> m_ini;
     Match m_match;
@@ -191,7 +198,17 @@ private:
     Transactions m_inputs; // each input: changed() once at its end, then what it told
     RallyFile m_rallyFile;
     RallyWriter m_rallyWriter;
+    QByteArray ralliesImage(bool quit) const;
     void writeRallies();
+    // The rally file written before the call returns (a save's first half, an undo); false when
+    // it was refused.
+    bool writeRalliesNow();
+    // A refused save tried again: at every later write, and now and then while nothing writes.
+    void retrySaves();
+    void scheduleRetry();
+    QTimer *m_retry = nullptr;
+    int m_saveSeq = 0; // the number of config.ini's last save, carried by the rally file too
+    QString m_restoreNotice;
     void ralliesWritten(bool ok, const QString &error);
     std::optional<MatchHistory::State> m_ralliesWritten; // what the rally file holds
     QString m_ralliesError; // why the rally file was refused last; empty once it is written

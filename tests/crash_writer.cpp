@@ -46,10 +46,69 @@ int decideMatches(int argc, char *argv[])
     }
 }
 
+// One letter a command, as tst_crashsafe names them.
+Command commandOf(char c)
+{
+    switch (c) {
+    case 'a':
+        return Command::APoint;
+    case 'b':
+        return Command::BPoint;
+    case 'x':
+        return Command::ATakeBack;
+    case 'j':
+        return Command::NextGame;
+    case 'r':
+        return Command::Reset;
+    case 'u':
+        return Command::Undo;
+    case 'q':
+        return Command::RetiredB;
+    case 'v':
+        return Command::FaultA1;
+    default:
+        return Command::WarningB1;
+    }
+}
+
+bool readLine(const char *expected)
+{
+    char line[64];
+    return std::fgets(line, sizeof line, stdin) && std::strncmp(line, expected, 2) == 0;
+}
+
+// Plays `setup` on the court's files and says "ready"; at "go" runs `command` and says "done"
+// once it has returned and "settled" once the rally file holds it; at "stop" leaves without the
+// confirmed 退出, as a crash would (the test kills it before, at a moment of its choosing).
+int seam(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    MatchSession session(QString::fromLocal8Bit(argv[2]));
+    session.setClock([] { return 1'781'600'000'000LL; });
+    for (const char *c = argv[3]; *c; ++c)
+        session.run(commandOf(*c));
+    QCoreApplication::processEvents();
+    session.waitForRallies();
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    if (!readLine("go"))
+        return 1;
+    session.run(commandOf(argv[4][0]));
+    std::fputs("done\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::processEvents(); // the board's paint, then the rallies handed over
+    session.waitForRallies();
+    std::fputs("settled\n", stdout);
+    std::fflush(stdout);
+    return readLine("st") ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && std::strcmp(argv[1], "--seam") == 0)
+        return seam(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--results") == 0)
         return appendResults(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--decide") == 0)

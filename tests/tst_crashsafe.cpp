@@ -2,11 +2,13 @@
 // whole version, old or new, never an empty or cut one.
 #include "core/configini.h"
 #include "core/match.h"
+#include "core/matchsession.h"
 #include "core/resultslog.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -25,6 +27,8 @@ private slots:
     void killedWriter_leavesWholeVersion();
     void killedLogWriter_neverAHalfResult();
     void killedAfterDecidingGame_resultNeverLost();
+    void killedAroundASeam_theStateBeforeOrAfter_data();
+    void killedAroundASeam_theStateBeforeOrAfter();
 };
 
 namespace {
@@ -48,6 +52,51 @@ int versionIn(const QString &path)
         return -1;
     return ConfigIni(path, f.readAll()).readInteger("SYS", "version", -1);
 }
+
+// What a start on the court's files finds: the points, the games, the serve, the ending, the
+// cards and every game's rallies.
+QString restarted(const QString &path)
+{
+    const MatchSession session(path);
+    const Match &m = session.match();
+    QStringList games;
+    for (int g = 1; g < m.cur_Game && g <= Match::kSlots; ++g)
+        games << QStringLiteral("%1-%2").arg(m.scores[1][g]).arg(m.scores[2][g]);
+    QStringList rallies;
+    for (int g = 1; g <= m.cur_Game && g <= Match::kSlots; ++g)
+        rallies << QString::number(m.gameRallies(g).size());
+    return QStringLiteral("%1:%2 game %3 [%4] serve %5 %6 cards %7 rallies %8")
+        .arg(m.S_A)
+        .arg(m.S_B)
+        .arg(m.cur_Game)
+        .arg(games.join(u' '), QLatin1String(m.serveA ? "A" : "B"),
+             QLatin1String(Match::endingName(m.ending)))
+        .arg(m.cards.size())
+        .arg(rallies.join(u','));
+}
+
+struct Seam
+{
+    QProcess process;
+    bool start(const QString &dir, const QString &setup, const QString &command)
+    {
+        QFile f(QDir(dir).filePath(QStringLiteral("config.ini")));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("[SYS]\r\nRestSeconds=0\r\nPauseSeconds=0\r\n");
+        f.close();
+        process.start(QStringLiteral(CRASH_WRITER),
+                      {QStringLiteral("--seam"), f.fileName(), setup, command});
+        return said("ready");
+    }
+    bool said(const char *line)
+    {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return false;
+        return process.readLine().trimmed() == line;
+    }
+};
 
 } // namespace
 
@@ -170,6 +219,92 @@ void TestCrashSafe::killedAfterDecidingGame_resultNeverLost()
     }
     qDebug("%d kills left a decided match in config.ini, each with its result logged",
            decidedOnDisk);
+}
+
+void TestCrashSafe::killedAroundASeam_theStateBeforeOrAfter_data()
+{
+    // Steps as the board's commands: a/b point, x A-1, j 下一局, u undo, r 重置, q B retires,
+    // v a fault to A1.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("onDiskWhenReturned"); // else handed to the rally file's thread
+    const QString a21(21, u'a');
+    QTest::newRow("a point") << "aab"
+                             << "a" << false;
+    QTest::newRow("a point taken back (undo)") << "aaba"
+                                               << "u" << true;
+    QTest::newRow("A-1") << "aaba"
+                         << "x" << false;
+    QTest::newRow("下一局") << a21 << "j" << true;
+    QTest::newRow("下一局 undone") << a21 + "j"
+                                   << "u" << true;
+    QTest::newRow("the deciding 下一局") << a21 + "j" + a21 << "j" << true;
+    QTest::newRow("重置 in the first game") << "aaaaabbb"
+                                            << "r" << true;
+    QTest::newRow("重置") << a21 + "jaaaaabbb"
+                          << "r" << true;
+    QTest::newRow("重置 undone") << a21 + "jaaaaabbbr"
+                                 << "u" << true;
+    QTest::newRow("an ending") << a21 + "jaabb"
+                               << "q" << true;
+    QTest::newRow("an ending undone") << a21 + "jaabbq"
+                                      << "u" << true;
+    QTest::newRow("a card (a fault)") << "aab"
+                                      << "v" << true;
+}
+
+void TestCrashSafe::killedAroundASeam_theStateBeforeOrAfter()
+{
+    // A court killed at any moment around a command finds, at its next start, the match exactly
+    // as it stood before the command or after it: never a recorded game or its rallies lost,
+    // never a game, point or match taken back brought back. Once the command has returned, only
+    // after.
+    QFETCH(QString, setup);
+    QFETCH(QString, command);
+    QFETCH(bool, onDiskWhenReturned);
+    QString before, after;
+    qint64 window = 0; // from "go" to the rally file holding the command, as measured
+    for (bool run : {false, true}) {
+        QTemporaryDir dir;
+        Seam seam;
+        QVERIFY(seam.start(dir.path(), setup, command));
+        QElapsedTimer took;
+        took.start();
+        if (run) {
+            seam.process.write("go\n");
+            QVERIFY(seam.said("done"));
+            QVERIFY(seam.said("settled"));
+            window = took.nsecsElapsed() / 1000;
+        }
+        seam.process.write("stop\n");
+        QVERIFY(seam.process.waitForFinished());
+        (run ? after : before) = restarted(dir.filePath(QStringLiteral("config.ini")));
+    }
+    QVERIFY(before != after);
+    QRandomGenerator rng(13);
+    int atBefore = 0, atAfter = 0;
+    for (int round = 0; round < 30; ++round) {
+        QTemporaryDir dir;
+        Seam seam;
+        QVERIFY(seam.start(dir.path(), setup, command));
+        seam.process.write("go\n");
+        seam.process.waitForBytesWritten();
+        // Spread over the whole window and a little past it.
+        QThread::usleep(ulong(rng.bounded(quint64(window * 3 / 2 + 200))));
+        seam.process.kill();
+        QVERIFY(seam.process.waitForFinished());
+        const bool returned = seam.process.readAll().contains("done");
+        const QString found = restarted(dir.filePath(QStringLiteral("config.ini")));
+        QVERIFY2(
+            found == before || found == after,
+            qPrintable(QStringLiteral("found %1\nbefore %2\nafter %3").arg(found, before, after)));
+        // A rally (or one taken back) is handed to the rally file's own thread after the paint;
+        // every other command here is on the disk before it returns.
+        if (returned && onDiskWhenReturned)
+            QCOMPARE(found, after);
+        ++(found == after ? atAfter : atBefore);
+    }
+    qDebug("window %lld µs: %d kills found the state before, %d after", window, atBefore, atAfter);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafe)

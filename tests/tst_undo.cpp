@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -35,7 +36,7 @@ private slots:
     void command_undo_redo();
     void undoRecordedGame_backIntoFinishedGame();
     void undoPoints_thenPlayOn();
-    void undoneGame_thenPoints_restartStartsTheGameAtZero();
+    void undoneGame_thenPoints_restartBringsBackTheGameInPlay();
     void countdowns_closedByUndo_notShownByRedo();
     void newCommand_dropsRedo_nothingToUndo_showsNothing();
     void notice_namesTheCommand_inACorner_forTwoSeconds();
@@ -165,16 +166,19 @@ void TestUndo::undoRecordedGame_backIntoFinishedGame()
     QCOMPARE(b.text("s2"), QStringLiteral("20"));
 }
 
-void TestUndo::undoneGame_thenPoints_restartStartsTheGameAtZero()
+void TestUndo::undoneGame_thenPoints_restartBringsBackTheGameInPlay()
 {
     // A game recorded, taken back, played on differently, then a crash: the restart must not
-    // bring back the undone 21 : 0 as a finished game that Ctrl+J would record.
+    // bring back the undone 21 : 0 as a finished game that Ctrl+J would record, but the game in
+    // play as it stood.
     b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\n");
     b.trigger("Act_A_inc", 21);
     b.trigger("Action_NextJu");
     b.trigger("Action_undo", 2);
     QCOMPARE(b.text("s1"), QStringLiteral("20"));
+    QSignalSpy published(b.window->session(), &MatchSession::published);
     b.trigger("Act_B_inc", 5);
+    QTRY_VERIFY(!published.isEmpty()); // the rallies handed to their writer
     const ConfigIni saved = b.reread();
     QCOMPARE(saved.readInteger(SYS, "cur_Game", -1), 1);
     QCOMPARE(saved.readInteger(SYS, "Score1", -1), 0);
@@ -182,8 +186,8 @@ void TestUndo::undoneGame_thenPoints_restartStartsTheGameAtZero()
 
     b.close();
     b.openShown();
-    QCOMPARE(b.text("s1"), QStringLiteral("0"));
-    QCOMPARE(b.text("s2"), QStringLiteral("0"));
+    QCOMPARE(b.text("s1"), QStringLiteral("20"));
+    QCOMPARE(b.text("s2"), QStringLiteral("5"));
     QCOMPARE(b.window->session()->match().cur_Game, 1);
     b.trigger("Action_NextJu");
     QCOMPARE(b.window->session()->match().cur_Game, 1);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // One letter a step, as the session's own tests: a/b point, x/y take back, f serve, j next game,
@@ -90,6 +92,10 @@ private slots:
     void file_handEditedOrCut_neverTrusted_data();
     void file_handEditedOrCut_neverTrusted();
     void file_refused_saidUntilWritten();
+    void file_notUsed_keptBesideAndSaid_finishedGamesKept();
+    void file_newerSave_rollsConfigForward_data();
+    void file_newerSave_rollsConfigForward();
+    void file_notARegularFile_refusedNotRead();
     void file_firstStart_folderMadeNothingSaid();
     void doubles_whoServedEachRally_backAfterACrash();
     void result_threeGamesToThirty_withinTheBrokersLimit();
@@ -226,6 +232,125 @@ void TestRallies::file_refused_saidUntilWritten()
     MatchSession again(session.fileName()); // a crash now brings back 0 : 1
     QCOMPARE(again.state().pointsA, 0);
     QCOMPARE(again.state().pointsB, 1);
+}
+
+void TestRallies::file_notUsed_keptBesideAndSaid_finishedGamesKept()
+{
+    // config.ini has two games recorded; the rally file stands in game 2 (another run's), with
+    // game 1 whole. Game 1's rallies are kept, the file is kept beside, never lost, and said.
+    const QString path = writeConfig({"cur_Game=3", "Score_Game1A=21", "Score_Game2B=21"});
+    QByteArray file = R"({"v":1,"quit":false,"game":2,"rallies":[)";
+    for (int i = 0; i < 21; ++i)
+        file += R"([1,"A","A","R",0],)";
+    file += R"([2,"B","A","R",0]]})";
+    QFile out(ralliesPath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    MatchSession session(path);
+    QCOMPARE(brief(session.match()), QStringLiteral("g1 21 g2 0 | | 0:0 serve A"));
+    QVERIFY2(session.restoreNotice().startsWith(QStringLiteral("未能恢复本局记录")),
+             qPrintable(session.restoreNotice()));
+    const QStringList aside =
+        QDir(m_dir->path()).entryList({QStringLiteral("rallies-*.unused.json")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(session.restoreNotice().contains(aside.first()));
+    QFile kept(m_dir->filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), file);
+    // The games kept are on the disk at once: a crash now still has them.
+    MatchSession again(path);
+    QCOMPARE(brief(again.match()), QStringLiteral("g1 21 g2 0 | | 0:0 serve A"));
+    QVERIFY(again.restoreNotice().isEmpty());
+}
+
+void TestRallies::file_newerSave_rollsConfigForward_data()
+{
+    // config.ini at save 3, game 1 in play; the rally file at save 4 with game 1 won 21 : 0 and
+    // recorded (a crash between the two files, or a disk that refused config.ini).
+    QTest::addColumn<QByteArray>("section"); // the file's "ini"
+    QTest::addColumn<int>("save");
+    QTest::addColumn<bool>("rolled");
+    const QByteArray won = R"([["PauseSeconds","60"],["cur_Game","2"],["Score_Game1A","21"],)"
+                           R"(["Match_Save","4"]])";
+    QTest::newRow("a later save: taken") << won << 4 << true;
+    QTest::newRow("the same save: config.ini stands") << won << 3 << false;
+    QTest::newRow("an older save: config.ini stands") << won << 2 << false;
+    QTest::newRow("the number not in the section")
+        << QByteArray(won).replace(R"(["Match_Save","4"])", R"(["Match_Save","9"])") << 4 << false;
+    QTest::newRow("a key that would be another line")
+        << QByteArray(won).replace(R"("PauseSeconds")", R"("Pause
+Seconds")")
+        << 4 << false;
+    QTest::newRow("a key that would be a section")
+        << QByteArray(won).replace(R"("PauseSeconds")", R"("[Other]")") << 4 << false;
+    QTest::newRow("a value that would be another line") << QByteArray(won).replace(R"("60")",
+                                                                                   R"("60
+name1=x")") << 4 << false;
+    QTest::newRow("a pair that is not two texts")
+        << QByteArray(won).replace(R"(["PauseSeconds","60"])", R"(["PauseSeconds",60])") << 4
+        << false;
+    QTest::newRow("past its bound")
+        << QByteArray(won).replace(R"("60")",
+                                   "\"" + QByteArray(RallyFile::kMaxIniChars, '6') + "\"")
+        << 4 << false;
+}
+
+void TestRallies::file_newerSave_rollsConfigForward()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(int, save);
+    QFETCH(bool, rolled);
+    const QString path = writeConfig({"Match_Save=3"});
+    QByteArray file = R"({"v":1,"quit":false,"game":2,"save":)" + QByteArray::number(save) +
+                      R"(,"ini":)" + section + R"(,"rallies":[)";
+    for (int i = 0; i < 21; ++i)
+        file += QByteArray(i ? "," : "") + R"([1,"A","A","R",0])";
+    file += "]}";
+    QFile out(ralliesPath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    {
+        MatchSession session(path);
+        QCOMPARE(brief(session.match()), rolled ? QStringLiteral("g1 21 | | 0:0 serve B")
+                                                : QStringLiteral(" | | 0:0 serve A"));
+    }
+    // config.ini brought level with it on the disk; nothing else of the file taken otherwise.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const ConfigIni ini(path, f.readAll());
+    QCOMPARE(ini.readInteger("SYS", "cur_Game", 1), rolled ? 2 : 1);
+    QCOMPARE(ini.readInteger("SYS", "Match_Save", 0), rolled ? 4 : 3);
+    QCOMPARE(ini.sections(), QStringList{"SYS"});
+}
+
+void TestRallies::file_notARegularFile_refusedNotRead()
+{
+    // A pipe in the file's place would hang the start on its read; a link would bring in (and
+    // then have the board write) another file. Neither is read or written; the board starts,
+    // says so, and plays.
+    for (const bool pipe : {true, false}) {
+        init();
+        const QString path = writeConfig();
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(ralliesPath()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(path, ralliesPath()));
+        MatchSession session(path);
+        QVERIFY(session.restoreNotice().contains(QStringLiteral("不是普通文件")));
+        QSignalSpy saved(&session, &MatchSession::saved);
+        session.run(Command::APoint);
+        QTRY_VERIFY(!saved.isEmpty());
+        QCOMPARE(saved.last().at(0).toBool(), false);
+        QCOMPARE(session.failedFile(), ralliesPath());
+        QCOMPARE(session.state().pointsA, 1);
+        session.run(Command::Reset); // config.ini written beside it, and not through the link
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("["));
+        QVERIFY(pipe ? !QFileInfo(ralliesPath()).isFile() : QFileInfo(ralliesPath()).isSymLink());
+    }
 }
 
 void TestRallies::file_firstStart_folderMadeNothingSaid()

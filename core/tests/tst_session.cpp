@@ -583,8 +583,9 @@ void TestSession::recordedGames_survive_aNewSession_data()
     const QString a21 = times(21, 'a');
     QTest::newRow("a recorded game") << a21 + "jaa"
                                      << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
+    // The undo is on the disk before it is shown: the won game is back in play, 21 : 0.
     QTest::newRow("an undone game") << a21 + "juaa"
-                                    << "0:0 games 0:0 [] serve A format 21 left A countdown -";
+                                    << "21:0 games 0:0 [] serve A format 21 left A countdown -";
     QTest::newRow("a redone game") << a21 + "jud"
                                    << "0:0 games 1:0 [21-0] serve B format 21 left A countdown -";
     QTest::newRow("a reset") << a21 + "jr"
