@@ -45,6 +45,7 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
         emit published(state());
     });
     m_retry = new QTimer(this);
+    m_retry->setObjectName(QStringLiteral("retry"));
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryMs);
     connect(m_retry, &QTimer::timeout, this, &MatchSession::retrySaves);

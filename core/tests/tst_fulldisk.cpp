@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestFullDisk : public QObject
 {
@@ -22,6 +23,8 @@ private slots:
     void session_fullDisk_failedSaveSaidAndFileKept_data();
     void session_fullDisk_failedSaveSaidAndFileKept();
     void resultsLog_fullDisk_logKept();
+    void session_fullAtNextGame_roomAgain_aPointThenACrash_nothingLost();
+    void session_decidedOnAFullDisk_resultWrittenOnceThereIsRoom();
 
 private:
     QByteArray bytesOf(const QString &name) const;
@@ -148,6 +151,59 @@ void TestFullDisk::resultsLog_fullDisk_logKept()
     QVERIFY(QFile::remove(QDir(m_dir).filePath(QStringLiteral("filler"))));
     QVERIFY(log.append({{"id", "M3"}, {"winner", "B"}}));
     QCOMPARE(ResultsLog(path).latest().size(), 2);
+}
+
+void TestFullDisk::session_fullAtNextGame_roomAgain_aPointThenACrash_nothingLost()
+{
+    // 下一局 on a full disk, room again, a point, then a crash: the recorded game, its rallies and
+    // the point are all there at the next start.
+    write(QStringLiteral("config.ini"), "[SYS]\r\nRestSeconds=0\r\nPauseSeconds=0\r\n\r\n");
+    const QString path = QDir(m_dir).filePath(QStringLiteral("config.ini"));
+    {
+        MatchSession session(path);
+        QSignalSpy saved(&session, &MatchSession::saved);
+        for (int p = 0; p < 21; ++p)
+            session.run(Command::APoint);
+        session.waitForRallies();
+        fill();
+        session.run(Command::NextGame);
+        QCOMPARE(saved.last().at(0).toBool(), false);
+        QVERIFY(QFile::remove(QDir(m_dir).filePath(QStringLiteral("filler"))));
+        session.run(Command::BPoint);
+        QTRY_COMPARE(saved.last().at(0).toBool(), true); // said until it landed
+        session.waitForRallies();
+    } // a crash: no 退出
+    MatchSession again(path);
+    QCOMPARE(again.match().cur_Game, 2);
+    QCOMPARE(again.match().scores[1][1], 21);
+    QCOMPARE(int(again.match().gameRallies(1).size()), 21);
+    QCOMPARE(again.state().pointsB, 1);
+}
+
+void TestFullDisk::session_decidedOnAFullDisk_resultWrittenOnceThereIsRoom()
+{
+    // The deciding 下一局 on a full disk, and then nothing more on the court: once there is room
+    // the match and its result are written all the same, without another command.
+    write(QStringLiteral("config.ini"), "[SYS]\r\nCourt=3\r\nRestSeconds=0\r\n\r\n");
+    write(QStringLiteral("results.jsonl"), "");
+    MatchSession session(QDir(m_dir).filePath(QStringLiteral("config.ini")));
+    auto *retry = session.findChild<QTimer *>(QStringLiteral("retry"));
+    QVERIFY(retry);
+    retry->setInterval(20);
+    QSignalSpy logged(&session, &MatchSession::resultLogged);
+    for (int game = 0; game < 2; ++game) {
+        for (int p = 0; p < 21; ++p)
+            session.run(Command::APoint);
+        if (game == 1)
+            fill();
+        session.run(Command::NextGame);
+    }
+    QVERIFY(session.match().matchDecided());
+    QCOMPARE(logged.size(), 0);
+    QVERIFY(QFile::remove(QDir(m_dir).filePath(QStringLiteral("filler"))));
+    QTRY_COMPARE(logged.size(), 1);
+    QVERIFY(!bytesOf(QStringLiteral("results.jsonl")).isEmpty());
+    QVERIFY(MatchSession(session.fileName()).match().matchDecided());
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)
