@@ -16,6 +16,7 @@ void BoardState::setMatch(const Match &match)
     game = match.cur_Game;
     format = match.format.Game_Points;
     serveA = match.serveA;
+    notes = int(match.notes.size());
     static const char *const phases[] = {"playing", "gameOver", "matchOver"};
     phase = QLatin1String(phases[int(match.phase())]);
     const std::optional<Match::Side> side = match.winner();
@@ -97,6 +98,7 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("winner"), winner},
             {QStringLiteral("ending"), ending},
             {QStringLiteral("cards"), cardsJson},
+            {QStringLiteral("notes"), notes},
             {QStringLiteral("rallies"), rallies},
             {QStringLiteral("server"), server},
             {QStringLiteral("receiver"), receiver},

@@ -34,6 +34,8 @@ struct BoardState
     // "disqualified" or "noMatch".
     QString ending;
     QList<MatchResult::Card> cards;
+    int notes =
+        0; // the umpire's notes so far: each one is a change a phone's replay must not repeat
     QString rallies; // the game in play's rally winners so far: "ABBA…"
     QString server = QStringLiteral("A1"), receiver = QStringLiteral("B1"); // "A1" … "B2"
     QString rightA, rightB; // doubles: each side's player in the right service court

@@ -224,10 +224,12 @@ void TestCommands::menu_listsItemsInOrder()
         if (a->isVisible()) // the desk's next match joins them only while it waits
             texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    QCOMPARE(texts, (QStringList{"A+1分", "A-1分", "B+1分", "B-1分", "交换发球权", "下一局",
-                                 "交换场地", "判罚与结束", "-", "重置", "设置", "关于", "退出"}));
-    QCOMPARE(menu->actions().at(8)->objectName(), QStringLiteral("MenuItem11"));
-    QCOMPARE(menu->actions().at(12)->objectName(), QStringLiteral("MenuItem8"));
+    // The given items in their given places; what came later after them.
+    QCOMPARE(texts,
+             (QStringList{"A+1分", "A-1分", "B+1分", "B-1分", "交换发球权", "下一局", "交换场地",
+                          "-", "重置", "设置", "关于", "退出", "-", "判罚与结束"}));
+    QCOMPARE(menu->actions().at(7)->objectName(), QStringLiteral("MenuItem11"));
+    QCOMPARE(menu->actions().at(11)->objectName(), QStringLiteral("MenuItem8"));
 
     // Right-clicking the board opens it.
     QWidget *board = b.get<QWidget>("G_Main");

@@ -113,6 +113,8 @@ private slots:
     void command_withPinAndVersion_actsAsTheKey();
     void wrongPin_changesNothing_sixthTryLockedForAMinute();
     void staleVersion_refused_doubleTapScoresOnce();
+    void replay_afterTheDoubleTapWindow_takenOnce_data();
+    void replay_afterTheDoubleTapWindow_takenOnce();
     void doubleTap_sameCommandWithinHalfASecond_refused_data();
     void doubleTap_sameCommandWithinHalfASecond_refused();
     void countdownSeconds_reachViewers_leaveTheVersion();
@@ -399,6 +401,39 @@ void TestRemote::staleVersion_refused_doubleTapScoresOnce()
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
     const QJsonObject current = phone.next("state");
     QCOMPARE(current.value("state").toObject().value("points").toObject().value("A").toInt(), 1);
+}
+
+void TestRemote::replay_afterTheDoubleTapWindow_takenOnce_data()
+{
+    // A command the phone sends again (a retry, a replay) against the version it was made for:
+    // whatever it changed, the second is stale, including the notes that move no score.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("a point") << "A+1";
+    QTest::newRow("a note") << "note:shuttle";
+    QTest::newRow("a card") << "warning:B1";
+}
+
+void TestRemote::replay_afterTheDoubleTapWindow_takenOnce()
+{
+    QFETCH(QString, command);
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    const Match &m = b.window->session()->match();
+    auto changes = [&m] { return m.S_A + int(m.notes.size()) + int(m.cards.size()); };
+    // Once first: from then on undo stands in the state already, and only the command's own
+    // change can move the version.
+    phone.command(command, version);
+    QTRY_COMPARE(changes(), 1);
+    now += 600;
+    const qint64 after = qint64(phone.next("state").value("version").toDouble());
+    phone.command(command, after);
+    QTRY_COMPARE(changes(), 2);
+    now += 600;
+    phone.command(command, after);
+    QCOMPARE(phone.next("refused").value("reason").toString(), QStringLiteral("stale"));
+    QCOMPARE(changes(), 2);
 }
 
 void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused_data()

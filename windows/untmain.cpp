@@ -473,15 +473,16 @@ void Tfrmmain::buildMenu()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions(
         {Act_A_inc, Act_A_dec, Act_B_inc, Act_B_dec, Action_fqq, Action_NextJu, Action_Swap});
-    // The umpire's cards and the endings, with the match's commands: the items below the line
-    // stay where the operator's keys find them from the bottom (退出, 关于, 设置).
-    PopupMenu1->addMenu(m_umpireMenu)->setObjectName(QStringLiteral("UmpireMenuItem"));
     QAction *separator = PopupMenu1->addSeparator();
     separator->setObjectName(QStringLiteral("MenuItem11"));
     PopupMenu1->addActions({Action_reset, Action_set, Action_about});
     QAction *quit = PopupMenu1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("MenuItem8"));
     connect(quit, &QAction::triggered, this, &Tfrmmain::Action_quitExecute);
+    // The umpire's cards and the endings after the given items, which keep their places for the
+    // operator's keys counted from the top.
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("UmpireSeparator"));
+    PopupMenu1->addMenu(m_umpireMenu)->setObjectName(QStringLiteral("UmpireMenuItem"));
     // Only while the desk's next match waits: items of their own, as a hidden action would
     // lose its key too.
     for (QAction *action : {Action_accept, Action_refuse}) {

@@ -207,7 +207,7 @@ settings_ok_applies() {
     [ "$(count_colour '#87ceeb')" -gt 0 ] || fail "no sky blue boxes before the settings"
     keys Menu
     sleep 0.5
-    keys Up Up Up Return # from the bottom: 退出, 关于, 设置
+    keys Up Up Up Up Return # from the bottom: 判罚与结束, 退出, 关于, 设置
     until_true 5 visible_window '^设置$' || fail "the settings dialog did not open"
     # 确定: column 1 of the button row, the dialog's last row.
     local id info x y
@@ -246,7 +246,7 @@ settings_after_desks_match() {
         "BrokerPort=$broker_port"
     keys Menu
     sleep 0.5
-    keys Up Up Up Return # 设置
+    keys Up Up Up Up Return # 设置
     until_true 5 visible_window '^设置$' || fail "the settings dialog did not open"
     keys Escape
     until_true 5 bash -c "! xdotool search --onlyvisible --name '^设置\$' >/dev/null 2>&1" ||
@@ -257,7 +257,7 @@ settings_after_desks_match() {
     until_true 15 accept_offer || fail "the desk's match was not accepted with Ctrl+Alt+M"
     keys Menu
     sleep 0.5
-    keys Up Up Up Return # 设置
+    keys Up Up Up Up Return # 设置
     until_true 5 visible_window '^设置$' || fail "the settings dialog did not open again"
     sleep 0.3
     keys Return # 确定
@@ -343,10 +343,10 @@ crash_after_undone_game() {
     keys ctrl+j # nothing to record
     sleep 0.5
     file_has Score_Game1A=0 || fail "Ctrl+J after the restart recorded a game"
-    # The confirmed 退出 (the context menu's last item, then Enter), and a start at 0 : 0.
+    # The confirmed 退出 (the context menu's last given item, then Enter), and a start at 0 : 0.
     keys Menu
     sleep 0.5
-    keys Up Return
+    keys Up Up Return
     until_true 5 windows_are "^$AppTitle\$" 2 || fail "退出 does not ask"
     keys Return
     until_true 10 bash -c "! kill -0 $apppid 2>/dev/null" || fail "the confirmed 退出 did not quit"
