@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 
 #include <cstdio>
 #include <cstring>
@@ -22,16 +23,24 @@ int writeScoreSheets(const QString &folder)
     const ResultsLog log(ResultsLog::beside(ScoreboardApp::defaultConfigPath()));
     int written = 0;
     int failed = 0;
+    QSet<QString> taken; // ids that clean to one name each get a file of their own
     for (const QJsonObject &entry : log.latest()) {
         if (ResultsLog::isWithdrawal(entry))
             continue;
         const MatchResult r = MatchResult::fromJson(entry);
-        const QString path =
-            QDir(folder).filePath(ScoreSheet::fileName(r.id) + QStringLiteral(".pdf"));
-        if (ScoreSheet(r).writePdf(path))
+        const QString base = ScoreSheet::fileName(r.id);
+        QString name = base;
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = QStringLiteral("%1-%2").arg(base).arg(n);
+        taken.insert(name.toLower()); // one file on a disk that ignores case, too
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+        QString error;
+        if (ScoreSheet(r).writePdf(path, &error)) {
             ++written;
-        else
+        } else {
             ++failed;
+            std::fprintf(stderr, "未能写入 %s：%s\n", qPrintable(path), qPrintable(error));
+        }
     }
     std::printf("记分表：%d 份已写入 %s\n", written, qPrintable(QDir(folder).absolutePath()));
     if (failed)

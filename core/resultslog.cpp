@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,7 +37,9 @@ bool ResultsLog::isWithdrawal(const QJsonObject &entry)
 void ResultsLog::load()
 {
     QFile file(m_path);
-    if (QFileInfo(m_path).isSymLink() || !file.open(QIODevice::ReadOnly))
+    // Never a link, and never a pipe or a device, whose read would hang the start for ever.
+    const QFileInfo info(m_path);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
         return;
     const qint64 size = file.size();
     if (size > kMaxRead)
@@ -79,6 +82,12 @@ bool ResultsLog::openForAppend(QFile *file)
     if (fd < 0) {
         m_error = errno == ELOOP ? QStringLiteral("成绩记录是符号链接，已拒绝写入")
                                  : QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_error = QStringLiteral("成绩记录不是普通文件，已拒绝写入");
         return false;
     }
     if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,

@@ -1,8 +1,10 @@
 #include "windows/scoresheet.h"
 
 #include "core/boardstate.h"
+#include "core/durablefile.h"
 #include "core/serviceorder.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QPageLayout>
 #include <QPageSize>
@@ -54,13 +56,24 @@ QString ScoreSheet::fileName(const QString &id)
     return out.isEmpty() ? QStringLiteral("match") : out;
 }
 
-bool ScoreSheet::writePdf(const QString &path) const
+bool ScoreSheet::writePdf(const QString &path, QString *error) const
 {
-    QPdfWriter pdf(path);
-    pdf.setResolution(300);
-    pdf.setTitle(QStringLiteral("记分表 ") + m_result.id);
-    pdf.setCreator(QStringLiteral("羽毛球记分牌"));
-    return paintOn(pdf);
+    // Drawn in memory, then saved whole: never through a link planted where the sheet goes.
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&bytes);
+        pdf.setResolution(300);
+        pdf.setTitle(QStringLiteral("记分表 ") + m_result.id);
+        pdf.setCreator(QStringLiteral("羽毛球记分牌"));
+        if (!paintOn(pdf))
+            return false;
+    }
+    QString why;
+    const bool ok = DurableFile::save(path, bytes.data(), &why);
+    if (error)
+        *error = why;
+    return ok;
 }
 
 bool ScoreSheet::paintOn(QPagedPaintDevice &device) const

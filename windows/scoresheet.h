@@ -17,7 +17,8 @@ class ScoreSheet
 public:
     explicit ScoreSheet(MatchResult result) : m_result(std::move(result)) {}
     // False when the file could not be written.
-    bool writePdf(const QString &path) const;
+    // False, and why in `error`, when it could not be written (a link in its place is refused).
+    bool writePdf(const QString &path, QString *error = nullptr) const;
     // On any page device (a printer the operator chose): A4, landscape.
     bool paintOn(QPagedPaintDevice &device) const;
     void paint(QPainter &p) const; // on a page 2970 × 2100 units: tenths of a millimetre

@@ -1,5 +1,6 @@
 #include "windows/untconsole.h"
 
+#include "core/durablefile.h"
 #include "core/matchsession.h"
 #include "windows/scoresheet.h"
 #include "windows/widgets/argb.h"
@@ -19,7 +20,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
@@ -347,10 +347,8 @@ void Tfrm_console::askPrinterForSheet()
 
 bool Tfrm_console::saveResults(const QString &path) const
 {
-    QSaveFile file(path);
-    const QByteArray sheet = ResultsLog::csv(m_today);
-    return file.open(QIODevice::WriteOnly) && file.write(sheet) == sheet.size() && file.flush() &&
-           file.commit();
+    // Saved whole, and never through a link in the chosen file's place.
+    return DurableFile::save(path, ResultsLog::csv(m_today), nullptr);
 }
 
 QString Tfrm_console::resultText(const MatchResult &r)

@@ -100,3 +100,34 @@ if [ -n "$pictures" ]; then
     pdftoppm -png -r 80 -singlefile "$doubles" "$pictures/sheet-doubles"
 fi
 echo "each sheet one A4 page, as a picture too"
+
+# Ids that clean to one file name each get a sheet of their own, and the count said is the files
+# written; a link planted where a sheet goes is refused, and the file it names is left alone.
+clash=$work/clash
+mkdir -p "$clash/home/Documents" "$clash/sheets"
+python3 - "$docs/results.jsonl" "$clash/home/Documents/results.jsonl" <<'PY'
+import json, sys
+first = json.loads(open(sys.argv[1], encoding='utf-8').readline())
+ids = ['M.37', 'M_37', 'M/37', 'M 37', 'X' * 64 + 'a', 'X' * 64 + 'b']
+with open(sys.argv[2], 'w', encoding='utf-8') as out:
+    for i in ids:
+        out.write(json.dumps(dict(first, id=i), ensure_ascii=False) + '\n')
+PY
+echo precious >"$work/elsewhere"
+ln -s "$work/elsewhere" "$clash/sheets/M_37-4.pdf"
+HOME=$clash/home DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$app" --score-sheets "$clash/sheets" >"$clash/said" 2>&1 &&
+    fail "--score-sheets wrote through a link and said it succeeded: $(cat "$clash/said")"
+grep -q '记分表：5 份已写入' "$clash/said" || fail "it said: $(cat "$clash/said")"
+grep -q '符号链接' "$clash/said" || fail "the link was not named as the reason: $(cat "$clash/said")"
+[ "$(cat "$work/elsewhere")" = precious ] || fail "the sheet went through the link"
+[ "$(find "$clash/sheets" -name '*.pdf' -type f | wc -l)" -eq 5 ] || fail "not 5 sheets: $(ls "$clash/sheets")"
+echo "six ids that clean alike: a sheet each, the link refused and said"
+
+# A pipe in the log's place would hang the reader for ever: nothing is read, the command ends.
+fifo=$work/fifo
+mkdir -p "$fifo/home/Documents"
+mkfifo "$fifo/home/Documents/results.jsonl"
+HOME=$fifo/home DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= timeout 20 "$app" --score-sheets "$fifo/sheets" >"$fifo/said" 2>&1 ||
+    fail "--score-sheets on a pipe: $? $(cat "$fifo/said")"
+grep -q '记分表：0 份已写入' "$fifo/said" || fail "it said: $(cat "$fifo/said")"
+echo "a pipe for a log: nothing read, no hang"
