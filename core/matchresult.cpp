@@ -319,6 +319,11 @@ int MatchResult::gamesWon(const QString &side) const
     return won;
 }
 
+QString MatchResult::startedText(const QString &format) const
+{
+    return QDateTime::fromString(started, Qt::ISODate).toLocalTime().toString(format);
+}
+
 QString MatchResult::endedText(const QString &format) const
 {
     return QDateTime::fromString(ended, Qt::ISODate).toLocalTime().toString(format);

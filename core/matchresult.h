@@ -101,7 +101,8 @@ struct MatchResult
     // The winner's players, empty when there is none.
     QString winnerNames() const;
     int gamesWon(const QString &side) const;
-    // The end, in this machine's time zone.
+    // The start and the end, in this machine's time zone; empty when not known.
+    QString startedText(const QString &format) const;
     QString endedText(const QString &format) const;
     // A time as the log holds it: ISO 8601 with the offset, "2026-12-16T10:30:05+08:00".
     static QString isoTime(qint64 msSinceEpoch);

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -154,21 +156,48 @@ QString ResultsLog::csvCell(QString text)
     return text;
 }
 
+int ResultsLog::statusCode(const QString &status)
+{
+    // The codes tournament planners' software reads: 0 played out, 1 walkover, 2 retired,
+    // 3 disqualified, 4 not played.
+    static const QStringList codes{QStringLiteral("played"), QStringLiteral("walkover"),
+                                   QStringLiteral("retired"), QStringLiteral("disqualified"),
+                                   QStringLiteral("noMatch")};
+    return std::max(0, int(codes.indexOf(status)));
+}
+
 QByteArray ResultsLog::csv(const QList<QJsonObject> &results)
 {
+    // Nothing a spreadsheet would take for a date or a time of day: each game's points as plain
+    // numbers a column a side, the winner and the status as codes, the length in minutes, the
+    // start and end as whole date-times.
     QByteArray out("\xEF\xBB\xBF");
-    out += QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,"
-                          "结果,胜方,用时,结束时间,判罚\r\n")
-               .toUtf8();
+    QStringList header{QStringLiteral("场次"),    QStringLiteral("场地"),
+                       QStringLiteral("项目"),    QStringLiteral("轮次"),
+                       QStringLiteral("A方队名"), QStringLiteral("A方选手"),
+                       QStringLiteral("B方队名"), QStringLiteral("B方选手")};
+    for (int g = 1; g <= kCsvGames; ++g)
+        header << QStringLiteral("第%1局A").arg(g) << QStringLiteral("第%1局B").arg(g);
+    header << QStringLiteral("结果") << QStringLiteral("结果代码") << QStringLiteral("胜方")
+           << QStringLiteral("胜方代码") << QStringLiteral("用时（分钟）")
+           << QStringLiteral("开始时间") << QStringLiteral("结束时间") << QStringLiteral("判罚");
+    out += header.join(u',').toUtf8() + "\r\n";
+    const QString when = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     for (const QJsonObject &entry : results) {
         const MatchResult r = MatchResult::fromJson(entry);
         QStringList row{r.num,    r.court,     r.event,  r.round,
                         r.A.team, r.A.names(), r.B.team, r.B.names()};
-        for (qsizetype g = 0; g < kCsvGames; ++g)
-            row << r.gameText(g);
-        // How it ended beside the games ("石宇奇 退赛"; empty when played out), the cards last.
-        row << r.statusText() << r.winnerNames() << BoardState::duration(r.durationSeconds)
-            << r.endedText(QStringLiteral("yyyy-MM-dd HH:mm")) << r.cardsText();
+        for (qsizetype g = 0; g < kCsvGames; ++g) {
+            const bool played = g < r.games.size();
+            row << (played ? QString::number(r.games[g][0]) : QString())
+                << (played ? QString::number(r.games[g][1]) : QString());
+        }
+        const QString winnerCode = r.winner == QLatin1String("A")   ? QStringLiteral("1")
+                                   : r.winner == QLatin1String("B") ? QStringLiteral("2")
+                                                                    : QStringLiteral("0");
+        row << r.statusText() << QString::number(statusCode(r.status)) << r.winnerNames()
+            << winnerCode << QString::number(qRound(r.durationSeconds / 60.0))
+            << r.startedText(when) << r.endedText(when) << r.cardsText();
         for (QString &f : row)
             f = csvCell(f);
         out += row.join(u',').toUtf8() + "\r\n";

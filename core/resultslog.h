@@ -36,6 +36,9 @@ public:
     // match, the columns the desk's sheet has: a column a game, the teams beside the players.
     static constexpr int kCsvGames = 3;
     static QByteArray csv(const QList<QJsonObject> &results);
+    // The planners' code of a status: 0 played, 1 walkover, 2 retired, 3 disqualified, 4 not
+    // played.
+    static int statusCode(const QString &status);
     // One cell: quoted where it must be, and never read as a formula.
     static QString csvCell(QString text);
 

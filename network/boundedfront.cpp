@@ -238,10 +238,38 @@ bool BoundedFront::makeRoom()
     return m_open.size() < kMaxConnections;
 }
 
-bool BoundedFront::sentUnmasked(const QWebSocket *socket, const QByteArray &message) const
+namespace {
+
+// An unmasked client frame's header right before `at`: FIN and a data or continuation opcode,
+// then the payload's length with the mask bit clear.
+bool clearHeaderBefore(const QByteArray &seen, qsizetype at, qsizetype length)
+{
+    auto byte = [&seen](qsizetype i) { return i >= 0 ? quint8(seen.at(i)) : 0x100; };
+    auto opcode = [](int b) { return b < 0x100 && (b & 0x70) == 0 && (b & 0x0f) <= 2; };
+    if (length < 126)
+        return byte(at - 1) == length && opcode(byte(at - 2));
+    return length < 65536 && byte(at - 3) == 126 && byte(at - 2) == (length >> 8) &&
+           byte(at - 1) == (length & 0xff) && opcode(byte(at - 4));
+}
+
+} // namespace
+
+bool BoundedFront::sentUnmasked(const QWebSocket *socket, const QByteArray &payload) const
 {
     const auto guard = m_guards.value(peerKey(socket->peerAddress(), socket->peerPort()));
-    return guard && message.size() >= 8 && guard->lastSeen.contains(message);
+    if (!guard || payload.isEmpty())
+        return false;
+    const QByteArray &seen = guard->lastSeen;
+    // Its header read on an earlier arrival: the payload in clear heads what is left (a masked
+    // frame split just there matches only where its mask bytes are zero: 1 in 256 a byte, and
+    // browsers send a frame in one piece).
+    if (seen.startsWith(payload))
+        return true;
+    for (qsizetype at = seen.indexOf(payload); at >= 0; at = seen.indexOf(payload, at + 1)) {
+        if (payload.size() >= 8 || clearHeaderBefore(seen, at, payload.size()))
+            return true;
+    }
+    return false;
 }
 
 void BoundedFront::closed(QTcpSocket *socket, const QString &from)

@@ -45,8 +45,10 @@ public:
 
     explicit BoundedFront(QObject *parent = nullptr);
 
-    // Whether a WebSocket's message came in clear: a masked frame never carries it verbatim.
-    bool sentUnmasked(const QWebSocket *socket, const QByteArray &message) const;
+    // Whether a WebSocket's message, or one frame of it, came in clear: a masked frame never
+    // carries its payload verbatim behind its header, nor (its header read already) at the head
+    // of what is unread.
+    bool sentUnmasked(const QWebSocket *socket, const QByteArray &payload) const;
     // The Host names this PC answers to (its addresses and its name); tests add theirs.
     void allowHost(const QString &host) { m_hosts.insert(host.toLower()); }
     bool hostAllowed(const QByteArray &host);

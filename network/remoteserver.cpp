@@ -193,6 +193,12 @@ void RemoteServer::accept(QWebSocket *socket)
         if (Client *c = find(socket))
             c->heard = m_now();
     });
+    // Every frame is looked at, not only the whole message: a message sent in pieces is never
+    // verbatim as a whole.
+    connect(socket, &QWebSocket::textFrameReceived, this, [this, socket](const QString &frame) {
+        if (m_front && m_front->sentUnmasked(socket, frame.toUtf8()))
+            drop(socket);
+    });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &message) { receive(socket, message); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] { drop(socket); });

@@ -710,9 +710,9 @@ void TestConsole::results_listedAndSavedAsCsv_withoutABroker()
     const QStringList rows =
         QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
-    QVERIFY2(
-        rows[1].contains(QStringLiteral(",参赛队1,石宇奇,参赛队2,安赛龙,21-0,0-21,21-0,,石宇奇,")),
-        qPrintable(rows[1]));
+    QVERIFY2(rows[1].contains(
+                 QStringLiteral(",参赛队1,石宇奇,参赛队2,安赛龙,21,0,0,21,21,0,,0,石宇奇,1,")),
+             qPrintable(rows[1]));
 }
 
 #include "tst_console.moc"

@@ -113,6 +113,8 @@ private slots:
     void command_withPinAndVersion_actsAsTheKey();
     void wrongPin_changesNothing_sixthTryLockedForAMinute();
     void staleVersion_refused_doubleTapScoresOnce();
+    void unmaskedFrame_anyPieceOfAMessage_closesTheConnection_data();
+    void unmaskedFrame_anyPieceOfAMessage_closesTheConnection();
     void replay_afterTheDoubleTapWindow_takenOnce_data();
     void replay_afterTheDoubleTapWindow_takenOnce();
     void doubleTap_sameCommandWithinHalfASecond_refused_data();
@@ -401,6 +403,68 @@ void TestRemote::staleVersion_refused_doubleTapScoresOnce()
     QCOMPARE(b.text("s1"), QStringLiteral("1"));
     const QJsonObject current = phone.next("state");
     QCOMPARE(current.value("state").toObject().value("points").toObject().value("A").toInt(), 1);
+}
+
+void TestRemote::unmaskedFrame_anyPieceOfAMessage_closesTheConnection_data()
+{
+    // A message in frames: "F" a frame (first byte, masked or "clear"); "|" a separate write.
+    // A client must mask every frame; one unmasked frame anywhere ends the connection.
+    QTest::addColumn<QString>("frames");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("whole, masked") << "81 masked" << false;
+    QTest::newRow("in pieces, every one masked") << "01 masked, 00 masked, 80 masked" << false;
+    QTest::newRow("whole, unmasked") << "81 clear" << true;
+    QTest::newRow("in pieces, unmasked") << "01 clear, 80 clear" << true;
+    QTest::newRow("the continuation unmasked") << "01 masked, 80 clear" << true;
+    QTest::newRow("a short continuation unmasked") << "01 masked, 80 clear short" << true;
+    QTest::newRow("the continuation unmasked, its header apart")
+        << "01 masked, 80 clear apart" << true;
+    QTest::newRow("a short continuation unmasked, its header apart")
+        << "01 masked, 80 clear short apart" << true;
+}
+
+void TestRemote::unmaskedFrame_anyPieceOfAMessage_closesTheConnection()
+{
+    QFETCH(QString, frames);
+    QFETCH(bool, closed);
+    RawClient c(port, {});
+    QVERIFY(QTest::qWaitFor([&c] { return c.upgraded || c.closed; }, 5000));
+    QVERIFY(c.upgraded);
+    const QByteArray message = R"({"type":"cmd","cmd":"A+1","version":0})";
+    const QStringList parts = frames.split(QStringLiteral(", "));
+    // Even pieces, or the last one three bytes long where it is short.
+    const bool shortLast = parts.last().contains(QStringLiteral("short"));
+    const qsizetype body = shortLast ? message.size() - 3 : message.size();
+    const qsizetype ahead = shortLast ? parts.size() - 1 : parts.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringList f = parts[i].split(u' ');
+        const bool last = i == parts.size() - 1;
+        const qsizetype cut = last ? message.size() - from : body / ahead;
+        const QByteArray bytes =
+            RawClient::frame(quint8(f[0].toUInt(nullptr, 16)), message.mid(from, cut),
+                             f[1] == QLatin1String("masked"));
+        from += cut;
+        if (f.contains(QStringLiteral("apart"))) {
+            c.socket.write(bytes.left(2));
+            c.socket.flush();
+            QTest::qWait(50); // the header read on an arrival of its own
+            c.socket.write(bytes.mid(2));
+        } else {
+            c.socket.write(bytes);
+        }
+        c.socket.flush();
+    }
+    QCOMPARE(from, message.size());
+    if (closed) {
+        QTRY_VERIFY(c.closed);
+        for (const QJsonObject &m : std::as_const(c.messages))
+            QVERIFY(m.value("type") != QLatin1String("refused")); // never read as a command
+    } else {
+        QCOMPARE(nextOf(c, QStringLiteral("refused")).value("reason").toString(),
+                 QStringLiteral("pin"));
+        QVERIFY(!c.closed);
+    }
 }
 
 void TestRemote::replay_afterTheDoubleTapWindow_takenOnce_data()

@@ -80,7 +80,8 @@ private slots:
     void log_symlink_refused();
     void csv_cellsNeverFormulas_data();
     void csv_cellsNeverFormulas();
-    void csv_pastAnHour_hoursMinutesSeconds();
+    void csv_nothingASpreadsheetReadsAsADateOrATime_data();
+    void csv_nothingASpreadsheetReadsAsADateOrATime();
     void csv_statusAndCards_data();
     void csv_statusAndCards();
 
@@ -312,10 +313,12 @@ void TestResults::session_resultAsPlayed()
     const QStringList rows =
         QString::fromUtf8(sheet.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0], QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,"
-                                     "第2局,第3局,结果,胜方,用时,结束时间,判罚"));
-    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队,梁伟铿/王昶,丹麦队,安赛龙,0-21,21-0,21-0,,"
-                                     "梁伟铿/王昶,23:41,2026-12-16 09:23,"));
+    QCOMPARE(rows[0],
+             QStringLiteral("场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局A,第1局B,"
+                            "第2局A,第2局B,第3局A,第3局B,结果,结果代码,胜方,胜方代码,用时（分钟）,"
+                            "开始时间,结束时间,判罚"));
+    QCOMPARE(rows[1], QStringLiteral(",3,,,中国队,梁伟铿/王昶,丹麦队,安赛龙,0,21,21,0,21,0,,0,"
+                                     "梁伟铿/王昶,1,24,2026-12-16 09:00:00,2026-12-16 09:23:41,"));
 }
 
 void TestResults::session_diskRefuses_operatorToldAndNothingPublished()
@@ -489,13 +492,74 @@ void TestResults::csv_cellsNeverFormulas()
     QCOMPARE(row.count(cell), 9);
 }
 
-void TestResults::csv_pastAnHour_hoursMinutesSeconds()
+void TestResults::csv_nothingASpreadsheetReadsAsADateOrATime_data()
 {
-    const QByteArray sheet =
-        ResultsLog::csv({{{"durationSeconds", 75 * 60 + 30}}, {{"durationSeconds", 23 * 60 + 41}}});
-    const QStringList rows = QString::fromUtf8(sheet).split(QStringLiteral("\r\n"));
-    QCOMPARE(rows[1].section(u',', 13, 13), QStringLiteral("1:15:30"));
-    QCOMPARE(rows[2].section(u',', 13, 13), QStringLiteral("23:41"));
+    // What Excel and WPS turned into dates and times ("10-15" 15 October, "4-3" 3 April, "1:20"
+    // o'clock) as plain numbers; the start and end whole date-times. The desk page's 下载CSV
+    // writes the same columns (tests/browser/results.mjs).
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("cell");
+    const QByteArray games = R"("games":[[10,15],[4,3]],"winner":"B","status":"retired")";
+    QTest::newRow("a game's points, side A") << games << "第1局A"
+                                             << "10";
+    QTest::newRow("a game's points, side B") << games << "第1局B"
+                                             << "15";
+    QTest::newRow("an unfinished game") << games << "第2局B"
+                                        << "3";
+    QTest::newRow("a game not played") << games << "第3局A"
+                                       << "";
+    QTest::newRow("the winner as a code") << games << "胜方代码"
+                                          << "2";
+    QTest::newRow("retired as a code") << games << "结果代码"
+                                       << "2";
+    QTest::newRow("a walkover as a code")
+        << QByteArray(R"("status":"walkover","winner":"A")") << "结果代码"
+        << "1";
+    QTest::newRow("disqualified as a code")
+        << QByteArray(R"("status":"disqualified","winner":"A")") << "结果代码"
+        << "3";
+    QTest::newRow("not played: codes 4 and 0")
+        << QByteArray(R"("status":"noMatch","winner":"")") << "结果代码"
+        << "4";
+    QTest::newRow("nobody won") << QByteArray(R"("status":"noMatch","winner":"")") << "胜方代码"
+                                << "0";
+    QTest::newRow("played out") << QByteArray(R"("winner":"A")") << "结果代码"
+                                << "0";
+    QTest::newRow("an hour and twenty minutes")
+        << QByteArray(R"("durationSeconds":4800)") << "用时（分钟）"
+        << "80";
+    QTest::newRow("past an hour, to the nearest minute")
+        << QByteArray(R"("durationSeconds":4530)") << "用时（分钟）"
+        << "76";
+    QTest::newRow("under a minute") << QByteArray(R"("durationSeconds":29)") << "用时（分钟）"
+                                    << "0";
+    // As a court logs them: this machine's time with its offset.
+    auto at = [](int h, int m, int sec) {
+        return MatchResult::isoTime(
+                   QDateTime(QDate(2026, 12, 16), QTime(h, m, sec)).toMSecsSinceEpoch())
+            .toUtf8();
+    };
+    QTest::newRow("the start") << QByteArray(R"("started":")" + at(9, 0, 5) + "\"") << "开始时间"
+                               << "2026-12-16 09:00:05";
+    QTest::newRow("the end") << QByteArray(R"("ended":")" + at(10, 20, 5) + "\"") << "结束时间"
+                             << "2026-12-16 10:20:05";
+}
+
+void TestResults::csv_nothingASpreadsheetReadsAsADateOrATime()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, column);
+    QFETCH(QString, cell);
+    const QJsonObject o = QJsonDocument::fromJson("{" + entry + "}").object();
+    QVERIFY(!o.isEmpty());
+    const QStringList rows =
+        QString::fromUtf8(ResultsLog::csv({o}).mid(3)).split(QStringLiteral("\r\n"));
+    const QStringList header = rows[0].split(u',');
+    const QStringList row = rows[1].split(u',');
+    QCOMPARE(row.size(), header.size());
+    QVERIFY(header.contains(column));
+    QCOMPARE(row[header.indexOf(column)], cell);
 }
 
 void TestResults::csv_statusAndCards_data()

@@ -145,11 +145,13 @@ try {
     // The sheet downloaded as a spreadsheet program opens it.
     const { file, rows } = await downloadSheet(page);
     if (rows.length !== 4) fail(`the CSV has ${rows.length - 1} results, not 3`);
-    if (rows[0].join(',') !== '场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局,第2局,第3局,结果,胜方,用时,结束时间,判罚') fail(`the CSV's header: ${rows[0]}`);
+    if (rows[0].join(',') !== '场次,场地,项目,轮次,A方队名,A方选手,B方队名,B方选手,第1局A,第1局B,第2局A,第2局B,第3局A,第3局B,结果,结果代码,胜方,胜方代码,用时（分钟）,开始时间,结束时间,判罚') fail(`the CSV's header: ${rows[0]}`);
     const court8 = rows.find((r) => r[1] === '8');
-    if (!court8 || !isDeepStrictEqual(court8.slice(0, 13), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
-      '0-21', '21-0', '0-21', '', '阿斯特鲁普/拉斯穆森'])) fail(`court 8 in the CSV: ${court8}`);
-    console.log(`the desk's CSV: a BOM, 3 rows, a column a game, the Chinese names as played (${path.basename(file)})`);
+    if (!court8 || !isDeepStrictEqual(court8.slice(0, 18), ['58', '8', '男子双打', '半决赛', '中国队', '梁伟铿/王昶', '丹麦队', '阿斯特鲁普/拉斯穆森',
+      '0', '21', '21', '0', '0', '21', '', '0', '阿斯特鲁普/拉斯穆森', '2'])) fail(`court 8 in the CSV: ${court8}`);
+    // The start and end as whole date-times, nothing a spreadsheet reads as a time of day alone.
+    if (!/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(court8[19]) || !/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(court8[20]) || !/^\d+$/.test(court8[18])) fail(`court 8's times in the CSV: ${court8.slice(18, 21)}`);
+    console.log(`the desk's CSV: a BOM, 3 rows, each game's points a column a side, codes, minutes, whole date-times, the Chinese names as played (${path.basename(file)})`);
 
     // 记分表 on court 8's result: the same sheet as the court prints, from the browser; each
     // game's rally scores in order, printed to PDF and read back.
@@ -269,8 +271,10 @@ try {
     const cell = (row, name) => row[header.indexOf(name)];
     const walkovers = ended.rows.filter((r) => r[0] === '60');
     const retirements = ended.rows.filter((r) => r[1] === '10');
-    if (walkovers.length !== 1 || cell(walkovers[0], '场地') !== '裁判台' || cell(walkovers[0], '结果') !== '乙六十 弃权' || cell(walkovers[0], '胜方') !== '甲六十') fail(`the walkover in the CSV: ${JSON.stringify(walkovers)}`);
-    if (retirements.length !== 1 || cell(retirements[0], '结果') !== '选手10乙 退赛' || cell(retirements[0], '第2局') !== '2-1') fail(`the retirement in the CSV: ${JSON.stringify(retirements)}`);
+    if (walkovers.length !== 1 || cell(walkovers[0], '场地') !== '裁判台' || cell(walkovers[0], '结果') !== '乙六十 弃权' || cell(walkovers[0], '胜方') !== '甲六十'
+      || cell(walkovers[0], '结果代码') !== '1') fail(`the walkover in the CSV: ${JSON.stringify(walkovers)}`);
+    if (retirements.length !== 1 || cell(retirements[0], '结果') !== '选手10乙 退赛' || cell(retirements[0], '第2局A') !== '2' || cell(retirements[0], '第2局B') !== '1'
+      || cell(retirements[0], '结果代码') !== '2') fail(`the retirement in the CSV: ${JSON.stringify(retirements)}`);
     await keys(ten, ['Z']);
     await deskEqualsLog(10, 0);
     await page.click('#order tr[data-id="M60"] .undoDesk');
@@ -315,9 +319,10 @@ try {
     const { rows: dayRows } = await downloadSheet(page);
     // The courts' own matches (1 to 6) stand apart from the tournament's, out of the CSV.
     if (dayRows.length !== 1504) fail(`the day's CSV has ${dayRows.length - 1} results, not the tournament's 1,503`);
-    // The time on court past the hour, by the board's own rule ("1:15:30", never "75:30").
+    // The time on court in minutes, a number a spreadsheet adds up (never "1:15:30", a time of day).
+    const minutes = dayRows[0].indexOf('用时（分钟）');
     const long = dayRows.find((r) => r[0] === '1000' && r[1] === '10');
-    if (!long || long[13] !== '1:15:30' || dayRows.find((r) => r[0] === '1001')[13] !== '30:00') fail(`the day's CSV says ${long && long[13]} for 75 minutes 30 seconds`);
+    if (!long || long[minutes] !== '76' || dayRows.find((r) => r[0] === '1001')[minutes] !== '30') fail(`the day's CSV says ${long && long[minutes]} for 75 minutes 30 seconds`);
     console.log('1,500 retained results from three courts, more than the broker queues: a desk page opened afterwards holds all 1,509 and downloads the tournament\'s 1,503');
     // Taken off the broker again, so the rows below start from the nine matches played: live,
     // 100 at a time, each batch taken by the page before the next (the broker's queue again).

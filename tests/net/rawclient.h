@@ -46,8 +46,13 @@ public:
     // A text frame, masked as a client's must be unless asked otherwise.
     void send(const QByteArray &text, bool masked = true)
     {
+        socket.write(frame(0x81, text, masked));
+    }
+    // One frame's bytes: its first byte (FIN and opcode), its payload, masked or not.
+    static QByteArray frame(quint8 first, const QByteArray &text, bool masked = true)
+    {
         QByteArray frame;
-        frame.append(char(0x81));
+        frame.append(char(first));
         const quint8 mask = masked ? 0x80 : 0;
         if (text.size() < 126) {
             frame.append(char(mask | text.size()));
@@ -64,7 +69,7 @@ public:
             for (qsizetype i = 0; i < payload.size(); ++i)
                 payload[i] = char(payload[i] ^ k[i % 4]);
         }
-        socket.write(frame + payload);
+        return frame + payload;
     }
     // A ping with a payload of its own (up to 125 bytes), masked: the server must pong it.
     void ping(const QByteArray &payload)
