@@ -20,7 +20,12 @@ constexpr int kMinColumns = 32; // a short game still gets columns of a readable
 
 QFont font(double size, bool bold = false)
 {
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    // A CJK font without the Kangxi radicals: where one glyph serves both 石 and the radical ⽯
+    // (Noto CJK), Qt's PDF maps the glyph back to the radical, and the sheet's text reads
+    // "⽻⽑球" to a search or a screen reader. Noto only where neither other is there.
+    QFont f;
+    f.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+                   QStringLiteral("Noto Sans CJK SC")});
     f.setPixelSize(int(size));
     f.setBold(bold);
     return f;

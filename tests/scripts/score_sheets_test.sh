@@ -34,17 +34,17 @@ grep -q '记分表：2 份已写入' "$work/said" || fail "it said: $(cat "$work
 mapfile -t sheets < <(ls "$out"/*.pdf)
 [ ${#sheets[@]} -eq 2 ] || fail "${#sheets[@]} sheets written, not 2"
 
-# The text as a reader sees it. Qt's PDF maps the glyphs the CJK font shares with the radicals
-# back to the radicals (⽯ for 石, ⻰ for 龙): NFKC reads the Kangxi ones as the ideographs they
-# look like, and a word is found with any radical standing for one of its characters.
-text() { pdftotext "$@" - | python3 -c 'import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFKC", sys.stdin.read()))'; }
+# The text as a reader sees it: every character as drawn. (With a font whose glyphs the Kangxi
+# radicals share, Qt's PDF reads 石 back as the radical ⽯: a search for a player finds nothing.)
+text() { pdftotext "$@" -; }
 says() { # FILE WORD
-    python3 - "$1" "$2" <<'PY'
-import re, sys, unicodedata
-text = open(sys.argv[1], encoding='utf-8').read()
-word = ''.join(f'[{re.escape(c)}\u2e80-\u2eff]' if '\u4e00' <= c <= '\u9fff' else re.escape(c)
-               for c in unicodedata.normalize('NFKC', sys.argv[2]))
-sys.exit(0 if re.search(word, text) else 1)
+    grep -qF -- "$2" "$1"
+}
+radicals() { # FILE: no character of the radicals' blocks (U+2E80–U+2FDF)
+    python3 - "$1" <<'PY'
+import sys
+bad = sorted({c for c in open(sys.argv[1], encoding='utf-8').read() if 0x2e80 <= ord(c) <= 0x2fdf})
+sys.exit(f"radicals in the text: {''.join(bad)}" if bad else 0)
 PY
 }
 
@@ -56,6 +56,7 @@ check() { # PDF EXPECTED_GAMES_JSON WORDS…
     text -bbox "$pdf" >"$work/words.html"
     text -layout "$pdf" >"$work/text"
     for word in "$@"; do says "$work/text" "$word" || fail "$(basename "$pdf") does not say $word"; done
+    radicals "$work/text" || fail "$(basename "$pdf"): the text is not what is drawn"
     python3 - "$work/words.html" "$games" <<'PY' || fail "$(basename "$pdf"): the grids do not read as played"
 import json, re, sys
 words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>', open(sys.argv[1]).read())
@@ -85,7 +86,8 @@ done
 [ -n "${singles:-}" ] && [ -n "${doubles:-}" ] || fail "the two matches are not both there"
 check "$singles" "$(python3 -c '
 print(__import__("json").dumps(["A"*10+"B"*7+"A"*6+"B"*10+"A"*5, "A"*5+"B"*4+"A"*14+"B"*17, "A"*19+"B"*19+"AB"*10+"A"]))' )" \
-    石宇奇 安赛龙 中国队 丹麦队 '胜方：石宇奇' '21-17' '19-21' '30-29' '警' '违' '球' '裁判员签名' '裁判长签名'
+    石宇奇 安赛龙 中国队 丹麦队 '胜方：石宇奇' '21-17' '19-21' '30-29' '警' '违' '球' '裁判员签名' '裁判长签名' \
+    羽毛球比赛记分表 项目 轮次 场次 场地 裁判员 发球裁判员 开始 结束 用时 换球 第1局 第2局 第3局 比分
 echo "singles: three games, every rally's score in the row of the next server, in order; the cards and the shuttle marked"
 check "$doubles" "$(python3 -c '
 print(__import__("json").dumps(["A"*15+"B"*15+"A"*6, "B"*18+"A"*18+"B"*3, "A"*6+"B"*4]))' )" \
