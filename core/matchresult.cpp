@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QJsonObject sideJson(const MatchResult::Side &s)
@@ -50,8 +52,11 @@ MatchResult MatchResult::decided(const Match &match, const MatchIdentity &identi
     r.serviceJudge = identity.serviceJudge;
     r.A = side(names.Term1, names.name1);
     r.B = side(names.Term2, names.name2);
-    for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g)
+    r.tournament = names.MatchName.trimmed();
+    for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g) {
         r.games.append({match.scores[1][g], match.scores[2][g]});
+        r.gameSeconds.append(t.seconds[size_t(g)]);
+    }
     const std::optional<Match::Side> winner = match.winner();
     r.winner = !winner                     ? QString()
                : *winner == Match::Side::B ? QStringLiteral("B")
@@ -105,6 +110,9 @@ QJsonObject MatchResult::toJson() const
                                      {QStringLiteral("rally"), n.rally},
                                      {QStringLiteral("seconds"), n.seconds},
                                      {QStringLiteral("at"), n.at}});
+    QJsonArray seconds;
+    for (const int g : gameSeconds)
+        seconds.append(g);
     return {{QStringLiteral("id"), id},
             {QStringLiteral("num"), num},
             {QStringLiteral("event"), event},
@@ -115,6 +123,8 @@ QJsonObject MatchResult::toJson() const
             {QStringLiteral("games"), played},
             {QStringLiteral("winner"), winner},
             {QStringLiteral("format"), format},
+            {QStringLiteral("tournament"), tournament},
+            {QStringLiteral("gameSeconds"), seconds},
             {QStringLiteral("started"), started},
             {QStringLiteral("ended"), ended},
             {QStringLiteral("durationSeconds"), durationSeconds},
@@ -146,6 +156,10 @@ MatchResult MatchResult::fromJson(const QJsonObject &o)
     }
     r.winner = text("winner");
     r.format = o.value(QLatin1String("format")).toInt(21);
+    r.tournament = text("tournament").left(64);
+    for (const QJsonValue &g : o.value(QLatin1String("gameSeconds")).toArray())
+        if (r.gameSeconds.size() < Match::kSlots)
+            r.gameSeconds.append(std::clamp(g.toInt(), 0, 86400));
     r.started = text("started");
     r.ended = text("ended");
     r.durationSeconds = o.value(QLatin1String("durationSeconds")).toInt();

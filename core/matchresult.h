@@ -75,7 +75,9 @@ struct MatchResult
     QList<GameRallies> rallies;
     QList<Note> notes;
     int format = 21;
-    QString started; // ISO 8601 with the offset; empty when not known
+    QString tournament;     // the match's name as the board shows it (the settings' 比赛名称)
+    QList<int> gameSeconds; // each finished game's length, from its first point to its end
+    QString started;        // ISO 8601 with the offset; empty when not known
     QString ended;
     int durationSeconds = 0;
     bool withdrawn = false;

@@ -2,10 +2,12 @@
 
 #include "core/boardstate.h"
 #include "core/durablefile.h"
+#include "core/match.h"
 #include "core/serviceorder.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -106,11 +108,16 @@ void ScoreSheet::paint(QPainter &p) const
     int shuttles = 0;
     for (const MatchResult::Note &n : r.notes)
         shuttles += n.note == QLatin1String("shuttle") ? 1 : 0;
+    const Match::Format format = Match::formatFor(r.format);
     const QStringList header{
+        QStringLiteral("赛事：%1　赛制：%2分制（三局两胜，%3分封顶）")
+            .arg(r.tournament)
+            .arg(format.Game_Points)
+            .arg(format.cap),
         QStringLiteral("项目：%1　轮次：%2　场次：%3　场地：%4　裁判员：%5　发球裁判员：%6")
             .arg(r.event, r.round, r.num, r.court, r.umpire, r.serviceJudge),
         QStringLiteral("开始：%1　结束：%2　用时：%3　换球：%4 次")
-            .arg(timeText(r.started), timeText(r.ended), BoardState::duration(r.durationSeconds))
+            .arg(timeText(r.started), timeText(r.ended), lengthText(r.durationSeconds))
             .arg(shuttles),
         QStringLiteral("A方：%1 %2　　B方：%3 %4")
             .arg(r.A.team, r.A.names(), r.B.team, r.B.names()),
@@ -149,22 +156,74 @@ void ScoreSheet::paint(QPainter &p) const
         {QStringLiteral("injury"), QStringLiteral("受伤")},
         {QStringLiteral("suspension"), QStringLiteral("暂停比赛")},
         {QStringLiteral("referee"), QStringLiteral("裁判长到场")},
-        {QStringLiteral("shuttle"), QStringLiteral("换球")}};
+        {QStringLiteral("shuttle"), QStringLiteral("换球")},
+        {QStringLiteral("positions"), QStringLiteral("发球/接发球位置更正")}};
     for (const MatchResult::Note &n : r.notes)
         marks << QStringLiteral("%1 %2（第%3局 第%4球后 %5）")
                      .arg(QString::fromUtf8(noteMark(n.note)), noteText.value(n.note))
                      .arg(n.game)
                      .arg(n.rally)
-                     .arg(BoardState::duration(n.seconds));
+                     .arg(lengthText(n.seconds));
     p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 120), Qt::AlignLeft | Qt::TextWordWrap,
                marks.isEmpty() ? QStringLiteral("判罚与记录：无")
                                : QStringLiteral("判罚与记录：") + marks.join(QStringLiteral("；")));
     p.setFont(font(40));
     const double sign = kHeight - kMargin - 60;
-    p.drawText(QRectF(kMargin, sign, kWidth / 2, 60), Qt::AlignLeft,
-               QStringLiteral("裁判员签名：＿＿＿＿＿＿＿＿"));
-    p.drawText(QRectF(kWidth / 2, sign, kWidth / 2 - kMargin, 60), Qt::AlignLeft,
-               QStringLiteral("裁判长签名：＿＿＿＿＿＿＿＿"));
+    const double third = (kWidth - 2 * kMargin) / 3;
+    const QStringList signatures{QStringLiteral("裁判员签名：＿＿＿＿＿＿"),
+                                 QStringLiteral("发球裁判员签名：＿＿＿＿＿＿"),
+                                 QStringLiteral("裁判长签名：＿＿＿＿＿＿")};
+    for (int i = 0; i < signatures.size(); ++i)
+        p.drawText(QRectF(kMargin + i * third, sign, third, 60), Qt::AlignLeft, signatures[i]);
+}
+
+QString ScoreSheet::lengthText(int seconds)
+{
+    const int t = std::max(0, seconds);
+    const QString rest = QStringLiteral("%1秒").arg(t % 60, 2, 10, QLatin1Char('0'));
+    if (t < 3600)
+        return QStringLiteral("%1分").arg(t / 60) + rest;
+    return QStringLiteral("%1小时%2分").arg(t / 3600).arg(t / 60 % 60, 2, 10, QLatin1Char('0')) +
+           rest;
+}
+
+ScoreSheet::Grid ScoreSheet::grid(const MatchResult &r, const MatchResult::GameRallies &g)
+{
+    const bool doubles = r.A.players.size() >= 2 && r.B.players.size() >= 2;
+    const std::vector<ServiceOrder::Rally> order =
+        ServiceOrder::of(g.server, g.receiver, g.winners, doubles);
+    Grid out;
+    out.columns = std::max(kMinColumns, int(order.size()) + 1);
+    // The game's start: the first server and receiver, each at 0.
+    out.cells.append({0, g.server, QStringLiteral("S")});
+    out.cells.append({0, g.receiver, QStringLiteral("R")});
+    const Match::Format format = Match::formatFor(r.format);
+    const bool recorded = g.servers.size() == 2 * g.winners.size();
+    for (int i = 0; i < int(order.size()); ++i) {
+        const ServiceOrder::Rally &o = order[size_t(i)];
+        const bool aWon = g.winners[i] == u'A';
+        // Who served next as the court recorded it (an umpire's correction included); after the
+        // game's last rally, the one who served it where that side won it, else by the Laws.
+        QString next = o.nextServer;
+        if (recorded && i + 1 < int(order.size()))
+            next = g.servers.mid(2 * (i + 1), 2);
+        else if (recorded && g.servers.at(2 * i) == g.winners.at(i))
+            next = g.servers.mid(2 * i, 2);
+        out.cells.append({i + 1, next, QString::number(aWon ? o.a : o.b)});
+        if (o.a == o.b && (o.a == format.Game_Points - 1 || o.a == format.cap - 1))
+            out.boxed.append(i + 1);
+    }
+    // The cards and notes of one rally share its column, side by side.
+    QMap<int, QString> marks;
+    for (const MatchResult::Card &c : r.cards)
+        if (c.game == g.game)
+            marks[std::min(c.a + c.b, out.columns - 1)] += QString::fromUtf8(cardMark(c.card));
+    for (const MatchResult::Note &n : r.notes)
+        if (n.game == g.game)
+            marks[std::min(n.rally, out.columns - 1)] += QString::fromUtf8(noteMark(n.note));
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        out.cells.append({it.key(), QString(), it.value()});
+    return out;
 }
 
 double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, double top) const
@@ -179,15 +238,16 @@ double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, dou
         const MatchResult::Side &s = id.startsWith(u'B') ? r.B : r.A;
         return s.players.value(id.mid(1).toInt() - 1, s.names());
     };
-    const std::vector<ServiceOrder::Rally> order =
-        ServiceOrder::of(g.server, g.receiver, g.winners, doubles);
-    const int columns = std::max(kMinColumns, int(order.size()) + 1);
+    const Grid layout = grid(r, g);
+    const int columns = layout.columns;
     const double left = kMargin + kNames;
     const double cell = (kWidth - kMargin - left) / columns;
     p.setFont(font(38, true));
     const qsizetype index = g.game - 1;
-    p.drawText(QRectF(kMargin, top, kWidth, kRow), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("第%1局　%2").arg(g.game).arg(r.gameText(index)));
+    QString title = QStringLiteral("第%1局　%2").arg(g.game).arg(r.gameText(index));
+    if (index < r.gameSeconds.size() && r.gameSeconds[index] > 0)
+        title += QStringLiteral("　用时 ") + lengthText(r.gameSeconds[index]);
+    p.drawText(QRectF(kMargin, top, kWidth, kRow), Qt::AlignLeft | Qt::AlignVCenter, title);
     const double gridTop = top + kRow;
     const int lines = int(rows.size()) + 1; // the players, then the cards and notes
     p.setPen(QPen(Qt::black, 2));
@@ -207,36 +267,16 @@ double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, dou
                    Qt::AlignLeft | Qt::AlignVCenter, player(rows[i]));
     p.drawText(QRectF(kMargin + 10, gridTop + rows.size() * kRow, kNames - 20, kRow),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("判罚/记录"));
-    auto put = [&](int column, const QString &row, const QString &text) {
-        const int i = row.isEmpty() ? int(rows.size()) : int(rows.indexOf(row));
-        if (i < 0 || column >= columns)
-            return;
-        p.drawText(QRectF(left + column * cell, gridTop + i * kRow, cell, kRow), Qt::AlignCenter,
-                   text);
-    };
-    // The game's start: the first server and receiver, each at 0.
-    put(0, g.server, QStringLiteral("S"));
-    put(0, g.receiver, QStringLiteral("R"));
-    const int deuce = r.format == 15 ? 14 : 20;
-    for (int i = 0; i < int(order.size()); ++i) {
-        const ServiceOrder::Rally &o = order[size_t(i)];
-        const bool aWon = g.winners[i] == u'A';
-        // Who served next as the court recorded it (an umpire's correction included), else by
-        // the Laws from the game's first server.
-        const bool recorded = g.servers.size() == 2 * g.winners.size() && i + 1 < int(order.size());
-        put(i + 1, recorded ? g.servers.mid(2 * (i + 1), 2) : o.nextServer,
-            QString::number(aWon ? o.a : o.b));
-        if (o.a == o.b && (o.a == deuce || o.a == deuce + 9)) { // 20 all, 29 all: boxed
-            p.setPen(QPen(Qt::black, 4));
-            p.drawRect(QRectF(left + (i + 1) * cell, gridTop, cell, rows.size() * kRow));
-            p.setPen(QPen(Qt::black, 2));
-        }
+    for (const Cell &c : layout.cells) {
+        const int i = c.row.isEmpty() ? int(rows.size()) : int(rows.indexOf(c.row));
+        if (i < 0 || c.column >= columns)
+            continue;
+        p.drawText(QRectF(left + c.column * cell, gridTop + i * kRow, cell, kRow), Qt::AlignCenter,
+                   c.text);
     }
-    for (const MatchResult::Card &c : r.cards)
-        if (c.game == g.game)
-            put(std::min(c.a + c.b, columns - 1), QString(), QString::fromUtf8(cardMark(c.card)));
-    for (const MatchResult::Note &n : r.notes)
-        if (n.game == g.game)
-            put(std::min(n.rally, columns - 1), QString(), QString::fromUtf8(noteMark(n.note)));
+    p.setPen(QPen(Qt::black, 4));
+    for (const int column : layout.boxed) // 20 all, 29 all
+        p.drawRect(QRectF(left + column * cell, gridTop, cell, rows.size() * kRow));
+    p.setPen(QPen(Qt::black, 2));
     return gridTop + lines * kRow;
 }

@@ -87,7 +87,8 @@ done
 check "$singles" "$(python3 -c '
 print(__import__("json").dumps(["A"*10+"B"*7+"A"*6+"B"*10+"A"*5, "A"*5+"B"*4+"A"*14+"B"*17, "A"*19+"B"*19+"AB"*10+"A"]))' )" \
     石宇奇 安赛龙 中国队 丹麦队 '胜方：石宇奇' '21-17' '19-21' '30-29' '警' '违' '球' '裁判员签名' '裁判长签名' \
-    羽毛球比赛记分表 项目 轮次 场次 场地 裁判员 发球裁判员 开始 结束 用时 换球 第1局 第2局 第3局 比分
+    羽毛球比赛记分表 项目 轮次 场次 场地 裁判员 发球裁判员 开始 结束 用时 换球 第1局 第2局 第3局 比分 \
+    赛事 '赛制：21分制' '发球裁判员签名'
 echo "singles: three games, every rally's score in the row of the next server, in order; the cards and the shuttle marked"
 check "$doubles" "$(python3 -c '
 print(__import__("json").dumps(["A"*15+"B"*15+"A"*6, "B"*18+"A"*18+"B"*3, "A"*6+"B"*4]))' )" \
