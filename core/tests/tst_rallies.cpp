@@ -447,6 +447,35 @@ void TestRallies::file_handEditedOrCut_neverTrusted_data()
     QTest::newRow("finished games that do not add up")
         << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=21")}
         << with(R"("game":1)", R"("game":2)") << "g1 21 | | 0:0 serve B";
+    QTest::newRow("side B's count alone does not add up")
+        << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=2"),
+                       QStringLiteral("Score_Game1B=2")}
+        << with(R"("game":1)", R"("game":2)") << "g1 21 | | 0:0 serve B";
+    QTest::newRow("rallies out of game order")
+        << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=2"),
+                       QStringLiteral("Score_Game1B=1")}
+        << with(R"("game":1)", R"("game":2)")
+               .replace(R"([1,"A","A","R",0],)", R"([2,"A","A","R",0],)")
+               .replace(R"([1,"B","A","R",9])", R"([1,"B","A","R",9],[1,"A","A","R",0])")
+        << "g1 21 | | 0:0 serve B";
+    // A hand-edited config.ini may record a game of any length: the rallies' own bound holds
+    // (447 kept, so the board still has a rally left to play).
+    QByteArray bound = R"({"v":1,"game":2,"rallies":[)";
+    for (int i = 0; i < Match::kMaxRallies - 1; ++i)
+        bound += QByteArray(i ? "," : "") + R"([1,"A","A","R",0])";
+    QTest::newRow("447 rallies that add up: kept")
+        << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=447")}
+        << bound + "]}"
+        << "g1 447 | | 0:0 serve B";
+    QTest::newRow("449 rallies that add up: past the bound")
+        << QStringList{QStringLiteral("cur_Game=2"), QStringLiteral("Score_Game1A=449")}
+        << bound + R"(,[1,"A","A","R",0],[1,"A","A","R",0]]})"
+        << "g1 21 | | 0:0 serve B";
+    QTest::newRow("a valid file padded past the size bound")
+        << QStringList{}
+        << good.left(good.size() - 1) + R"(,"pad":")" +
+               QByteArray(RallyFile::kMaxBytes - good.size(), ' ') + "\"}"
+        << " | | 0:0 serve A";
     QTest::newRow("a decided match with points in play")
         << QStringList{QStringLiteral("Match_Ending=noMatch")} << good << " | | 0:0 serve A";
     QTest::newRow("the confirmed quit: the game in play at 0 : 0")
