@@ -26,6 +26,8 @@ class TestMatch : public QObject
     Q_OBJECT
 
 private slots:
+    void end_onlyWhenTheLawsAllowIt_data();
+    void end_onlyWhenTheLawsAllowIt();
     void addPoint_data();
     void addPoint();
     void recordGame_data();
@@ -472,6 +474,43 @@ void TestMatch::rules_commandSequences()
              expected);
     QCOMPARE(m.restAfterRecord(), restAfterRecord);
     QCOMPARE(m.changeEndsAtInterval(), changeEnds);
+}
+
+void TestMatch::end_onlyWhenTheLawsAllowIt_data()
+{
+    // Points played first (A's), then an ending: taken or refused, and the games then.
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("how"); // Match::Ending
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("games");
+    const int walkover = int(Match::Ending::Walkover);
+    const int noMatch = int(Match::Ending::NoMatch);
+    const int retired = int(Match::Ending::Retired);
+    QTest::newRow("a walkover before the first point") << 0 << walkover << true << "";
+    QTest::newRow("a walkover after a point: refused") << 1 << walkover << false << "";
+    QTest::newRow("not played, after a point: refused") << 1 << noMatch << false << "";
+    QTest::newRow("retired after points: the game kept") << 5 << retired << true << "5-0";
+    QTest::newRow("retired before the first point: no game to keep") << 0 << retired << true << "";
+}
+
+void TestMatch::end_onlyWhenTheLawsAllowIt()
+{
+    QFETCH(int, points);
+    QFETCH(int, how);
+    QFETCH(bool, taken);
+    Match m;
+    for (int p = 0; p < points; ++p)
+        m.addPoint(Match::Side::A);
+    QCOMPARE(m.end(Match::Ending(how), Match::Side::B), taken);
+    QCOMPARE(m.matchDecided(), taken);
+    QStringList games;
+    for (int g = 1; g < m.cur_Game; ++g)
+        games << QStringLiteral("%1-%2").arg(m.scores[1][g]).arg(m.scores[2][g]);
+    QTEST(games.join(u' '), "games");
+    if (!taken)
+        QCOMPARE(m.S_A, points); // refused: nothing changed
+    else
+        QVERIFY(!m.end(Match::Ending::Retired, Match::Side::A)); // decided: no second ending
 }
 
 QTEST_GUILESS_MAIN(TestMatch)
