@@ -2,6 +2,7 @@
 #include "core/match.h"
 #include "core/matchsession.h"
 #include "core/resultslog.h"
+#include "core/resultsrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,7 @@ class TestResults : public QObject
     Q_OBJECT
 
 private slots:
+    void recorder_whileTheDiskRefuses_eachChangeOnceInOrder();
     void init();
     void log_roundTrip_andALineCutShort();
     void written_onDiskBeforeTheyAreDone();
@@ -621,5 +623,32 @@ void TestResults::csv_statusAndCards()
     QCOMPARE(row[header.indexOf(QStringLiteral("胜方"))], winner);
     QCOMPARE(row[header.indexOf(QStringLiteral("判罚"))], cards);
 }
+void TestResults::recorder_whileTheDiskRefuses_eachChangeOnceInOrder()
+{
+    // A result, another for the same match (an undo, another score), then the first again:
+    // all three wait on a disk that refuses them (a folder stands where the log goes) and reach
+    // the log in order once it is there: the newest entry of a match decides what is new.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.jsonl"));
+    QVERIFY(QDir().mkdir(path));
+    ResultsRecorder recorder(path);
+    MatchResult a;
+    a.id = QStringLiteral("M1");
+    a.winner = QStringLiteral("A");
+    MatchResult b = a;
+    b.winner = QStringLiteral("B");
+    for (const MatchResult *r : {&a, &b, &a, &a}) // the last one says nothing new
+        recorder.record(*r);
+    QList<QJsonObject> written;
+    QVERIFY(!recorder.write(&written));
+    QVERIFY(recorder.waiting());
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(recorder.write(&written));
+    QStringList winners;
+    for (const QJsonObject &e : std::as_const(written))
+        winners << e.value("winner").toString();
+    QCOMPARE(winners, (QStringList{"A", "B", "A"}));
+}
+
 QTEST_MAIN(TestResults)
 #include "tst_results.moc"
