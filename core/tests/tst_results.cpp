@@ -65,6 +65,7 @@ class TestResults : public QObject
     Q_OBJECT
 
 private slots:
+    void ending_gameLengthInItsOwnSlot();
     void recorder_whileTheDiskRefuses_eachChangeOnceInOrder();
     void init();
     void log_roundTrip_andALineCutShort();
@@ -648,6 +649,26 @@ void TestResults::recorder_whileTheDiskRefuses_eachChangeOnceInOrder()
     for (const QJsonObject &e : std::as_const(written))
         winners << e.value("winner").toString();
     QCOMPARE(winners, (QStringList{"A", "B", "A"}));
+}
+
+void TestResults::ending_gameLengthInItsOwnSlot()
+{
+    // Game 1 won in 20 s, game 2 retired 30 s after its first point: each length in its game's
+    // slot, as the sheet titles them.
+    MatchSession session(config());
+    qint64 now = 1'781'600'000'000;
+    session.setClock([&now] { return now; });
+    for (int p = 0; p < 21; ++p, now += 1000)
+        session.run(Command::APoint);
+    now -= 1000;
+    session.run(Command::NextGame);
+    now += 60'000;
+    session.run(Command::BPoint);
+    now += 30'000;
+    session.run(Command::RetiredB);
+    const QJsonObject r = session.results().latest().last();
+    QCOMPARE(r.value("status").toString(), QStringLiteral("retired"));
+    QCOMPARE(r.value("gameSeconds").toArray(), (QJsonArray{20, 30}));
 }
 
 QTEST_MAIN(TestResults)
