@@ -10,7 +10,13 @@
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
     : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath)),
       m_results(ResultsLog::beside(configPath)), m_inputs([this] {
+          // What was taken back never comes back after a crash: on the disk before it is shown,
+          // once for however many steps the input took back.
+          const bool refused = std::exchange(m_travelled, false) &&
+                               snapshot() != m_ralliesWritten && !writeRalliesNow();
           emit changed(state());
+          if (refused)
+              emit saved(false);
           m_publish->start();
       }),
       m_rallyFile(configPath), m_rallyWriter(m_rallyFile)
@@ -367,9 +373,7 @@ void MatchSession::travel(bool back)
     if (step->names)
         applyNames(back ? step->names->first : step->names->second);
     restore(state, step->names != nullptr); // a redo starts no countdown again
-    // What was taken back never comes back after a crash: on the disk before it is shown.
-    if (snapshot() != m_ralliesWritten && !writeRalliesNow())
-        m_inputs.tell([this] { emit saved(false); });
+    m_travelled = true;
     // The countdown that command started goes with its undo.
     if (back && step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
         endCountdown();

@@ -207,7 +207,8 @@ private:
     void retrySaves();
     void scheduleRetry();
     QTimer *m_retry = nullptr;
-    int m_saveSeq = 0; // the number of config.ini's last save, carried by the rally file too
+    bool m_travelled = false; // an undo or redo in the input: the rally file before its paint
+    int m_saveSeq = 0;        // the number of config.ini's last save, carried by the rally file too
     QString m_restoreNotice;
     void ralliesWritten(bool ok, const QString &error);
     std::optional<MatchHistory::State> m_ralliesWritten; // what the rally file holds
