@@ -250,13 +250,8 @@ QStringList ConfigIni::sections() const
 QStringList ConfigIni::keys(const QString &section) const
 {
     QStringList names;
-    const auto s = m_sectionIndex.constFind(folded(section));
-    if (s == m_sectionIndex.cend())
-        return names;
-    for (const Line &line : m_sections.at(*s).lines) {
-        if (line.hasValue)
-            names.append(line.key);
-    }
+    for (const auto &[key, value] : entries(section))
+        names.append(key);
     return names;
 }
 

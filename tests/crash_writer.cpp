@@ -6,6 +6,7 @@
 #include "core/resultslog.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <cstdio>
 #include <cstring>
@@ -49,26 +50,12 @@ int decideMatches(int argc, char *argv[])
 // One letter a command, as tst_crashsafe names them.
 Command commandOf(char c)
 {
-    switch (c) {
-    case 'a':
-        return Command::APoint;
-    case 'b':
-        return Command::BPoint;
-    case 'x':
-        return Command::ATakeBack;
-    case 'j':
-        return Command::NextGame;
-    case 'r':
-        return Command::Reset;
-    case 'u':
-        return Command::Undo;
-    case 'q':
-        return Command::RetiredB;
-    case 'v':
-        return Command::FaultA1;
-    default:
-        return Command::WarningB1;
-    }
+    static const QHash<char, Command> commands{
+        {'a', Command::APoint},   {'b', Command::BPoint},  {'x', Command::ATakeBack},
+        {'j', Command::NextGame}, {'r', Command::Reset},   {'u', Command::Undo},
+        {'q', Command::RetiredB}, {'v', Command::FaultA1},
+    };
+    return commands.value(c, Command::WarningB1);
 }
 
 bool readLine(const char *expected)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -60,6 +61,19 @@ extern "C" int fsync(int fd)
 
 // The court's results log: what the deciding game, undo, redo and reset write to it, what a crash
 // or a refusing disk leave behind.
+// One result's CSV row, cell by column name; empty when the row and the header differ in width.
+static QHash<QString, QString> csvRow(const QJsonObject &result)
+{
+    const QStringList rows =
+        QString::fromUtf8(ResultsLog::csv({result}).mid(3)).split(QStringLiteral("\r\n"));
+    const QStringList header = rows.value(0).split(u',');
+    const QStringList row = rows.value(1).split(u',');
+    QHash<QString, QString> cells;
+    for (qsizetype i = 0; row.size() == header.size() && i < header.size(); ++i)
+        cells.insert(header[i], row[i]);
+    return cells;
+}
+
 class TestResults : public QObject
 {
     Q_OBJECT
@@ -556,13 +570,9 @@ void TestResults::csv_nothingASpreadsheetReadsAsADateOrATime()
     QFETCH(QString, cell);
     const QJsonObject o = QJsonDocument::fromJson("{" + entry + "}").object();
     QVERIFY(!o.isEmpty());
-    const QStringList rows =
-        QString::fromUtf8(ResultsLog::csv({o}).mid(3)).split(QStringLiteral("\r\n"));
-    const QStringList header = rows[0].split(u',');
-    const QStringList row = rows[1].split(u',');
-    QCOMPARE(row.size(), header.size());
-    QVERIFY(header.contains(column));
-    QCOMPARE(row[header.indexOf(column)], cell);
+    const QHash<QString, QString> row = csvRow(o);
+    QVERIFY(row.contains(column));
+    QCOMPARE(row.value(column), cell);
 }
 
 void TestResults::csv_statusAndCards_data()
@@ -615,14 +625,10 @@ void TestResults::csv_statusAndCards()
     QFETCH(QString, cards);
     const QJsonObject o = QJsonDocument::fromJson(entry).object();
     QVERIFY(!o.isEmpty());
-    const QStringList rows =
-        QString::fromUtf8(ResultsLog::csv({o}).mid(3)).split(QStringLiteral("\r\n"));
-    const QStringList header = rows[0].split(u',');
-    const QStringList row = rows[1].split(u',');
-    QCOMPARE(row.size(), header.size());
-    QCOMPARE(row[header.indexOf(QStringLiteral("结果"))], status);
-    QCOMPARE(row[header.indexOf(QStringLiteral("胜方"))], winner);
-    QCOMPARE(row[header.indexOf(QStringLiteral("判罚"))], cards);
+    const QHash<QString, QString> row = csvRow(o);
+    QCOMPARE(row.value(QStringLiteral("结果")), status);
+    QCOMPARE(row.value(QStringLiteral("胜方")), winner);
+    QCOMPARE(row.value(QStringLiteral("判罚")), cards);
 }
 void TestResults::recorder_whileTheDiskRefuses_eachChangeOnceInOrder()
 {
