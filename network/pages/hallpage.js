@@ -8,6 +8,8 @@ const Topics = {
   everyCourt: (leaf) => `badminton/courts/+/${leaf}`,
   result: (court, id) => `badminton/results/${court}/${id}`,
   order: 'badminton/desk/order',
+  // Which court the desk gave each match of the day (desk-written, retained).
+  given: 'badminton/desk/courts',
   // [topic, court, leaf, board] of a court's topic with one of these leaves ('boards' for
   // boards/<board>); null for any other topic.
   parseCourt(topic, leaves) {

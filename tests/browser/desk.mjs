@@ -248,6 +248,58 @@ try {
     if (!ini.includes('Match_Umpire=王裁判') || !ini.includes('Match_ServiceJudge=李发球')) fail(`court 3's umpires: ${ini}`);
     console.log('11 courts accepted (2 by a click on the console), each /state with the names, event and format; court 3 with its umpires');
 
+    // Court 3's own user writes, on the topics it may write, a result for #34 (given to court 4)
+    // and one for #51 (in the order, given to no court), and a state that claims #35 (given to
+    // court 5): none of it counts. Each row keeps its status and says who reports otherwise; #51
+    // can still be assigned; both results stand apart, out of the CSV, each saying why, until the
+    // referee counts one (计入).
+    await page.evaluate(() => addMatches([['51', '男子单打', '决赛', '中国队', '甲五一', '丹麦队', '乙五一', '21']]));
+    await until('#51 待指派', 10, async () => (await rowStatus('51')) === '待指派');
+    const reader = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`);
+    const court3State = await new Promise((resolve) => {
+      reader.once('message', (topic, payload) => resolve(payload));
+      reader.subscribe('badminton/courts/3/state', { qos: 1 });
+    });
+    await reader.endAsync();
+    const forger = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: '3', password: 'court-3-pw' });
+    const forged = (num) => JSON.stringify({ id: `M${num}`, num, event: '男子单打', round: '决赛', court: '3', winner: 'A', status: 'played',
+      games: [[21, 5], [21, 6]], format: 21, A: { team: '假队', players: ['假冠军'] }, B: { team: '丹麦队', players: ['安赛龙'] },
+      started: new Date(Date.now() - 1800e3).toISOString(), ended: new Date().toISOString(), durationSeconds: 1800 });
+    for (const num of ['34', '51']) await forger.publishAsync(`badminton/results/3/M${num}`, forged(num), { qos: 1, retain: true });
+    await forger.publishAsync('badminton/courts/3/state', JSON.stringify({ ...JSON.parse(court3State.toString()),
+      match: { id: 'M35', num: '35', event: '男子单打', round: '半决赛' }, points: { A: 9, B: 2 } }), { qos: 1, retain: true });
+    const conflict = '　冲突：场地3 报告此场（未计入）';
+    await until('#34, #35 and #51 keep their status, each naming court 3', 10, async () =>
+      (await rowStatus('34')) === `进行中 场地4 局 0:0 0:0${conflict}` &&
+      (await rowStatus('35')) === `已指派 场地5，等待（比赛进行中，本场结束后可接受）${conflict}` &&
+      (await rowStatus('51')) === `待指派${conflict}`);
+    const apartNow = () => page.evaluate(() => ({
+      counted: sheetRows().map(([, , key]) => key),
+      apart: [...document.querySelectorAll('#others tbody tr:not(.gone)')].map((tr) => tr.textContent),
+      open51: document.querySelector('#order tr[data-id="M51"]').dataset.blocked === '',
+    }));
+    let seen = await apartNow();
+    if (seen.counted.includes('3/M34') || seen.counted.includes('3/M51') || !seen.open51 ||
+        !seen.apart.some((t) => t.includes('假冠军') && t.includes('冲突：此场指派给场地4')) ||
+        !seen.apart.some((t) => t.includes('假冠军') && t.includes('冲突：此场未指派给场地3'))) fail(`court 3's forgeries: ${JSON.stringify(seen)}`);
+    // The referee counts #51's: then it is #51's result, and 移出 takes it out again.
+    const includeButton = (text) => page.evaluate((t) => [...document.querySelectorAll('#sheet tbody tr, #others tbody tr')]
+      .find((tr) => !tr.classList.contains('gone') && tr.textContent.includes(t)).querySelector('button.include').click(), text);
+    await includeButton('冲突：此场未指派给场地3');
+    await until('#51 counted from court 3 once the referee says so', 10, async () =>
+      (await rowStatus('51')) === '已完成 场地3 21-5 21-6' && (await apartNow()).counted.includes('3/M51'));
+    await page.evaluate(() => [...document.querySelectorAll('#sheet tbody tr')].find((tr) => tr.textContent.includes('21-6') &&
+      tr.textContent.includes('假冠军') && !tr.classList.contains('gone')).querySelector('button.include').click());
+    await until('#51 out again', 10, async () => (await rowStatus('51')) === `待指派${conflict}`);
+    for (const num of ['34', '51']) await forger.publishAsync(`badminton/results/3/M${num}`, '', { qos: 1, retain: true });
+    await forger.publishAsync('badminton/courts/3/state', court3State, { qos: 1, retain: true });
+    await forger.endAsync();
+    await page.evaluate(() => editOrder({ remove: ['M51'] }));
+    await until('#33 in play on court 3 again, #34 and #35 without a conflict', 10, async () =>
+      (await rowStatus('33')) === '进行中 场地3 局 0:0 0:0' && (await rowStatus('34')) === '进行中 场地4 局 0:0 0:0' &&
+      (await rowStatus('35')) === '已指派 场地5，等待（比赛进行中，本场结束后可接受）');
+    console.log('court 3\'s user forging a result for #34 (court 4\'s), one for #51 (given to no court) and a state for #35: none counted, each row names court 3, #51 still assignable, both results apart saying why; 计入 counts one');
+
     // Court 5: its key during the match waits; after the last game, it takes the match.
     await busy.send('accept');
     if ((await busy.state()).names.A !== '旧5A') fail('court 5 took the next match during a match in play');

@@ -396,7 +396,8 @@ try {
       const on = later ? await openDesk(browser, hall.pageUrl(pagesDir, 'desk.html')) : page;
       await on.bringToFront(); // a page in the background draws nothing
       await until('the bad messages taken', 10, () => on.evaluate(() => results.has('12/X1') && results.has('12/X2') && results.has('12/M37') && results.has('12/M60')));
-      await until('#60 still drawn in the order', 10, () => on.evaluate(() => document.querySelector('#order tr[data-id="M60"] .status')?.textContent.startsWith('已完成 场地12')));
+      // Court 12 was never given #60: its result is drawn as a conflict, not as played.
+      await until('#60 still drawn in the order', 10, () => on.evaluate(() => document.querySelector('#order tr[data-id="M60"] .status')?.textContent === '待指派　冲突：场地12 报告此场（未计入）'));
       // The page opened afterwards reads court after court: all of them, as the first holds them.
       const expected = await page.evaluate(() => results.size);
       const drawnRows = '#sheet tbody tr:not(.gone), #others tbody tr:not(.gone)';
