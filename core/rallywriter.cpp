@@ -5,7 +5,14 @@
 #include <utility>
 
 RallyWriter::RallyWriter(const RallyFile &file, QObject *parent)
-    : QObject(parent), m_file(file), m_thread(QThread::create([this] { run(); }))
+    : RallyWriter(
+          [file](const QByteArray &image, QString *error) { return file.write(image, error); },
+          parent)
+{
+}
+
+RallyWriter::RallyWriter(Write write, QObject *parent)
+    : QObject(parent), m_write(std::move(write)), m_thread(QThread::create([this] { run(); }))
 {
     m_thread->start();
 }
@@ -47,7 +54,7 @@ void RallyWriter::run()
         m_busy = true;
         lock.unlock();
         QString error;
-        const bool ok = m_file.write(image, &error);
+        const bool ok = m_write(image, &error);
         emit written(ok, error); // queued: the owner lives on another thread
         lock.relock();
         m_busy = false;

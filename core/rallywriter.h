@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QWaitCondition>
 
+#include <functional>
 #include <optional>
 
 class QThread;
@@ -18,7 +19,10 @@ class RallyWriter : public QObject
 {
     Q_OBJECT
 public:
+    // What writes one image; the file's own write unless a test holds it.
+    using Write = std::function<bool(const QByteArray &image, QString *error)>;
     explicit RallyWriter(const RallyFile &file, QObject *parent = nullptr);
+    explicit RallyWriter(Write write, QObject *parent = nullptr);
     // Writes what waits, then ends its thread.
     ~RallyWriter() override;
 
@@ -33,7 +37,7 @@ signals:
 private:
     void run();
 
-    const RallyFile m_file;
+    const Write m_write;
     QMutex m_mutex;
     QWaitCondition m_changed;
     std::optional<QByteArray> m_next;

@@ -397,9 +397,10 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     const QString token = QString::fromLatin1(
         QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
         QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0'));
+    // Full: the phone that has not come back for longest proves the PIN again.
     if (m_tokens.size() >= kMaxTokens)
-        m_tokens.erase(m_tokens.begin());
-    m_tokens.insert(token);
+        m_tokens.removeFirst();
+    m_tokens.append(token);
     seat(client, token);
     emit pinTriesChanged();
     send(socket, {{QStringLiteral("type"), QStringLiteral("auth")},
@@ -421,6 +422,7 @@ void RemoteServer::resume(Client &client, const QString &token)
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("reason"), QStringLiteral("token"));
     } else {
+        m_tokens.move(m_tokens.indexOf(token), m_tokens.size() - 1); // in use: kept longest
         seat(client, token);
         answer.insert(QStringLiteral("ok"), true);
         answer.insert(QStringLiteral("token"), token);
@@ -498,8 +500,9 @@ void RemoteServer::restorePinTries(const QJsonObject &tries)
         const QString token = v.toString();
         if (m_tokens.size() < kMaxTokens && token.size() == 32 &&
             std::all_of(token.begin(), token.end(),
-                        [](QChar c) { return QStringLiteral("0123456789abcdef").contains(c); }))
-            m_tokens.insert(token);
+                        [](QChar c) { return QStringLiteral("0123456789abcdef").contains(c); }) &&
+            !m_tokens.contains(token))
+            m_tokens.append(token);
     }
     m_allLockedUntil = now + duration(tries.value(QStringLiteral("lockedFor")));
     m_wrongPins = std::max(0, tries.value(QStringLiteral("wrong")).toInt());

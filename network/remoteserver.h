@@ -5,7 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -174,9 +174,10 @@ private:
     HttpFront *m_front = nullptr;
     QList<Client> m_clients;
     QHash<QString, Failures> m_failures; // by remote address
-    QSet<QString> m_tokens;              // of the phones that proved the current PIN
-    QHash<QString, Bucket> m_buckets;    // the rate of commands and PIN tries, by address
-    QList<qint64> m_recentWrongPins;     // from every address, within the last minute
+    QStringList
+        m_tokens; // of the phones that proved the current PIN, the one used longest ago first
+    QHash<QString, Bucket> m_buckets; // the rate of commands and PIN tries, by address
+    QList<qint64> m_recentWrongPins;  // from every address, within the last minute
     qint64 m_allLockedUntil = 0;
     int m_wrongPins = 0;
     int m_refused = 0;

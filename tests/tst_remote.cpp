@@ -140,6 +140,7 @@ private slots:
     void droppedConnections_countedOut_addressStaysOpen();
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
     void pinLock_provenPhoneComesBackWithItsToken();
+    void tokens_64Kept_thePhoneAwayLongestProvesAgain();
     void viewersFull_phoneStillGetsIn();
     void process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment();
     void process_startsAfterTheBoardsFirstFrame();
@@ -1376,6 +1377,45 @@ void TestRemote::pinLock_provenPhoneComesBackWithItsToken()
     server->setPin(QStringLiteral("123456"));
     QCOMPARE(auth(1, {{"type", "auth"}, {"token", token}}).value("reason").toString(),
              QStringLiteral("token"));
+}
+
+void TestRemote::tokens_64Kept_thePhoneAwayLongestProvesAgain()
+{
+    // 64 phones proved the PIN; the first comes back now and then. The 65th to prove it takes the
+    // place of the phone that has not come back for longest (the second), never of one in use.
+    QCOMPARE(RemoteServer::kMaxTokens, 64);
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    auto auth = [&](const QJsonObject &message) {
+        now += 100; // within the rate of tries
+        Client phone(port, QStringLiteral("/control"));
+        if (!phone.waitConnected())
+            return QJsonObject();
+        phone.send(message);
+        return phone.next("auth");
+    };
+    const auto withPin = QJsonObject{{"type", "auth"}, {"pin", server->pin()}};
+    const auto withToken = [](const QString &token) {
+        return QJsonObject{{"type", "auth"}, {"token", token}};
+    };
+    QStringList tokens;
+    for (int i = 0; i < RemoteServer::kMaxTokens; ++i) {
+        tokens.append(auth(withPin).value("token").toString());
+        QCOMPARE(tokens.last().size(), 32);
+        if (i % 8 == 7)
+            QVERIFY(auth(withToken(tokens.first())).value("ok").toBool());
+    }
+    const QString newest = auth(withPin).value("token").toString();
+    QCOMPARE(auth(withToken(tokens.at(1))).value("reason").toString(), QStringLiteral("token"));
+    for (const QString &kept : {tokens.first(), tokens.at(2), tokens.last(), newest})
+        QVERIFY(auth(withToken(kept)).value("ok").toBool());
+    // A server started again with the board's copy keeps the same order: the next to give way
+    // is the fourth phone (the third has just come back).
+    const QJsonObject tries = server->pinTries();
+    RemoteServer again;
+    again.setPin(server->pin());
+    again.restorePinTries(tries);
+    QCOMPARE(again.pinTries().value("tokens").toArray().first().toString(), tokens.at(3));
 }
 
 void TestRemote::viewersFull_phoneStillGetsIn()

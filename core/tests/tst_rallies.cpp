@@ -1,5 +1,6 @@
 #include "core/configini.h"
 #include "core/matchsession.h"
+#include "core/rallywriter.h"
 #include "core/serviceorder.h"
 
 #include <QDir>
@@ -7,11 +8,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -97,6 +102,7 @@ private slots:
     void file_newerSave_rollsConfigForward();
     void file_notARegularFile_refusedNotRead();
     void file_firstStart_folderMadeNothingSaid();
+    void writer_onlyTheNewestWaits_waitCoversAWriteInProgress();
     void doubles_whoServedEachRally_backAfterACrash();
     void result_threeGamesToThirty_withinTheBrokersLimit();
     void serviceOrder_theLawsExample_data();
@@ -366,6 +372,39 @@ void TestRallies::file_firstStart_folderMadeNothingSaid()
     QTRY_VERIFY(published.count() > 0);
     for (const QList<QVariant> &said : std::as_const(saved))
         QVERIFY(said.at(0).toBool());
+}
+
+void TestRallies::writer_onlyTheNewestWaits_waitCoversAWriteInProgress()
+{
+    // Each write held until the test lets it go: "1" on its way, "2" and "3" handed over.
+    QSemaphore entered, release;
+    QMutex mutex;
+    QList<QByteArray> written;
+    RallyWriter writer([&](const QByteArray &image, QString *) {
+        entered.release();
+        release.acquire();
+        QMutexLocker lock(&mutex);
+        written.append(image);
+        return true;
+    });
+    writer.write("1");
+    QVERIFY(entered.tryAcquire(1, 5000));
+    writer.write("2");
+    writer.write("3");
+    std::atomic<bool> waited = false;
+    std::thread waiter([&] {
+        writer.wait();
+        waited = true;
+    });
+    release.release(); // "1" lands; "3" is taken and held in its write
+    QVERIFY(entered.tryAcquire(1, 5000));
+    QThread::msleep(100);
+    const bool returnedEarly = waited;
+    release.release();
+    waiter.join();
+    QVERIFY2(!returnedEarly, "wait() returned while an image was being written");
+    QMutexLocker lock(&mutex);
+    QCOMPARE(written, (QList<QByteArray>{"1", "3"}));
 }
 
 void TestRallies::doubles_whoServedEachRally_backAfterACrash()

@@ -81,7 +81,55 @@ async function assign(num, court) {
   await page.click(`#order tr[data-id="M${num}"] .assign`);
 }
 
+// Where a match stands, from what the courts and the desk say, one row a case: the page's own
+// rule, on a page that is not connected.
+async function statusTable() {
+  const table = await browser.newPage();
+  await table.goto(hall.pageUrl(pagesDir, 'desk.html'));
+  const m = { id: 'M1', num: '1', event: '男子单打', round: '决赛', format: 21, A: { team: '中国队', players: ['甲'] }, B: { team: '丹麦队', players: ['乙'] } };
+  const result = (games, extra = {}) => ({ id: 'M1', num: '1', winner: 'A', games, A: m.A, B: m.B, ...extra });
+  const state = (phase, games, points) => ({ phase, games, points, names: { A: '甲', B: '乙' }, match: { id: 'M1', num: '1' } });
+  const next = { ...m, seq: 5 };
+  const rows = [
+    ['played on the court it was given', { given: ['1', 1], results: { '1/M1': result([[21, 5], [21, 6]]) } }, '已完成 场地1 21-5 21-6'],
+    ['a walkover at the desk', { results: { 'desk/M1': result([], { status: 'walkover' }) } }, '已完成 裁判台 乙 弃权'],
+    ['in play on its court', { given: ['1', 1], states: { 1: state('playing', { A: 1, B: 0 }, { A: 3, B: 2 }) } }, '进行中 场地1 局 1:0 3:2'],
+    ['decided on its court, its result not yet in', { given: ['1', 1], states: { 1: state('matchOver', { A: 2, B: 0 }, { A: 0, B: 0 }) } }, '已完成 场地1 局 2:0'],
+    ['the court waits', { given: ['2', 5], nexts: { 2: [next, { id: 'M1', seq: 5, status: 'waiting', reason: '比赛进行中' }] } }, '已指派 场地2，等待（比赛进行中）'],
+    ['the court refused', { given: ['2', 5], nexts: { 2: [next, { id: 'M1', seq: 5, status: 'refused', reason: '操作员拒绝' }] } }, '已指派 场地2，拒绝（操作员拒绝）'],
+    ['an answer to an older assignment', { given: ['2', 5], nexts: { 2: [next, { id: 'M1', seq: 4, status: 'refused', reason: '操作员拒绝' }] } }, '已指派 场地2，待接受'],
+    ['taken back by this desk', { given: ['', 6], withdrawn: true }, '已撤回'],
+    ['never assigned', {}, '待指派'],
+    ['a result from a court it was not given', { results: { '3/M1': result([[21, 0], [21, 0]]) } }, '待指派　冲突：场地3 报告此场（未计入）'],
+    ['after 改派 from court 2 to court 4: court 4\'s counts, court 2\'s is a conflict',
+      { given: ['4', 9], results: { '2/M1': result([[21, 1], [21, 1]]), '4/M1': result([[21, 2], [21, 3]]) }, states: { 2: state('playing', { A: 0, B: 0 }, { A: 1, B: 0 }) } },
+      '已完成 场地4 21-2 21-3　冲突：场地2 报告此场（未计入）'],
+    ['a state from a court it was not given', { given: ['4', 9], states: { 3: state('playing', { A: 0, B: 0 }, { A: 7, B: 7 }) } }, '待指派　冲突：场地3 报告此场（未计入）'],
+  ];
+  const got = await table.evaluate((match, cases) => cases.map(([, c]) => {
+    order = [match];
+    courts.clear();
+    results.clear();
+    given.clear();
+    withdrawnIds.clear();
+    const courtOf = (name) => {
+      if (!courts.has(name)) courts.set(name, { state: null, online: true, next: null, reply: null, boards: new Set(), card: null });
+      return courts.get(name);
+    };
+    if (c.given) given.set(match.id, { court: c.given[0], seq: c.given[1] });
+    for (const [key, r] of Object.entries(c.results || {})) results.set(key, r);
+    for (const [name, s] of Object.entries(c.states || {})) courtOf(name).state = s;
+    for (const [name, [n, r]] of Object.entries(c.nexts || {})) Object.assign(courtOf(name), { next: n, reply: r });
+    if (c.withdrawn) withdrawnIds.add(match.id);
+    return matchStatus(match, playedMatches())[0];
+  }), m, rows);
+  rows.forEach(([what, , want], i) => { if (got[i] !== want) fail(`status when ${what}: "${got[i]}", not "${want}"`); });
+  await table.close();
+  console.log(`the desk's status of a match: ${rows.length} cases, each as the courts and the desk say`);
+}
+
 try {
+  if (benchRuns === 0) await statusTable();
   if (benchRuns > 0) {
     const desk = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
     const b = boards.get(8);
