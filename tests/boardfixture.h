@@ -11,10 +11,20 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+// A loopback port nobody holds now, for a board's RemotePort: tests run side by side, and a
+// fixed port would be another's. (A test that starts its server itself asks for port 0.)
+inline QByteArray freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QByteArray::number(probe.serverPort());
+}
 
 // The program on a config.ini of its own in a fresh temporary folder; window is its board.
 struct BoardFixture

@@ -142,7 +142,7 @@ private:
 void TestAttack::init()
 {
     b = BoardFixture();
-    b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=65535\n");
+    b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + freePort() + "\n");
     link = b.app->remoteLink();
     QVERIFY(link);
     link->start(0);

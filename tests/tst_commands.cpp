@@ -449,7 +449,7 @@ void TestCommands::commandTable_keyAndPhoneName_sameChange()
     // The phone's board: its real link, its server's half in this process.
     InProcessRemotes remotes;
     remotes.on();
-    byName.openShown(game + "RemotePort=65535\n");
+    byName.openShown(game + "RemotePort=" + freePort() + "\n");
     QVERIFY(byName.app->remoteLink());
     QTRY_VERIFY(byName.app->remoteLink()->isListening());
     // One clock for both: the match's id and its length come from it, and the two boards are

@@ -166,7 +166,7 @@ private:
     void openBoard(BoardFixture &fixture, const QByteArray &keys)
     {
         inProcess.on();
-        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
+        fixture.openShown("[SYS]\n" + keys + "RemotePort=" + freePort() + "\n");
         RemoteLink *link = fixture.app->remoteLink();
         QVERIFY(link);
         link->start(0);
@@ -180,7 +180,7 @@ private:
     RemoteLink *openWithProcess(BoardFixture &fixture, const QByteArray &keys = {})
     {
         inProcess.off();
-        fixture.openShown("[SYS]\n" + keys + "RemotePort=65535\n");
+        fixture.openShown("[SYS]\n" + keys + "RemotePort=" + freePort() + "\n");
         RemoteLink *link = fixture.app->remoteLink();
         if (!link)
             return nullptr;
@@ -1005,7 +1005,7 @@ void TestRemote::process_startsAfterTheBoardsFirstFrame()
     // it waits for the board's first frame, or a few seconds for a board never painted.
     inProcess.off();
     BoardFixture shown;
-    shown.open("[SYS]\nRemotePort=65535\n");
+    shown.open("[SYS]\nRemotePort=" + freePort() + "\n");
     RemoteLink *link = shown.app->remoteLink();
     QVERIFY(link);
     QTest::qWait(300);
@@ -1015,7 +1015,7 @@ void TestRemote::process_startsAfterTheBoardsFirstFrame()
     QTRY_VERIFY_WITH_TIMEOUT(link->isStarted(), 2000);
 
     BoardFixture hidden;
-    hidden.open("[SYS]\nRemotePort=65534\n");
+    hidden.open("[SYS]\nRemotePort=" + freePort() + "\n");
     QTRY_VERIFY_WITH_TIMEOUT(hidden.app->remoteLink()->isStarted(), 5000);
 }
 
@@ -1233,7 +1233,7 @@ void TestRemote::process_missing_saidOnTheBoard()
     inProcess.off();
     RemoteLink::setProgram(QStringLiteral("/nonexistent/scoreboard-remote"));
     BoardFixture board;
-    board.openShown("[SYS]\nRemotePort=65535\n");
+    board.openShown("[SYS]\nRemotePort=" + freePort() + "\n");
     RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM));
     QTRY_VERIFY(board.shown("lbl_Undo"));
     QVERIFY(board.text("lbl_Undo").contains(QStringLiteral("无法启动远程控制程序")));

@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,14 @@ static void dropPlatformNoise(QtMsgType, const QMessageLogContext &, const QStri
 {
     if (!message.startsWith(QLatin1String("This plugin does not support")))
         std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// A loopback port nobody holds now: boards run side by side, each with its own.
+static QByteArray freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QByteArray::number(probe.serverPort());
 }
 
 int main(int argc, char *argv[])
@@ -88,7 +97,7 @@ int main(int argc, char *argv[])
             return 2;
         f.write("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" +
                 (!feed     ? QByteArray("0")
-                 : anyPort ? QByteArray("65535")
+                 : anyPort ? freePort()
                            : port) +
                 "\n" + extra);
     }

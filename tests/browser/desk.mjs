@@ -71,10 +71,14 @@ const rowStatus = (num) => page.evaluate((id) => {
 }, `M${num}`);
 // The next question the page asks, answered yes or no; its text, or a failure if none comes.
 function dialog(on, yes) {
-  return Promise.race([
-    new Promise((resolve) => on.once('dialog', async (d) => { resolve(d.message()); await (yes ? d.accept() : d.dismiss()); })),
-    sleep(10000).then(() => fail('the page asked nothing')),
-  ]);
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { try { fail('the page asked nothing'); } catch (e) { reject(e); } }, 10000);
+    on.once('dialog', async (d) => {
+      clearTimeout(timer);
+      resolve(d.message());
+      await (yes ? d.accept() : d.dismiss());
+    });
+  });
 }
 async function assign(num, court) {
   await page.select(`#order tr[data-id="M${num}"] .to`, String(court));

@@ -73,14 +73,15 @@ Section "Screen"
 EndSection
 CONF
 
-# A free display number.
-n=70
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-export DISPLAY=:$n
-Xorg "$DISPLAY" -config "$work/xorg.conf" -noreset -nolisten tcp -logfile "$work/xorg.log" \
-    >/dev/null 2>&1 &
+# Xorg picks a free display number itself and says which: no other X server, test or user can
+# take it between a look and the start.
+: >"$work/display"
+Xorg -displayfd 3 -config "$work/xorg.conf" -noreset -nolisten tcp -logfile "$work/xorg.log" \
+    3>"$work/display" >/dev/null 2>&1 &
 xorg=$!
-until_true 20 xrandr >/dev/null 2>&1 || fail "Xorg did not start"
+until_true 20 test -s "$work/display" || fail "Xorg did not start"
+export DISPLAY=":$(cat "$work/display")"
+until_true 20 xrandr >/dev/null 2>&1 || fail "Xorg did not answer"
 xrandr --newmode laptop 85.25 1366 1440 1576 1784 768 771 781 798 -hsync +vsync
 xrandr --newmode tv 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
 xrandr --addmode DUMMY0 laptop

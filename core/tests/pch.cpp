@@ -1,0 +1,1 @@
+// Compiles the core tests' shared Qt headers once (the precompiled header); no code of its own.
