@@ -34,6 +34,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -50,12 +51,16 @@ static void dropPlatformNoise(QtMsgType, const QMessageLogContext &, const QStri
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// A loopback port nobody holds now: boards run side by side, each with its own.
+// A port nobody holds now, below those handed out for outgoing connections (from 32768):
+// boards run side by side, each with its own.
 static QByteArray freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QByteArray::number(probe.serverPort());
+    for (;;) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12768));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port))
+            return QByteArray::number(port);
+    }
 }
 
 int main(int argc, char *argv[])

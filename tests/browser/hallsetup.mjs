@@ -31,8 +31,16 @@ export async function until(what, seconds, test) {
   }
 }
 
+// A loopback port nobody holds now, below the ports the system hands out for outgoing connections
+// (from 32768): tests run side by side, and another's connection cannot take it meanwhile.
 export const freePort = () => new Promise((resolve) => {
-  const s = net.createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  const tryPort = () => {
+    const port = 20000 + Math.floor(Math.random() * 12768);
+    const s = net.createServer();
+    s.once('error', tryPort);
+    s.listen(port, '127.0.0.1', () => s.close(() => resolve(port)));
+  };
+  tryPort();
 });
 
 // Listening, or false once the process has ended (its port taken meanwhile, say).

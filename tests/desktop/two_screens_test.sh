@@ -93,7 +93,13 @@ openbox >/dev/null 2>&1 &
 wmpid=$!
 sleep 1
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() { python3 -c 'import random, socket
+while True:  # below the ports handed out for outgoing connections (from 32768)
+    p = random.randrange(20000, 32768)
+    try:
+        socket.socket().bind(("127.0.0.1", p)); print(p); break
+    except OSError:
+        pass'; }
 broker_port=$(free_port)
 remote_port=$(free_port)
 printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$broker_port" >"$work/mosquitto.conf"
