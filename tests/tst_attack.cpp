@@ -183,45 +183,54 @@ void TestAttack::attack_boundsHold_data()
         int everyMs = 0;
         bool pin = false;
     };
-    auto row = [](const char *name, const char *mode, int connections, int seconds,
-                  const char *expect, Checks checks = {}) {
+    // Floods load the machine on purpose and run alone (ctest's tst_attack); the paced attacks,
+    // which send little and wait for a bound, run beside other tests (tst_attack_paced).
+    // ATTACK_ROWS picks one kind; unset, every row runs.
+    const QByteArray only = qgetenv("ATTACK_ROWS");
+    if (!only.isEmpty() && only != "floods" && only != "paced")
+        qFatal("ATTACK_ROWS is floods or paced");
+    enum Kind { Flood, Paced };
+    auto row = [&only](Kind kind, const char *name, const char *mode, int connections, int seconds,
+                       const char *expect, Checks checks = {}) {
+        if (!only.isEmpty() && only != (kind == Flood ? "floods" : "paced"))
+            return;
         QTest::newRow(name) << QString::fromLatin1(mode) << connections << seconds
                             << QString::fromLatin1(expect) << checks.fromMs << checks.everyMs
                             << checks.pin;
     };
-    row("endless POST body", "body", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
-    row("endless chunked body", "chunked", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
-    row("endless header line", "header", 4, 4,
+    row(Flood, "endless POST body", "body", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
+    row(Flood, "endless chunked body", "chunked", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
+    row(Flood, "endless header line", "header", 4, 4,
         "status=HTTP/1.1_431_Request_Header_Fields_Too_Large");
-    row("endless URL", "url", 4, 4, "status=HTTP/1.1_431_Request_Header_Fields_Too_Large");
-    row("ping flood without the PIN, never reads", "pingflood", 8, 10, "open=0");
+    row(Flood, "endless URL", "url", 4, 4, "status=HTTP/1.1_431_Request_Header_Fields_Too_Large");
+    row(Flood, "ping flood without the PIN, never reads", "pingflood", 8, 10, "open=0");
     // A client that reads every pong but pings 16 times a second is no page.
-    row("16 pings a second, every answer read", "pingfast", 4, 3, "open=0 closed=4");
-    row("pipelined requests for the largest page, never reads", "pipeline", 8, 8, "open=0");
-    row("command flood without the PIN, never reads", "cmdflood", 4, 6, "");
-    row("70 idle viewers from one address", "viewers", 70, 5, "upgraded=16");
+    row(Flood, "16 pings a second, every answer read", "pingfast", 4, 3, "open=0 closed=4");
+    row(Flood, "pipelined requests for the largest page, never reads", "pipeline", 8, 8, "open=0");
+    row(Flood, "command flood without the PIN, never reads", "cmdflood", 4, 6, "");
+    row(Paced, "70 idle viewers from one address", "viewers", 70, 5, "upgraded=16");
     // The server's own descriptors: the 16 it keeps, a viewer of the test's and little else.
-    row("1,100 idle TCP connections", "idle", 1100, 7, "fds<=20");
-    row("a page from another origin", "origin", 1, 2, "status=HTTP/1.1_403_Forbidden");
-    row("a name that is not this PC (DNS rebinding)", "host", 1, 2,
+    row(Flood, "1,100 idle TCP connections", "idle", 1100, 7, "fds<=20");
+    row(Paced, "a page from another origin", "origin", 1, 2, "status=HTTP/1.1_403_Forbidden");
+    row(Paced, "a name that is not this PC (DNS rebinding)", "host", 1, 2,
         "status=HTTP/1.1_421_Misdirected_Request");
-    row("unmasked frames", "unmasked", 4, 2, "open=0");
-    row("a request never finished, a byte every 0.5 s", "slow", 8, 12, "open=0");
-    row("a keep-alive connection left idle", "keepalive", 2, 33, "open=0 closed=2");
+    row(Paced, "unmasked frames", "unmasked", 4, 2, "open=0");
+    row(Paced, "a request never finished, a byte every 0.5 s", "slow", 8, 12, "open=0");
+    row(Paced, "a keep-alive connection left idle", "keepalive", 2, 33, "open=0 closed=2");
     // Every place in the table taken by keep-alive connections from 16 addresses: the idlest
     // makes room, and the viewer of the test gets in during the attack.
-    row("256 keep-alive connections from 16 addresses", "fill", 256, 6, "");
+    row(Flood, "256 keep-alive connections from 16 addresses", "fill", 256, 6, "");
     // The first of them has been idle longest: it is the first to make room.
-    row("256 keep-alive connections, the first idle longest", "fillold", 256, 4, "firstClosed=0",
-        {1500});
+    row(Flood, "256 keep-alive connections, the first idle longest", "fillold", 256, 4,
+        "firstClosed=0", {1500});
     // From 20 addresses the per-address cap allows 320: the total cap keeps 256 at most.
-    row("320 keep-alive connections from 20 addresses", "fill", 320, 6, "open<=256");
-    row("PIN search from 500 rotating addresses", "pinsearch", 500, 60, "right=1 proved=0");
+    row(Flood, "320 keep-alive connections from 20 addresses", "fill", 320, 6, "open<=256");
+    row(Flood, "PIN search from 500 rotating addresses", "pinsearch", 500, 60, "right=1 proved=0");
     // Phones' channels that never prove the PIN, from two addresses, each reopened the moment
     // it is closed (at the PIN's deadline or at once): the phone gets in every second, with
     // its token and with the PIN, past the deadline.
-    row("32 channels holding out for the PIN, reopened at once", "pinhold", 32, 14, "proved=0",
-        {1000, 1000, true});
+    row(Flood, "32 channels holding out for the PIN, reopened at once", "pinhold", 32, 14,
+        "proved=0", {1000, 1000, true});
 }
 
 void TestAttack::attack_boundsHold()
