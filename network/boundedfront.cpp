@@ -50,7 +50,8 @@ QString peerKey(const QHostAddress &address, quint16 port)
 
 } // namespace
 
-BoundedFront::BoundedFront(QObject *parent) : QTcpServer(parent)
+BoundedFront::BoundedFront(const Limits &limits, QObject *parent)
+    : QTcpServer(parent), m_requestMs(limits.requestMs), m_keepAliveMs(limits.keepAliveMs)
 {
     refreshHosts();
     m_webSockets =
@@ -146,7 +147,7 @@ void BoundedFront::incomingConnection(qintptr handle)
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
-    timer->start(kRequestMs);
+    timer->start(m_requestMs);
     // Connected before anyone else reads the socket, so it sees every byte first.
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket, guard, timer] { watch(socket, guard, timer); });
@@ -187,11 +188,11 @@ void BoundedFront::watch(QTcpSocket *socket, const std::shared_ptr<ConnectionGua
     switch (verdict) {
     case V::Fine:
         // The first bytes of a request after an idle keep-alive: it has 10 s to be whole.
-        if (timer->interval() == kKeepAliveMs)
-            timer->start(kRequestMs);
+        if (timer->interval() == m_keepAliveMs)
+            timer->start(m_requestMs);
         return;
     case V::RequestComplete:
-        timer->start(kKeepAliveMs);
+        timer->start(m_keepAliveMs);
         if (!guard->handedOver) {
             guard->handedOver = true;
             guard->alreadySeen = socket->bytesAvailable();

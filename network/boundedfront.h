@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/limits.h"
+
 #include <QHash>
 #include <QSet>
 #include <QTcpServer>
@@ -33,8 +35,9 @@ public:
     static constexpr int kMaxRequestLine = 2048;
     static constexpr int kMaxHeaderLine = 4096;
     static constexpr int kMaxHead = 8192;
-    static constexpr int kRequestMs = 10000;
-    static constexpr int kKeepAliveMs = 30000;
+    // The figures shipped; a server may run with others (Limits).
+    static constexpr int kRequestMs = Limits{}.requestMs;
+    static constexpr int kKeepAliveMs = Limits{}.keepAliveMs;
     static constexpr int kMaxConnections = 256;
     static constexpr int kMaxPerAddress = 16;
     // Unread bytes a socket may hold: a request head, or a few frames.
@@ -43,7 +46,7 @@ public:
     // gets no new answer while one waits: browsers never send the next request before then.
     static constexpr int kMaxUnsent = 256 * 1024;
 
-    explicit BoundedFront(QObject *parent = nullptr);
+    explicit BoundedFront(const Limits &limits = {}, QObject *parent = nullptr);
 
     // Whether a WebSocket's message, or one frame of it, came in clear: a masked frame never
     // carries its payload verbatim behind its header, nor (its header read already) at the head
@@ -72,6 +75,8 @@ private:
     QHash<QString, std::shared_ptr<ConnectionGuard>> m_guards; // by peer address and port
     QHash<QTcpSocket *, qint64> m_open; // and when each last sent something (or a WebSocket: -1)
     QHash<QString, int> m_perAddress;
+    const int m_requestMs;
+    const int m_keepAliveMs;
     QSet<QString> m_hosts;
     qint64 m_hostsRead = 0;
 };

@@ -24,8 +24,9 @@ QHttpServerResponse page(const char *resource,
 
 } // namespace
 
-HttpFront::HttpFront(std::function<QByteArray()> stateJson, QObject *parent)
-    : QObject(parent), m_stateJson(std::move(stateJson)), m_http(std::make_unique<QHttpServer>())
+HttpFront::HttpFront(std::function<QByteArray()> stateJson, const Limits &limits, QObject *parent)
+    : QObject(parent), m_stateJson(std::move(stateJson)), m_http(std::make_unique<QHttpServer>()),
+      m_limits(limits)
 {
     const auto get = QHttpServerRequest::Method::Get;
     m_http->route(QStringLiteral("/state"), get, [this] {
@@ -54,7 +55,7 @@ HttpFront::~HttpFront() = default;
 
 bool HttpFront::listen(quint16 port, QString *error)
 {
-    m_tcp = new BoundedFront(m_http.get());
+    m_tcp = new BoundedFront(m_limits, m_http.get());
     if (!m_tcp->listen(QHostAddress::Any, port)) {
         // The operator reads this on the board: in Chinese, whatever the system's language.
         switch (m_tcp->serverError()) {

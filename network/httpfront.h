@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/limits.h"
+
 #include <QObject>
 
 #include <functional>
@@ -21,7 +23,8 @@ class HttpFront : public QObject
 {
     Q_OBJECT
 public:
-    explicit HttpFront(std::function<QByteArray()> stateJson, QObject *parent = nullptr);
+    explicit HttpFront(std::function<QByteArray()> stateJson, const Limits &limits = {},
+                       QObject *parent = nullptr);
     ~HttpFront() override;
 
     // False, with the reason in Chinese, when the port cannot be opened.
@@ -37,5 +40,6 @@ signals:
 private:
     std::function<QByteArray()> m_stateJson;
     std::unique_ptr<QHttpServer> m_http;
+    const Limits m_limits;
     BoundedFront *m_tcp = nullptr;
 };

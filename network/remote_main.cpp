@@ -69,6 +69,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int port = argc > 1 ? QByteArray(argv[1]).toInt() : -1;
     RemoteChild child(tell);
+#ifdef SCOREBOARD_SCALED_LIMITS
+    // A test build only: every time limit scaled by SCOREBOARD_LIMITS_SCALE (0 < scale ≤ 1).
+    bool scaled = false;
+    const double scale = qEnvironmentVariable("SCOREBOARD_LIMITS_SCALE").toDouble(&scaled);
+    if (scaled && scale > 0 && scale <= 1)
+        child.server().setLimits(Limits{}.scaled(scale));
+#endif
     if (!child.start(port))
         return Link::kExitPortError;
     readBoard(&child);

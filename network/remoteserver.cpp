@@ -43,10 +43,10 @@ QString address(const QWebSocket *socket)
 
 RemoteServer::RemoteServer(QObject *parent) : QObject(parent)
 {
-    auto *housekeeping = new QTimer(this);
-    housekeeping->setObjectName(QStringLiteral("housekeeping"));
-    housekeeping->start(kPingMs);
-    connect(housekeeping, &QTimer::timeout, this, &RemoteServer::housekeep);
+    m_housekeeping = new QTimer(this);
+    m_housekeeping->setObjectName(QStringLiteral("housekeeping"));
+    m_housekeeping->start(m_limits.pingMs);
+    connect(m_housekeeping, &QTimer::timeout, this, &RemoteServer::housekeep);
     m_now = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -61,6 +61,12 @@ RemoteServer::~RemoteServer()
     stop();
 }
 
+void RemoteServer::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    m_housekeeping->start(m_limits.pingMs);
+}
+
 bool RemoteServer::start(int port)
 {
     stop();
@@ -69,7 +75,7 @@ bool RemoteServer::start(int port)
         return false;
     }
     auto *front = new HttpFront(
-        [this] { return QJsonDocument(m_last).toJson(QJsonDocument::Compact); }, this);
+        [this] { return QJsonDocument(m_last).toJson(QJsonDocument::Compact); }, m_limits, this);
     if (!front->listen(quint16(port), &m_error)) {
         delete front;
         return false;
@@ -376,16 +382,16 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
         failures.last = now;
         if (++failures.count >= kWrongPinsAllowed) {
             failures.count = 0;
-            failures.lockedUntil = now + kLockoutMs;
+            failures.lockedUntil = now + m_limits.lockoutMs;
         }
         ++m_wrongPins;
         m_recentWrongPins.append(now);
-        while (m_recentWrongPins.first() <= now - kLockoutMs)
+        while (m_recentWrongPins.first() <= now - m_limits.lockoutMs)
             m_recentWrongPins.removeFirst();
         if (m_recentWrongPins.size() >= kWrongPinsPerMinute) {
-            m_allLockedUntil = now + kLockoutMs;
+            m_allLockedUntil = now + m_limits.lockoutMs;
             // The operator's window says when the lock lapses, not only when it comes.
-            QTimer::singleShot(kLockoutMs + 100, this, &RemoteServer::clientsChanged);
+            QTimer::singleShot(m_limits.lockoutMs + 100, this, &RemoteServer::clientsChanged);
         }
         emit pinTriesChanged(); // on its way to the board before the phone hears of it
         answer(false, QStringLiteral("pin"));
@@ -479,8 +485,8 @@ void RemoteServer::restorePinTries(const QJsonObject &tries)
 {
     // From the board, which had them from the server before this one: still checked and bounded.
     const qint64 now = m_now();
-    const auto duration = [](const QJsonValue &v) {
-        return std::clamp(qint64(v.toDouble()), qint64(0), qint64(kLockoutMs));
+    const auto duration = [lockout = qint64(m_limits.lockoutMs)](const QJsonValue &v) {
+        return std::clamp(qint64(v.toDouble()), qint64(0), lockout);
     };
     for (const QJsonValue &v : tries.value(QStringLiteral("addresses")).toArray()) {
         const QJsonArray a = v.toArray();
@@ -517,8 +523,8 @@ bool RemoteServer::pinLocked() const
 void RemoteServer::forgetOldFailures(qint64 now)
 {
     // An address that has stopped guessing is forgotten, so the table cannot grow for ever.
-    m_failures.removeIf([now](const QHash<QString, Failures>::iterator it) {
-        return it->lockedUntil <= now && it->last <= now - kLockoutMs;
+    m_failures.removeIf([now, lockout = m_limits.lockoutMs](const auto it) {
+        return it->lockedUntil <= now && it->last <= now - lockout;
     });
 }
 
@@ -602,8 +608,8 @@ void RemoteServer::housekeep()
     for (const Client &c : std::as_const(m_clients)) {
         if (!c.socket)
             continue;
-        if ((c.control && !c.controller && now - c.since > kPinDeadlineMs) ||
-            now - c.heard > kSilentMs)
+        if ((c.control && !c.controller && now - c.since > m_limits.pinDeadlineMs) ||
+            now - c.heard > m_limits.silentMs)
             gone.append(c.socket);
         else
             c.socket->ping(); // answered by any browser on its own

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/limits.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <functional>
 
 class HttpFront;
+class QTimer;
 struct RemoteMessage;
 class QWebSocket;
 
@@ -47,7 +50,8 @@ public:
     static constexpr int kMaxViewers = 64;
     static constexpr int kMaxFrame = 4096;
     static constexpr int kWrongPinsAllowed = 5;
-    static constexpr int kLockoutMs = 60000;
+    // The figures shipped; a server may run with others (setLimits).
+    static constexpr int kLockoutMs = Limits{}.lockoutMs;
     // Beside each address's lockout: this many wrong PINs a minute from all addresses together
     // (an IPv6 /64 counts as one address) refuse every PIN try for a minute, so that rotating
     // source addresses finds nothing.
@@ -57,11 +61,11 @@ public:
     static constexpr int kMaxPingsPerSecond = 10;
     static constexpr int kDoubleTapMs = 500;
     // A phone's channel (/control) that has not proved the PIN by then is closed.
-    static constexpr int kPinDeadlineMs = 10000;
+    static constexpr int kPinDeadlineMs = Limits{}.pinDeadlineMs;
     // Every client is pinged this often; one not heard from (a pong will do) for kSilentMs is
     // closed, and so is one that leaves more than kMaxUnsent bytes of answers unread.
-    static constexpr int kPingMs = 3000;
-    static constexpr int kSilentMs = 10000;
+    static constexpr int kPingMs = Limits{}.pingMs;
+    static constexpr int kSilentMs = Limits{}.silentMs;
     static constexpr int kMaxUnsent = 256 * 1024;
     // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
     static constexpr int kLateMs = 1500;
@@ -70,6 +74,10 @@ public:
 
     explicit RemoteServer(QObject *parent = nullptr);
     ~RemoteServer() override;
+
+    // Its time limits, before start(): the figures shipped unless told.
+    void setLimits(const Limits &limits);
+    const Limits &limits() const { return m_limits; }
 
     // Opens the port (1024–65535; 0 takes any free one) and draws a new PIN; false with a
     // Chinese errorString() when it cannot.
@@ -171,11 +179,13 @@ private:
     Client *find(QWebSocket *socket);
 
     std::function<qint64()> m_now;
+    Limits m_limits;
+    QTimer *m_housekeeping = nullptr;
     HttpFront *m_front = nullptr;
     QList<Client> m_clients;
     QHash<QString, Failures> m_failures; // by remote address
-    QStringList
-        m_tokens; // of the phones that proved the current PIN, the one used longest ago first
+    // The tokens of the phones that proved the current PIN, the one used longest ago first.
+    QStringList m_tokens;
     QHash<QString, Bucket> m_buckets; // the rate of commands and PIN tries, by address
     QList<qint64> m_recentWrongPins;  // from every address, within the last minute
     qint64 m_allLockedUntil = 0;

@@ -136,11 +136,17 @@ private:
     BoardFixture b;
     RemoteLink *link = nullptr;
     quint16 port = 0;
-    QString token; // what the phone's PIN earned before the attack
+    QString token;                   // what the phone's PIN earned before the attack
+    QHash<QString, double> rowScale; // each row's scale of the server's time limits
 };
 
 void TestAttack::init()
 {
+    // The server the row attacks: as shipped, or the test build with its limits scaled.
+    const double scale = rowScale.value(QString::fromUtf8(QTest::currentDataTag()), 1);
+    RemoteLink::setProgram(scale < 1 ? QStringLiteral(SCALED_REMOTE_PROGRAM)
+                                     : QStringLiteral(REMOTE_PROGRAM));
+    qputenv("SCOREBOARD_LIMITS_SCALE", QByteArray::number(scale));
     b = BoardFixture();
     b.openShown("[SYS]\nPauseSeconds=0\nRestSeconds=0\nRemotePort=" + freePort() + "\n");
     link = b.app->remoteLink();
@@ -182,6 +188,8 @@ void TestAttack::attack_boundsHold_data()
         int fromMs = 0;
         int everyMs = 0;
         bool pin = false;
+        // The server's time limits times this (its test build); 1: the figures shipped.
+        double scale = 1;
     };
     // Floods load the machine on purpose and run alone (ctest's tst_attack); the paced attacks,
     // which send little and wait for a bound, run beside other tests (tst_attack_paced).
@@ -190,13 +198,14 @@ void TestAttack::attack_boundsHold_data()
     if (!only.isEmpty() && only != "floods" && only != "paced")
         qFatal("ATTACK_ROWS is floods or paced");
     enum Kind { Flood, Paced };
-    auto row = [&only](Kind kind, const char *name, const char *mode, int connections, int seconds,
-                       const char *expect, Checks checks = {}) {
+    auto row = [this, &only](Kind kind, const char *name, const char *mode, int connections,
+                             int seconds, const char *expect, Checks checks = {}) {
         if (!only.isEmpty() && only != (kind == Flood ? "floods" : "paced"))
             return;
         QTest::newRow(name) << QString::fromLatin1(mode) << connections << seconds
                             << QString::fromLatin1(expect) << checks.fromMs << checks.everyMs
                             << checks.pin;
+        rowScale.insert(QString::fromUtf8(name), checks.scale);
     };
     row(Flood, "endless POST body", "body", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
     row(Flood, "endless chunked body", "chunked", 4, 4, "status=HTTP/1.1_413_Content_Too_Large");
@@ -217,6 +226,14 @@ void TestAttack::attack_boundsHold_data()
     row(Paced, "unmasked frames", "unmasked", 4, 2, "open=0");
     row(Paced, "a request never finished, a byte every 0.5 s", "slow", 8, 12, "open=0");
     row(Paced, "a keep-alive connection left idle", "keepalive", 2, 33, "open=0 closed=2");
+    // Phones' channels that answer every ping and never prove the PIN: closed at its deadline
+    // (10 s, the figure shipped) by the housekeeping after it (every 3 s). The flood of them
+    // below runs at a quarter of every limit.
+    row(Paced, "4 phone channels that never prove the PIN", "pinwait", 4, 15, "open=0 closed=4");
+    // The same at a quarter of every limit (2.5 s, housekeeping every 0.75 s): what the test
+    // build of the server is for, shown to take effect.
+    row(Paced, "4 phone channels that never prove the PIN, every limit at a quarter", "pinwait", 4,
+        4, "open=0 closed=4", {0, 0, false, 0.25});
     // Every place in the table taken by keep-alive connections from 16 addresses: the idlest
     // makes room, and the viewer of the test gets in during the attack.
     row(Flood, "256 keep-alive connections from 16 addresses", "fill", 256, 6, "");
@@ -228,9 +245,9 @@ void TestAttack::attack_boundsHold_data()
     row(Flood, "PIN search from 500 rotating addresses", "pinsearch", 500, 60, "right=1 proved=0");
     // Phones' channels that never prove the PIN, from two addresses, each reopened the moment
     // it is closed (at the PIN's deadline or at once): the phone gets in every second, with
-    // its token and with the PIN, past the deadline.
-    row(Flood, "32 channels holding out for the PIN, reopened at once", "pinhold", 32, 14,
-        "proved=0", {1000, 1000, true});
+    // its token and with the PIN, past the deadline (2.5 s: every limit at a quarter).
+    row(Flood, "32 channels holding out for the PIN, reopened at once", "pinhold", 32, 4,
+        "proved=0", {1000, 1000, true, 0.25});
 }
 
 void TestAttack::attack_boundsHold()

@@ -136,6 +136,7 @@ private slots:
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
+    void housekeeping_phoneWithoutPinAndSilentClientsClosed_data();
     void housekeeping_phoneWithoutPinAndSilentClientsClosed();
     void droppedConnections_countedOut_addressStaysOpen();
     void wrongPinsFromManyAddresses_lockEveryone_newPinClears();
@@ -1122,8 +1123,22 @@ void TestRemote::process_phoneScores_killedServerComesBack()
     QVERIFY(pointsB() == 1 || pointsB() == 1);
 }
 
+void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed_data()
+{
+    // The figures shipped, and the same limits scaled as tst_attack's test build of the server
+    // scales them.
+    QTest::addColumn<double>("scale");
+    QTest::newRow("the figures shipped") << 1.0;
+    QTest::newRow("every limit at a quarter") << 0.25;
+}
+
 void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed()
 {
+    QFETCH(double, scale);
+    if (scale < 1)
+        server->setLimits(Limits{}.scaled(scale));
+    const Limits limits = server->limits();
+    QCOMPARE(limits.pinDeadlineMs, int(RemoteServer::kPinDeadlineMs * scale));
     qint64 now = 1000;
     server->setClock([&now] { return now; });
     Client phone(port, QStringLiteral("/control")); // never proves the PIN
@@ -1135,14 +1150,14 @@ void TestRemote::housekeeping_phoneWithoutPinAndSilentClientsClosed()
     QTRY_VERIFY(deaf.upgraded);
     QTRY_COMPARE(server->viewerCount(), 3);
 
-    now += RemoteServer::kPinDeadlineMs - 1;
+    now += limits.pinDeadlineMs - 1;
     server->housekeep(); // in time still; pings everyone
     QTest::qWait(200);   // the pongs come back
     QCOMPARE(server->viewerCount(), 3);
     now += 2;
     server->housekeep();
     QTRY_VERIFY(phone.closed);
-    now += RemoteServer::kSilentMs - RemoteServer::kPinDeadlineMs + 1;
+    now += limits.silentMs - limits.pinDeadlineMs + 1;
     server->housekeep();
     QTRY_COMPARE(server->viewerCount(), 1); // the deaf one went; it never reads to notice
     QVERIFY(!viewer.closed);

@@ -202,6 +202,8 @@ int main(int argc, char *argv[])
         RawClient::Options o;
         o.source = QStringLiteral("127.0.0.4");
         o.reads = !(mode == "pingflood" || mode == "cmdflood");
+        if (mode == "pinwait") // a phone's channel that answers every ping, never the PIN
+            o.path = "/control";
         if (mode == "origin")
             o.origin = "http://attacker.example";
         auto c = std::make_unique<RawClient>(port, o);

@@ -1,0 +1,23 @@
+#pragma once
+
+// How long the local-network server waits for what. The program runs with these figures; a test
+// build of the server scales them all at once (scaled()), so that a test checks each bound at a
+// fraction of its time while one row still runs at the figure shipped.
+struct Limits
+{
+    // Five wrong PINs lock an address for this long; ten from all addresses, every PIN try.
+    int lockoutMs = 60000;
+    // A phone's channel (/control) that has not proved the PIN by then is closed.
+    int pinDeadlineMs = 10000;
+    // Every client is pinged this often; one not heard from (a pong will do) for silentMs is
+    // closed.
+    int pingMs = 3000;
+    int silentMs = 10000;
+    // A request's head must be whole within requestMs; an idle keep-alive connection is closed
+    // after keepAliveMs.
+    int requestMs = 10000;
+    int keepAliveMs = 30000;
+
+    // Each figure times factor (0 < factor ≤ 1), at least 50 ms.
+    Limits scaled(double factor) const;
+};
