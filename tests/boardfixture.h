@@ -3,6 +3,7 @@
 #include "app/scoreboardapp.h"
 #include "core/configini.h"
 #include "core/matchsession.h"
+#include "freeport.h"
 #include "windows/untmain.h"
 #include "windows/unttimer.h"
 #include "windows/widgets/shapes.h"
@@ -11,26 +12,10 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-// A port nobody holds now, for a board's RemotePort: tests run side by side, and a fixed port
-// would be another's. Below the ports the system hands out for outgoing connections (from
-// 32768), so that no other test's connection takes it before the board binds it. (A test that
-// starts its server itself asks for port 0.)
-inline QByteArray freePort()
-{
-    for (;;) {
-        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12768));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port))
-            return QByteArray::number(port);
-    }
-}
 
 // The program on a config.ini of its own in a fresh temporary folder; window is its board.
 struct BoardFixture

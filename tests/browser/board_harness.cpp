@@ -24,6 +24,7 @@
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
 #include "network/remotelink.h"
+#include "tests/freeport.h"
 #include "windows/untmain.h"
 
 #include <signal.h>
@@ -34,9 +35,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSocketNotifier>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,18 +48,6 @@ static void dropPlatformNoise(QtMsgType, const QMessageLogContext &, const QStri
 {
     if (!message.startsWith(QLatin1String("This plugin does not support")))
         std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// A port nobody holds now, below those handed out for outgoing connections (from 32768):
-// boards run side by side, each with its own.
-static QByteArray freePort()
-{
-    for (;;) {
-        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12768));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port))
-            return QByteArray::number(port);
-    }
 }
 
 int main(int argc, char *argv[])

@@ -93,13 +93,7 @@ openbox >/dev/null 2>&1 &
 wmpid=$!
 sleep 1
 
-free_port() { python3 -c 'import random, socket
-while True:  # below the ports handed out for outgoing connections (from 32768)
-    p = random.randrange(20000, 32768)
-    try:
-        socket.socket().bind(("127.0.0.1", p)); print(p); break
-    except OSError:
-        pass'; }
+free_port() { python3 "$(dirname "$0")/../scripts/free_port.py"; }
 broker_port=$(free_port)
 remote_port=$(free_port)
 printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$broker_port" >"$work/mosquitto.conf"

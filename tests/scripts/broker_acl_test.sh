@@ -14,13 +14,7 @@ work=$(mktemp -d)
 trap 'kill ${broker:-} ${sub:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/broker.log" >&2 2>/dev/null || true; exit 1; }
 
-port=$(python3 -c 'import random, socket
-while True:  # below the ports handed out for outgoing connections (from 32768)
-    p = random.randrange(20000, 32768)
-    try:
-        socket.socket().bind(("127.0.0.1", p)); print(p); break
-    except OSError:
-        pass')
+port=$(python3 "$src/tests/scripts/free_port.py")
 # The users as the README says to make them: one per court named as the court, the desk.
 : >"$work/hall.passwd"
 for user in 3 4 desk; do mosquitto_passwd -b "$work/hall.passwd" "$user" "pw-$user"; done

@@ -16,13 +16,7 @@ work=$(mktemp -d)
 chmod 755 "$work" # the broker, started as root, reads as its own user
 trap 'kill ${broker:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/log/mosquitto.log" >&2 2>/dev/null || true; exit 1; }
-free_port() { python3 -c 'import random, socket
-while True:  # below the ports handed out for outgoing connections (from 32768)
-    p = random.randrange(20000, 32768)
-    try:
-        socket.socket().bind(("127.0.0.1", p)); print(p); break
-    except OSError:
-        pass'; }
+free_port() { python3 "$src/tests/scripts/free_port.py"; }
 
 # Installing the scoreboard (the package, or the README's start command) never brings a broker.
 grep -E 'CPACK_DEBIAN_PACKAGE_DEPENDS|libqt6core6' "$src/CMakeLists.txt" | grep -qE '(^|[ ,"])mosquitto([ ,(]|$)' &&
