@@ -43,7 +43,7 @@ churn_rate=$(grep -o 'churn_connects_per_s=[0-9]*' <<<"$churn_run" | cut -d= -f2
 # The hall's broker: keys with it up, down and black-holed (one run), and a point on a board to
 # the hall page's tile with twelve boards publishing.
 scripts/deps.sh mosquitto chromium >/dev/null
-broker_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+broker_port=$(python3 tests/scripts/free_port.py)
 printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$broker_port" >"$tmp/mosquitto.conf"
 /usr/sbin/mosquitto -c "$tmp/mosquitto.conf" >/dev/null 2>&1 &
 mosq=$!
