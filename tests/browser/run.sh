@@ -23,9 +23,16 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "FAIL: missing ${missing[*]}; scripts/test installs them" >&2
     exit 1
 fi
-if [ ! -d node_modules/puppeteer-core ] || [ ! -d node_modules/mqtt ]; then
+# One install at a time: the page tests run side by side, and npm ci empties node_modules before
+# it fills it. The mark is written once the install is whole, so a cut-off one is made again.
+exec 9>.install.lock
+flock 9
+if [ ! -e node_modules/.installed ]; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
+    touch node_modules/.installed
 fi
+flock -u 9
+exec 9>&-
 script=pages.mjs
 if [ "${1:-}" = --script ]; then
     script=$2
