@@ -1090,6 +1090,7 @@ void TestRemote::process_phoneScores_killedServerComesBack()
     const quint16 fixed = port;
     link->start(fixed); // a port of its own from now on, as a set RemotePort is
     QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
+    qint64 killed = 0;
     {
         Client phone(fixed);
         const qint64 version = qint64(phone.next("state").value("version").toDouble());
@@ -1100,13 +1101,16 @@ void TestRemote::process_phoneScores_killedServerComesBack()
         const QJsonObject after = phone.next("state");
         QCOMPARE(after.value("state").toObject().value("points").toObject().value("A").toInt(), 1);
 
-        ::kill(pid_t(link->processId()), SIGKILL);
+        killed = link->processId();
+        ::kill(pid_t(killed), SIGKILL);
         QVERIFY(QTest::qWaitFor([&] { return phone.closed; }, 5000));
     }
-    // The board goes on as if nothing happened; the server comes back on the same port.
+    // The board goes on as if nothing happened; the server comes back on the same port. The
+    // phone may hear the close before the board hears of the death: until then the link still
+    // says the old server listens, so wait for a new one.
     board.trigger("Act_B_inc");
     QCOMPARE(board.text("s2"), QStringLiteral("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(link->isListening(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(link->processId() != killed && link->isListening(), 10000);
     QCOMPARE(link->port(), fixed);
     // The point scored while it was away reaches the new server after it starts, maybe after a
     // phone that came at once was served: that phone hears it as the next state.
