@@ -51,13 +51,13 @@ qint64 now()
 
 } // namespace
 
-ChildLink::ChildLink(QObject *parent) : QObject(parent), m_backoff(Link::kFirstRestartMs)
+ChildLink::ChildLink(QObject *parent) : QObject(parent), m_backoff(m_limits.firstRestartMs)
 {
     m_restart = new QTimer(this);
     m_restart->setSingleShot(true);
     connect(m_restart, &QTimer::timeout, this, &ChildLink::launch);
     m_heartbeat = new QTimer(this);
-    m_heartbeat->setInterval(Link::kHeartbeatMs);
+    m_heartbeat->setInterval(m_limits.childPingMs);
     connect(m_heartbeat, &QTimer::timeout, this, &ChildLink::heartbeat);
 }
 
@@ -65,6 +65,18 @@ ChildLink::~ChildLink()
 {
     blockSignals(true); // the owner may be half destroyed already
     stop(true);
+}
+
+void ChildLink::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    m_heartbeat->setInterval(m_limits.childPingMs);
+    m_backoff = m_limits.firstRestartMs;
+}
+
+int ChildLink::restartPauseMs() const
+{
+    return m_restart->isActive() ? m_restart->interval() : 0;
 }
 
 void ChildLink::setTransportFactory(TransportFactory make)
@@ -83,7 +95,7 @@ void ChildLink::start(const QString &program, const QStringList &arguments)
     m_program = program;
     m_arguments = arguments;
     m_on = true;
-    m_backoff = Link::kFirstRestartMs;
+    m_backoff = m_limits.firstRestartMs;
     launch();
 }
 
@@ -116,7 +128,7 @@ void ChildLink::retire(bool goodbye)
 
 void ChildLink::settled()
 {
-    m_backoff = Link::kFirstRestartMs;
+    m_backoff = m_limits.firstRestartMs;
 }
 
 void ChildLink::launch()
@@ -130,6 +142,7 @@ void ChildLink::launch()
     connect(m_child, &ChildTransport::ended, this, &ChildLink::childEnded);
     connect(m_child, &ChildTransport::failedToStart, this, &ChildLink::failedToStart);
     m_heard = now();
+    m_unanswered = 0;
     m_heartbeat->start();
     m_child->start(m_program, m_arguments);
     if (m_child) // it may have failed to start already
@@ -147,17 +160,21 @@ void ChildLink::childEnded()
     if (!m_on)
         return;
     m_restart->start(m_backoff);
-    m_backoff = std::min(m_backoff * 2, Link::kLastRestartMs);
+    m_backoff = std::min(m_backoff * 2, m_limits.lastRestartMs);
 }
 
 void ChildLink::heartbeat()
 {
     if (!m_child)
         return;
-    if (now() - m_heard > Link::kSilentChildMs) {
+    // Silent for the limit and for as many pings: a board that was itself starved (its timer
+    // fires late, once) does not take a child it gave no chance to answer for dead.
+    const int pings = std::max(1, m_limits.childSilentMs / std::max(1, m_limits.childPingMs));
+    if (now() - m_heard > m_limits.childSilentMs && m_unanswered >= pings) {
         m_child->kill(); // ended() follows, and a new child after the pause
         return;
     }
+    ++m_unanswered;
     send({{QLatin1String(Link::kPing), true}});
 }
 
@@ -188,6 +205,7 @@ void ChildLink::readLines()
         // cut at the bound would pass in pieces, each taken for a line of its own.
         const QByteArray line = m_child->device()->readLine(Link::kMaxLine + 2);
         m_heard = now();
+        m_unanswered = 0;
         if (line.size() > Link::kMaxLine) {
             m_child->kill();
             return;

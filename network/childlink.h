@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/limits.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -59,6 +61,11 @@ public:
     // The child works: the next restart comes after the shortest pause again.
     void settled();
     qint64 processId() const;
+    // Its heartbeat and restart pauses; the shipped figures unless set (a test scales them).
+    void setLimits(const Limits &limits);
+    const Limits &limits() const { return m_limits; }
+    // The pause before the next start while one is due, else 0.
+    int restartPauseMs() const;
 
 signals:
     // A new child: the owner sends what it must hear first.
@@ -82,7 +89,9 @@ private:
     QTimer *m_heartbeat = nullptr;
     QString m_program;
     QStringList m_arguments;
+    Limits m_limits;
     bool m_on = false;
     int m_backoff = 0;
-    qint64 m_heard = 0; // when the child last said anything
+    qint64 m_heard = 0;   // when the child last said anything
+    int m_unanswered = 0; // pings sent since
 };

@@ -14,5 +14,9 @@ Limits Limits::scaled(double factor) const
     l.silentMs = scale(silentMs);
     l.requestMs = scale(requestMs);
     l.keepAliveMs = scale(keepAliveMs);
+    l.childPingMs = scale(childPingMs);
+    l.childSilentMs = scale(childSilentMs);
+    l.firstRestartMs = scale(firstRestartMs);
+    l.lastRestartMs = scale(lastRestartMs);
     return l;
 }

@@ -11,18 +11,12 @@ namespace Link {
 inline constexpr int kMaxLine = 256 * 1024;
 // Unread input for the child beyond this: it is stuck, and is started afresh.
 inline constexpr qint64 kMaxPending = 1024 * 1024;
-// A child that ends is started again after a pause that doubles up to the last.
-inline constexpr int kFirstRestartMs = 500;
-inline constexpr int kLastRestartMs = 30000;
-// The board asks a child for a sign of life this often; one that has said nothing for
-// kSilentChildMs (stopped, hung) is killed and started afresh.
-inline constexpr int kHeartbeatMs = 1000;
-inline constexpr int kSilentChildMs = 6000;
+// The heartbeat and the restart pauses are Limits (limits.h).
 // A child whose input has closed gets this long to say goodbye (the hall's offline flag).
 inline constexpr int kGoodbyeMs = 1000;
 
 // Both children.
-inline constexpr char kPing[] = "ping"; // board -> child, every kHeartbeatMs
+inline constexpr char kPing[] = "ping"; // board -> child, every Limits::childPingMs
 inline constexpr char kPong[] = "pong"; // child -> board, from the child's event loop
 inline constexpr char kState[] = "state";
 inline constexpr char kError[] = "error";

@@ -13,7 +13,7 @@ class QTimer;
 // (scoreboard-remote) so that nothing a client sends can cost the match: the board never reads a
 // byte from the network. Over the child's standard input and output (keys in linkprotocol.h):
 //   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
-//                     {"ping":true} every second   {"pinTries":{...}} at a (re)start
+//                     {"ping":true} every Limits::childPingMs   {"pinTries":{...}} at a (re)start
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
 //                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false,
 //                                 "refused":0,"pinTries":{...}}}
@@ -40,6 +40,8 @@ public:
     quint16 port() const { return m_listening; }
     QString errorString() const { return m_error; }
     qint64 processId() const;
+    // The link's heartbeat and restart pauses (a test scales them).
+    ChildLink *childLink() const { return m_child; }
 
     QString pin() const { return m_pin; }
     // Six digits from the system's secure random source; every phone must prove it again.

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -32,7 +33,7 @@ public:
                 m_unread += size;
                 return size;
             }
-            if (QByteArray(data, int(size)).contains(Link::kPing))
+            if (m_child->answers && QByteArray(data, int(size)).contains(Link::kPing))
                 QTimer::singleShot(0, this, [this] { say("{\"pong\":true}\n"); });
             return size;
         }
@@ -60,6 +61,7 @@ public:
     }
 
     bool reading = true;
+    bool answers = true; // pongs
     bool hangsOn = false;
     bool killed = false;
     std::shared_ptr<bool> everKilled = std::make_shared<bool>(false); // outlives the child
@@ -70,6 +72,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Limits)
 
 class TestChildLink : public QObject
 {
@@ -84,6 +88,9 @@ private slots:
     void unread_pastTheBoundTheChildEnds();
     void goodbye_theChildLeavesByItself_orIsKilledAtTheDeadline_data();
     void goodbye_theChildLeavesByItself_orIsKilledAtTheDeadline();
+    void restart_pauseDoublesToTheLast_aSettledChildStartsOver_data();
+    void restart_pauseDoublesToTheLast_aSettledChildStartsOver();
+    void silence_theChildThatStopsAnsweringIsStartedAfresh();
 
 private:
     QPointer<FakeChild> m_child;
@@ -172,6 +179,55 @@ void TestChildLink::goodbye_theChildLeavesByItself_orIsKilledAtTheDeadline()
     QVERIFY(!*killed); // never at once: the hall's offline flag needs its moment
     QTRY_VERIFY_WITH_TIMEOUT(!child, Link::kGoodbyeMs * 5); // gone, and deleted
     QCOMPARE(*killed, hangsOn);
+}
+
+void TestChildLink::restart_pauseDoublesToTheLast_aSettledChildStartsOver_data()
+{
+    QTest::addColumn<Limits>("limits");
+    QTest::addColumn<QList<int>>("pauses"); // after each end in a row
+    QTest::newRow("the figures shipped, first two") << Limits() << QList<int>{500, 1000};
+    Limits short_;
+    short_.firstRestartMs = 50;
+    short_.lastRestartMs = 200;
+    QTest::newRow("short, up to its last") << short_ << QList<int>{50, 100, 200, 200};
+    Limits odd = short_;
+    odd.lastRestartMs = 150;
+    QTest::newRow("a last that no doubling hits") << odd << QList<int>{50, 100, 150, 150};
+}
+
+void TestChildLink::restart_pauseDoublesToTheLast_aSettledChildStartsOver()
+{
+    QFETCH(Limits, limits);
+    QFETCH(QList<int>, pauses);
+    m_link->setLimits(limits);
+    int launches = 0;
+    connect(m_link.get(), &ChildLink::launched, this, [&launches] { ++launches; });
+    for (int i = 0; i < pauses.size(); ++i) {
+        QPointer<FakeChild> child = m_child;
+        emit child->ended(); // died by itself
+        QCOMPARE(m_link->restartPauseMs(), pauses.at(i));
+        QTRY_COMPARE_WITH_TIMEOUT(launches, i + 1, pauses.at(i) + 10000);
+        QVERIFY(m_child && m_child != child);
+    }
+    // A child that works (the remote's "listening") makes the next pause the first again.
+    m_link->settled();
+    emit m_child->ended();
+    QCOMPARE(m_link->restartPauseMs(), limits.firstRestartMs);
+}
+
+void TestChildLink::silence_theChildThatStopsAnsweringIsStartedAfresh()
+{
+    Limits limits = Limits().scaled(0.05); // a ping each 50 ms, silent after 300
+    m_link->setLimits(limits);
+    QPointer<FakeChild> child = m_child;
+    QTest::qWait(limits.childSilentMs * 2);
+    QVERIFY(child && !child->killed); // its pongs keep it
+    // The board itself stopped (here, blocked) past the limit: the child was never asked.
+    QThread::msleep(limits.childSilentMs * 2);
+    QTest::qWait(limits.childPingMs * 2);
+    QVERIFY(child && !child->killed);
+    child->answers = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!child || child->killed, limits.childSilentMs + 10000);
 }
 
 QTEST_GUILESS_MAIN(TestChildLink)

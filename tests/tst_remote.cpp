@@ -147,6 +147,7 @@ private slots:
     void process_startsAfterTheBoardsFirstFrame();
     void process_phoneScores_killedServerComesBack();
     void process_clientChurn_countsCoalescedForTheBoard();
+    void process_stoppedServer_noticedAndStartedAgain_data();
     void process_stoppedServer_noticedAndStartedAgain();
     void process_killedServer_keepsThePinTries();
     void process_killedAtOnce_keepsTheLockAndTheTokens();
@@ -1064,17 +1065,27 @@ void TestRemote::process_killedAtOnce_keepsTheLockAndTheTokens()
     QCOMPARE(tryAuth({{"type", "auth"}, {"token", token}}), QStringLiteral("token"));
 }
 
+void TestRemote::process_stoppedServer_noticedAndStartedAgain_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("the figures shipped") << 1.0;
+    QTest::newRow("the link's limits at a quarter") << 0.25;
+}
+
 void TestRemote::process_stoppedServer_noticedAndStartedAgain()
 {
     // SIGSTOP: the process is there, its port open, and nothing answers. The board notices by
     // the heartbeat on the pipe, and a new server serves.
+    QFETCH(double, scale);
     BoardFixture board;
     RemoteLink *link = openWithProcess(board);
     QVERIFY(link);
+    const Limits limits = Limits().scaled(scale);
+    link->childLink()->setLimits(limits);
     const qint64 stopped = link->processId();
     ::kill(pid_t(stopped), SIGSTOP);
     QTRY_VERIFY_WITH_TIMEOUT(link->processId() != stopped && link->isListening(),
-                             Link::kSilentChildMs + 10000);
+                             limits.childSilentMs + 10000);
     port = link->port();
     Client viewer(port);
     QVERIFY(viewer.waitConnected());
