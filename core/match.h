@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-class ConfigIni;
-
 // One best-of-three match: the points of the game in play, the recorded games and the rules that
 // decide them. No widgets here; the main window draws what these operations change.
 class Match
@@ -219,16 +217,6 @@ public:
 
     // A saved game number outside 1 .. max_Game + 1 is brought inside it.
     void setCurrentGame(int game);
-    void loadCurrentGame(const ConfigIni &ini);
-    // The match keys; the match's format too, once a 15-point match has been played (Match_Points
-    // absent means 21, so a file that never saw 15 points is written as it always was).
-    void save(ConfigIni &ini) const;
-    // Everything but cur_Game, which comes with the settings, and with them the format the match
-    // was started in. Negative points read as 0; points in play that no rally can reach are
-    // brought back into a game that can go on (see load()).
-    void load(const ConfigIni &ini);
-    // The two time-out flags a reset writes; nothing reads them.
-    static void clearPauseFlags(ConfigIni &ini);
 
 private:
     // The game in play into its slot, as it stands, and the next one begun.

@@ -1,6 +1,7 @@
 #include "core/matchsession.h"
 
 #include "core/configini.h"
+#include "core/matchfile.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -65,9 +66,9 @@ void MatchSession::LoadMatch()
     const bool rolledForward = m_rallyFile.rollForward(*m_ini);
     m_saveSeq = m_ini->readInteger(QStringLiteral("SYS"), RallyFile::kSaveKey, 0);
     m_match.max_Game = 3;
-    m_match.loadCurrentGame(*m_ini);
+    MatchFile::loadCurrentGame(m_match, *m_ini);
     adopt(BoardSettings::read(*m_ini));
-    m_match.load(*m_ini);
+    MatchFile::load(m_match, *m_ini);
     m_match.takeFormat(m_values.Points);
     const RallyFile::Verdict restored = m_rallyFile.restore(m_match);
     m_ralliesWritten = snapshot();
@@ -326,9 +327,9 @@ void MatchSession::startNewMatch(std::shared_ptr<const MatchIdentity> identity)
     m_match.reset();
     m_match.takeFormat(m_values.Points);
     m_match.placeServe(m_values.fqqat1); // game 1: the first server
-    m_match.save(*m_ini);
+    MatchFile::save(m_match, *m_ini);
     saveIdentity();
-    Match::clearPauseFlags(*m_ini);
+    MatchFile::clearPauseFlags(*m_ini);
     flush();
 }
 
@@ -484,7 +485,7 @@ void MatchSession::quit()
 
 bool MatchSession::SaveMatch()
 {
-    m_match.save(*m_ini);
+    MatchFile::save(m_match, *m_ini);
     saveIdentity();
     return flush();
 }

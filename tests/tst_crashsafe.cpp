@@ -2,6 +2,7 @@
 // whole version, old or new, never an empty or cut one.
 #include "core/configini.h"
 #include "core/match.h"
+#include "core/matchfile.h"
 #include "core/matchsession.h"
 #include "core/resultslog.h"
 
@@ -205,8 +206,8 @@ void TestCrashSafe::killedAfterDecidingGame_resultNeverLost()
         QVERIFY(f.open(QIODevice::ReadOnly));
         const ConfigIni ini(path, f.readAll());
         Match match;
-        match.loadCurrentGame(ini);
-        match.load(ini);
+        MatchFile::loadCurrentGame(match, ini);
+        MatchFile::load(match, ini);
         if (!match.matchDecided())
             continue;
         ++decidedOnDisk;

@@ -1,5 +1,6 @@
 #include "core/configini.h"
 #include "core/match.h"
+#include "core/matchfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,7 +239,7 @@ void TestMatch::saveLoad_roundTrip_negativePointsReadAsZero()
     m.scores[2][1] = 17;
     m.scores[1][2] = 28;
     m.scores[2][2] = 30;
-    m.save(ini);
+    MatchFile::save(m, ini);
     QCOMPARE(ini.keys(QStringLiteral("SYS")).mid(0, 5),
              (QStringList{"cur_Game", "Score1", "Score2", "Score_Game1A", "Score_Game1B"}));
     QCOMPARE(ini.keys(QStringLiteral("SYS")).last(), QStringLiteral("Score_Game7B"));
@@ -246,7 +247,7 @@ void TestMatch::saveLoad_roundTrip_negativePointsReadAsZero()
     ini.writeInteger(QStringLiteral("SYS"), QStringLiteral("Score1"), -1);
 
     Match loaded;
-    loaded.load(ini);
+    MatchFile::load(loaded, ini);
     loaded.CountGames();
     QCOMPARE(loaded.scores[1][2], 28);
     QCOMPARE(loaded.scores[2][2], 30);
@@ -325,15 +326,15 @@ void TestMatch::matchPoints_savedOnlyOnceFifteenWasPlayed()
     ConfigIni ini(QStringLiteral("unused.ini"), QByteArray("[SYS]\n"));
     Match m = at(21, 3);
     QVERIFY(m.recordGame());
-    m.save(ini);
+    MatchFile::save(m, ini);
     QVERIFY(!ini.keys(QStringLiteral("SYS")).contains(QStringLiteral("Match_Points")));
     m.reset();
     m.format = Match::kFormat15;
-    m.save(ini);
+    MatchFile::save(m, ini);
     QCOMPARE(ini.keys(QStringLiteral("SYS")).last(), QStringLiteral("Match_Points"));
     QCOMPARE(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("Match_Points"), 0), 15);
     m.format = Match::kFormat21;
-    m.save(ini); // once written, it follows the match
+    MatchFile::save(m, ini); // once written, it follows the match
     QCOMPARE(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("Match_Points"), 0), 21);
 
     // A restart in the middle of a 15-point match counts its games by the 15-point rules.
@@ -341,7 +342,7 @@ void TestMatch::matchPoints_savedOnlyOnceFifteenWasPlayed()
                           QByteArray("[SYS]\ncur_Game=2\nScore_Game1A=15\nScore_Game1B=10\n"
                                      "Match_Points=15\n"));
     Match again;
-    again.load(saved);
+    MatchFile::load(again, saved);
     QCOMPARE(again.format, Match::kFormat15);
     QCOMPARE(again.BJ_A, 1);
 }
@@ -373,7 +374,7 @@ void TestMatch::load_unreachablePoints_leaveAGameToPlay()
                             .arg(savedB)
                             .toLatin1());
     Match m;
-    m.load(ini);
+    MatchFile::load(m, ini);
     QTEST(m.S_A, "a");
     QTEST(m.S_B, "b");
     QCOMPARE(m.BJ_A, 1); // load recounts

@@ -1,5 +1,6 @@
 #include "core/configini.h"
 #include "core/match.h"
+#include "core/matchfile.h"
 #include "core/matchsession.h"
 #include "core/resultslog.h"
 #include "core/resultsrecorder.h"
@@ -381,8 +382,8 @@ bool decidedOnDisk(const QString &path)
         return false;
     const ConfigIni ini(path, f.readAll());
     Match m;
-    m.loadCurrentGame(ini);
-    m.load(ini);
+    MatchFile::loadCurrentGame(m, ini);
+    MatchFile::load(m, ini);
     return m.matchDecided();
 }
 
