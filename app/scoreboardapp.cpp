@@ -249,7 +249,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     BrokerLink::Broker broker{host, v.BrokerPort, v.Court.trimmed(), v.BrokerUser.trimmed(), {}};
     QString error;
     if (!host.isEmpty() && !broker.user.isEmpty() &&
-        !BrokerLink::readPassword(m_session->fileName(), &broker.password, &error)) {
+        !BrokerLink::readPassword(m_session->store().fileName(), &broker.password, &error)) {
         m_brokerError.clear();
         notify(QStringLiteral("大厅发布未开启：") + error, kFeedNoticeMs);
     }
@@ -374,9 +374,9 @@ void ScoreboardApp::showSaveResult(bool ok)
 {
     m_saveError.clear();
     if (!ok)
-        m_saveError =
-            QStringLiteral("未能保存：%1 %2")
-                .arg(QDir::toNativeSeparators(m_session->failedFile()), m_session->fileError());
+        m_saveError = QStringLiteral("未能保存：%1 %2")
+                          .arg(QDir::toNativeSeparators(m_session->store().failedFile()),
+                               m_session->store().fileError());
     showSaveError();
 }
 

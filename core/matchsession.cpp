@@ -9,21 +9,21 @@
 #include <utility>
 
 MatchSession::MatchSession(const QString &configPath, QObject *parent)
-    : QObject(parent), m_ini(std::make_unique<ConfigIni>(configPath)),
-      m_results(ResultsLog::beside(configPath)), m_inputs([this] {
+    : QObject(parent), m_store(configPath, this), m_inputs([this] {
           // What was taken back never comes back after a crash: on the disk before it is shown,
           // once for however many steps the input took back.
           const bool refused = std::exchange(m_travelled, false) &&
-                               snapshot() != m_ralliesWritten && !writeRalliesNow();
+                               !m_store.ralliesHold(snapshot()) &&
+                               !m_store.writeRalliesNow(m_match, snapshot());
           emit changed(state());
           if (refused)
               emit saved(false);
           m_publish->start();
-      }),
-      m_rallyFile(configPath), m_rallyWriter(m_rallyFile)
+      })
 {
     setObjectName(QStringLiteral("session"));
-    connect(&m_rallyWriter, &RallyWriter::written, this, &MatchSession::ralliesWritten);
+    connect(&m_store, &MatchStore::saved, this, &MatchSession::saved);
+    connect(&m_store, &MatchStore::retryDue, this, &MatchSession::retrySaves);
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_countdown = new CountdownClock([this] { return now(); }, this);
     // The clock's seconds change the board; what the clock says follows the board they changed.
@@ -48,52 +48,34 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     m_publish->setSingleShot(true);
     m_publish->setInterval(0);
     connect(m_publish, &QTimer::timeout, this, [this] {
-        writeRallies();
+        m_store.writeRallies(m_match, snapshot());
         emit published(state());
     });
-    m_retry = new QTimer(this);
-    m_retry->setObjectName(QStringLiteral("retry"));
-    m_retry->setSingleShot(true);
-    m_retry->setInterval(kRetryMs);
-    connect(m_retry, &QTimer::timeout, this, &MatchSession::retrySaves);
     LoadMatch();
 }
 
 void MatchSession::LoadMatch()
 {
-    // A run that ended between the two files, or a config.ini the disk refused: the rally file
-    // holds the newer save, and config.ini is brought level with it.
-    const bool rolledForward = m_rallyFile.rollForward(*m_ini);
-    m_saveSeq = m_ini->readInteger(QStringLiteral("SYS"), RallyFile::kSaveKey, 0);
+    m_store.beginLoad();
+    const ConfigIni &ini = m_store.ini();
     m_match.max_Game = 3;
-    MatchFile::loadCurrentGame(m_match, *m_ini);
-    adopt(BoardSettings::read(*m_ini));
-    MatchFile::load(m_match, *m_ini);
+    MatchFile::loadCurrentGame(m_match, ini);
+    adopt(BoardSettings::read(ini));
+    MatchFile::load(m_match, ini);
     m_match.takeFormat(m_values.Points);
-    const RallyFile::Verdict restored = m_rallyFile.restore(m_match);
-    m_ralliesWritten = snapshot();
-    if (restored.what == RallyFile::Restored::Unused) {
-        // Never thrown away: kept beside for whoever needs it, and said once.
-        const QString aside = m_rallyFile.keepAside(now());
-        m_restoreNotice = QStringLiteral("未能恢复本局记录：rallies.json ") + restored.reason +
-                          (aside.isEmpty() ? QString() : QStringLiteral("，已另存为 ") + aside);
-        if (!aside.isEmpty())
-            writeRalliesNow(); // the finished games that add up, kept at once
-    }
-    if (rolledForward && !m_ini->UpdateFile()) {
-        m_iniSaved = false;
-        scheduleRetry();
-    }
-    m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(*m_ini));
-    const qint64 deskSeq = MatchIdentity::readDeskSeq(*m_ini);
+    m_restoreNotice = m_store.restore(
+        m_match, [this] { return snapshot(); }, now());
+    m_store.finishLoad();
+    m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(ini));
+    const qint64 deskSeq = MatchIdentity::readDeskSeq(ini);
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
     m_desk = DeskOffer(deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq);
     // A run that ended between the file and the log (an older build wrote them the other way
     // round): the decided match the file holds gets its result now.
     if (m_match.matchDecided()) {
-        m_results.recover(result());
+        m_store.results().recover(result());
         QList<QJsonObject> written;
-        m_results.write(&written);
+        m_store.results().write(&written);
     }
 }
 
@@ -327,9 +309,9 @@ void MatchSession::startNewMatch(std::shared_ptr<const MatchIdentity> identity)
     m_match.reset();
     m_match.takeFormat(m_values.Points);
     m_match.placeServe(m_values.fqqat1); // game 1: the first server
-    MatchFile::save(m_match, *m_ini);
+    MatchFile::save(m_match, m_store.ini());
     saveIdentity();
-    MatchFile::clearPauseFlags(*m_ini);
+    MatchFile::clearPauseFlags(m_store.ini());
     flush();
 }
 
@@ -344,7 +326,7 @@ void MatchSession::restore(const MatchHistory::State &state, bool namesChanged)
     // Still the same match (a walkover undone has no time left to name it by): its result goes.
     noteResult(m_identity == was || id == identity().id ? id : QString());
     // The file always holds the games the board shows as finished, the log every result.
-    if (!saved || m_results.waiting())
+    if (!saved || m_store.results().waiting())
         SaveMatch();
 }
 
@@ -396,7 +378,7 @@ void MatchSession::adopt(const BoardSettings &values)
 void MatchSession::applySettings(const BoardSettings &values)
 {
     Transactions::Scope t(m_inputs);
-    values.write(*m_ini);
+    values.write(m_store.ini());
     flush(false);
     adopt(values);
     // A format never changes under play: say so, rather than leave the choice looking ignored.
@@ -407,110 +389,44 @@ void MatchSession::applySettings(const BoardSettings &values)
         m_inputs.tell([this] { emit notice(QStringLiteral("分制将在重置后生效")); });
 }
 
-QByteArray MatchSession::ralliesImage(bool quit) const
-{
-    return RallyFile::image(m_match, quit, m_saveSeq, m_ini->entries(QStringLiteral("SYS")));
-}
-
-void MatchSession::writeRallies()
-{
-    if (!m_iniSaved)
-        return retrySaves(); // config.ini first: it writes the rallies with it
-    const MatchHistory::State now = snapshot();
-    if (now == m_ralliesWritten)
-        return;
-    m_rallyWriter.write(ralliesImage(false));
-    m_ralliesWritten = now;
-}
-
-bool MatchSession::writeRalliesNow()
-{
-    m_rallyWriter.wait(); // nothing older lands after it
-    QString error;
-    const bool ok = m_rallyFile.write(ralliesImage(false), &error);
-    m_ralliesError = ok ? QString() : error;
-    if (ok)
-        m_ralliesWritten = snapshot();
-    else
-        m_ralliesWritten.reset();
-    scheduleRetry();
-    return ok;
-}
-
-void MatchSession::ralliesWritten(bool ok, const QString &error)
-{
-    const bool failing = !m_ralliesError.isEmpty();
-    if (!ok) {
-        // Said like a refused config.ini (the game in play would not survive a crash), and
-        // tried again at the next change.
-        m_ralliesError = error;
-        m_ralliesWritten.reset();
-        scheduleRetry();
-        emit saved(false);
-        return;
-    }
-    m_ralliesError.clear();
-    if (failing)
-        emit saved(m_iniSaved);
-}
-
 void MatchSession::retrySaves()
 {
-    if (m_iniSaved && m_ralliesError.isEmpty() && !m_results.waiting())
+    if (!m_store.owed())
         return;
     Transactions::Scope t(m_inputs);
     flush();
 }
 
-void MatchSession::scheduleRetry()
-{
-    if (m_iniSaved && m_ralliesError.isEmpty())
-        m_retry->stop();
-    else if (!m_retry->isActive())
-        m_retry->start();
-}
-
 void MatchSession::waitForRallies()
 {
-    writeRallies();
-    m_rallyWriter.wait();
+    m_store.writeRallies(m_match, snapshot());
+    m_store.waitForRallies();
 }
 
 void MatchSession::quit()
 {
-    m_rallyWriter.wait(); // nothing waiting is written over the mark
-    m_rallyFile.write(ralliesImage(true));
-    m_ralliesWritten = snapshot(); // nor anything after it
+    m_store.quit(m_match, snapshot());
 }
 
 bool MatchSession::SaveMatch()
 {
-    MatchFile::save(m_match, *m_ini);
+    MatchFile::save(m_match, m_store.ini());
     saveIdentity();
     return flush();
 }
 
 void MatchSession::saveIdentity()
 {
-    m_identity->write(*m_ini, deskSeq());
+    m_identity->write(m_store.ini(), deskSeq());
 }
 
 bool MatchSession::flush(bool matchSave)
 {
-    // The result first: a crash between the writes must never leave a decided match in the
-    // files whose result is nowhere. Then the rally file with this save of config.ini in it, then
-    // config.ini: a crash between the two finds the save whole in the first.
-    const bool logged = writeResults();
-    // The settings alone are not numbered: a crash between the two files keeps the settings as
-    // they were, and config.ini keeps the keys the dialog writes.
-    if (matchSave)
-        m_ini->writeInteger(QStringLiteral("SYS"), RallyFile::kSaveKey, ++m_saveSeq);
-    const bool rallies = writeRalliesNow();
-    const bool ok = m_ini->UpdateFile();
-    m_iniSaved = ok && logged;
-    scheduleRetry();
-    m_inputs.tell([this, done = m_iniSaved && rallies] { emit saved(done); });
-    return ok && logged;
+    const MatchStore::Saved s = m_store.save(m_match, snapshot(), matchSave);
+    for (const QJsonObject &entry : s.logged)
+        m_inputs.tell([this, entry] { emit resultLogged(entry); });
+    m_inputs.tell([this, done = s.done] { emit saved(done); });
+    return s.ok;
 }
 
 // --- the court's results -------------------------------------------------------------------
@@ -523,18 +439,9 @@ MatchResult MatchSession::result() const
 void MatchSession::noteResult(const QString &previousId)
 {
     if (m_match.matchDecided())
-        m_results.record(result());
+        m_store.results().record(result());
     else if (!previousId.isEmpty())
-        m_results.withdraw(previousId, m_values.Court.trimmed(), now());
-}
-
-bool MatchSession::writeResults()
-{
-    QList<QJsonObject> written;
-    const bool ok = m_results.write(&written);
-    for (const QJsonObject &entry : written)
-        m_inputs.tell([this, entry] { emit resultLogged(entry); });
-    return ok;
+        m_store.results().withdraw(previousId, m_values.Court.trimmed(), now());
 }
 
 // --- the desk's next match ----------------------------------------------------------------
@@ -633,7 +540,7 @@ void MatchSession::applyNames(const MatchNames &names)
 {
     BoardSettings values = m_values;
     names.applyTo(values);
-    values.write(*m_ini);
+    values.write(m_store.ini());
     adopt(values);
     m_inputs.tell([this, values] { emit namesApplied(values); });
 }
@@ -662,24 +569,5 @@ void MatchSession::endCountdown()
 
 BoardSettings MatchSession::readSettings(BoardSettings::Reader reader) const
 {
-    return BoardSettings::read(*m_ini, reader);
-}
-
-QString MatchSession::fileName() const
-{
-    return m_ini->fileName();
-}
-
-QString MatchSession::fileError() const
-{
-    if (m_results.waiting())
-        return m_results.errorString();
-    return ralliesRefused() ? m_ralliesError : m_ini->errorString();
-}
-
-QString MatchSession::failedFile() const
-{
-    if (m_results.waiting())
-        return m_results.fileName();
-    return ralliesRefused() ? m_rallyFile.fileName() : m_ini->fileName();
+    return BoardSettings::read(m_store.ini(), reader);
 }

@@ -8,9 +8,7 @@
 #include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
-#include "core/rallyfile.h"
-#include "core/rallywriter.h"
-#include "core/resultsrecorder.h"
+#include "core/matchstore.h"
 #include "core/transactions.h"
 
 #include <QObject>
@@ -51,14 +49,10 @@ public:
     const BoardSettings &settings() const { return m_values; }
     // The settings file: the dialog and the countdown read their own defaults from it.
     BoardSettings readSettings(BoardSettings::Reader reader) const;
-    QString fileName() const;
-    // Why the last write of the file failed.
-    QString fileError() const;
-    // The file whose write failed last: the court's results log while a result waits for it, else
-    // config.ini, else rallies.json.
-    QString failedFile() const;
+    // The files, and why their last write failed.
+    const MatchStore &store() const { return m_store; }
     // The court's results, as logged.
-    const ResultsLog &results() const { return m_results.log(); }
+    const ResultsLog &results() const { return m_store.results().log(); }
     bool swapped() const { return m_swapped; }
     const Countdown &countdown() const { return m_countdown->count(); }
     // The undo history, as the operator reads it, oldest first: steps 0 … doneSteps() - 1 are
@@ -116,8 +110,6 @@ public:
     // What the start found wrong with the rally record (not used, kept beside), for the operator
     // to read once the board is up; empty when nothing was.
     QString restoreNotice() const { return m_restoreNotice; }
-    // How often a refused save is tried again while nothing else writes.
-    static constexpr int kRetryMs = 5000;
 
     // The countdown clock.
     void startTimeOut();
@@ -178,11 +170,10 @@ private:
     // its withdrawal.
     void noteResult(const QString &previousId);
     MatchResult result() const;
-    bool writeResults();
     void startCountdown(CountdownKind kind, bool changeEnds = false);
     bool flush(bool matchSave = true);
 
-    std::unique_ptr<ConfigIni> m_ini;
+    MatchStore m_store;
     Match m_match;
     BoardSettings m_values;
     MatchHistory m_history;
@@ -194,26 +185,9 @@ private:
     // The desk's match; empty for one begun at the court. Never null.
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
     DeskOffer m_desk;
-    ResultsRecorder m_results;
     Transactions m_inputs; // each input: changed() once at its end, then what it told
-    RallyFile m_rallyFile;
-    RallyWriter m_rallyWriter;
-    QByteArray ralliesImage(bool quit) const;
-    void writeRallies();
-    // The rally file written before the call returns (a save's first half, an undo); false when
-    // it was refused.
-    bool writeRalliesNow();
     // A refused save tried again: at every later write, and now and then while nothing writes.
     void retrySaves();
-    void scheduleRetry();
-    QTimer *m_retry = nullptr;
     bool m_travelled = false; // an undo or redo in the input: the rally file before its paint
-    int m_saveSeq = 0;        // the number of config.ini's last save, carried by the rally file too
     QString m_restoreNotice;
-    void ralliesWritten(bool ok, const QString &error);
-    std::optional<MatchHistory::State> m_ralliesWritten; // what the rally file holds
-    QString m_ralliesError; // why the rally file was refused last; empty once it is written
-    bool m_iniSaved = true; // config.ini and the log took the last save
-    // The rally file is what failed last: config.ini's own refusal is said first.
-    bool ralliesRefused() const { return m_iniSaved && !m_ralliesError.isEmpty(); }
 };

@@ -281,8 +281,8 @@ void Tfrm_console::askWhereToSave(const QString &title, const QString &filter, c
         m_saveDialog->activateWindow();
         return;
     }
-    m_saveDialog =
-        new QFileDialog(this, title, QFileInfo(m_session->fileName()).absolutePath(), filter);
+    m_saveDialog = new QFileDialog(this, title,
+                                   QFileInfo(m_session->store().fileName()).absolutePath(), filter);
     m_saveDialog->setObjectName(QStringLiteral("dlg_saveResults"));
     m_saveDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_saveDialog->setWindowModality(Qt::NonModal);

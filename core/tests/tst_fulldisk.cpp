@@ -125,14 +125,14 @@ void TestFullDisk::session_fullDisk_failedSaveSaidAndFileKept()
         session.run(c);
     QTRY_VERIFY(!saved.isEmpty()); // the rally file is written once the board is painted
     QCOMPARE(saved.last().at(0).toBool(), false);
-    QVERIFY(!session.fileError().isEmpty());
+    QVERIFY(!session.store().fileError().isEmpty());
     QCOMPARE(bytesOf(QStringLiteral("config.ini")), before);
     QCOMPARE(bytesOf(QStringLiteral("results.jsonl")), QByteArray());
     QCOMPARE(logged.size(), 0); // nothing published that is not on the disk
     // Room again: the next save writes the match, and the result that waited.
     QVERIFY(QFile::remove(QDir(m_dir).filePath(QStringLiteral("filler"))));
     QVERIFY(session.SaveMatch());
-    QCOMPARE(MatchSession(session.fileName()).state().gamesA, session.state().gamesA);
+    QCOMPARE(MatchSession(session.store().fileName()).state().gamesA, session.state().gamesA);
     QCOMPARE(logged.size(), session.match().matchDecided() ? 1 : 0);
 }
 
@@ -203,7 +203,7 @@ void TestFullDisk::session_decidedOnAFullDisk_resultWrittenOnceThereIsRoom()
     QVERIFY(QFile::remove(QDir(m_dir).filePath(QStringLiteral("filler"))));
     QTRY_COMPARE(logged.size(), 1);
     QVERIFY(!bytesOf(QStringLiteral("results.jsonl")).isEmpty());
-    QVERIFY(MatchSession(session.fileName()).match().matchDecided());
+    QVERIFY(MatchSession(session.store().fileName()).match().matchDecided());
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

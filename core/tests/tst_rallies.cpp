@@ -223,8 +223,8 @@ void TestRallies::file_refused_saidUntilWritten()
     QSignalSpy saved(&session, &MatchSession::saved);
     session.run(Command::APoint);
     QTRY_VERIFY(!saved.isEmpty() && !saved.last().at(0).toBool());
-    QCOMPARE(session.failedFile(), ralliesPath());
-    QVERIFY(!session.fileError().isEmpty());
+    QCOMPARE(session.store().failedFile(), ralliesPath());
+    QVERIFY(!session.store().fileError().isEmpty());
     session.run(Command::APoint);
     QTRY_COMPARE(saved.size(), 2); // tried again at the next change, refused again
     session.run(Command::Reset);   // config.ini written: no "saved" while the rallies are not
@@ -235,7 +235,7 @@ void TestRallies::file_refused_saidUntilWritten()
     session.run(Command::BPoint);
     QTRY_COMPARE(saved.size(), 5);
     QCOMPARE(saved.last().at(0).toBool(), true);
-    MatchSession again(session.fileName()); // a crash now brings back 0 : 1
+    MatchSession again(session.store().fileName()); // a crash now brings back 0 : 1
     QCOMPARE(again.state().pointsA, 0);
     QCOMPARE(again.state().pointsB, 1);
 }
@@ -349,7 +349,7 @@ void TestRallies::file_notARegularFile_refusedNotRead()
         session.run(Command::APoint);
         QTRY_VERIFY(!saved.isEmpty());
         QCOMPARE(saved.last().at(0).toBool(), false);
-        QCOMPARE(session.failedFile(), ralliesPath());
+        QCOMPARE(session.store().failedFile(), ralliesPath());
         QCOMPARE(session.state().pointsA, 1);
         session.run(Command::Reset); // config.ini written beside it, and not through the link
         QFile f(path);

@@ -353,8 +353,8 @@ void TestResults::session_diskRefuses_operatorToldAndNothingPublished()
         session.run(Command::NextGame);
     }
     QCOMPARE(saved.last().at(0).toBool(), false);
-    QCOMPARE(session.failedFile(), ResultsLog::beside(path));
-    QVERIFY(!session.fileError().isEmpty());
+    QCOMPARE(session.store().failedFile(), ResultsLog::beside(path));
+    QVERIFY(!session.store().fileError().isEmpty());
     QCOMPARE(published.size(), 0);
     // The disk takes it again: the next save writes the result, and only then is it published.
     QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("results.jsonl")));

@@ -986,7 +986,7 @@ void TestSession::deskOffer_answeredAsTheMatchStands()
     QCOMPARE(describe(session.state()).section(QStringLiteral(" countdown"), 0, 0), board);
     QCOMPARE(session.settings().name1, nameA);
     // What the board shows is what a restart shows.
-    QCOMPARE(MatchSession(session.fileName()).settings().name1, nameA);
+    QCOMPARE(MatchSession(session.store().fileName()).settings().name1, nameA);
 }
 
 void TestSession::deskOffer_acceptIsOneUndoStep()
@@ -1014,10 +1014,10 @@ void TestSession::deskOffer_acceptIsOneUndoStep()
     QCOMPARE(names(session), were);
     QCOMPARE(describe(session.state()), decided);
     QCOMPARE(session.state().match, own);
-    QCOMPARE(names(MatchSession(session.fileName())), were);
+    QCOMPARE(names(MatchSession(session.store().fileName())), were);
     session.run(Command::Redo);
     QCOMPARE(names(session), desk);
-    QCOMPARE(names(MatchSession(session.fileName())), desk);
+    QCOMPARE(names(MatchSession(session.store().fileName())), desk);
 
     // Any other undo leaves names alone, as it always has: a rename in 设置 stays.
     play(session, QStringLiteral("a"));
@@ -1137,10 +1137,10 @@ void TestSession::matchIdentity_desksOrTheCourtsOwn()
     // Begun again mid-match: still the desk's match. A reset once it is decided: the court's own.
     play(session, QStringLiteral("aar"));
     QCOMPARE(session.state().match, desk);
-    QCOMPARE(MatchSession(session.fileName()).state().match, desk);
+    QCOMPARE(MatchSession(session.store().fileName()).state().match, desk);
     play(session, times(21, 'a') + u'j' + times(21, 'a') + QStringLiteral("jr"));
     QCOMPARE(session.state().match, MatchIdentity());
-    QCOMPARE(MatchSession(session.fileName()).state().match, MatchIdentity());
+    QCOMPARE(MatchSession(session.store().fileName()).state().match, MatchIdentity());
 }
 
 void TestSession::signals_afterTheStateThatHoldsThem_data()
