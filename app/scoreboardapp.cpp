@@ -1,5 +1,7 @@
 #include "app/scoreboardapp.h"
 
+#include "core/deskoffer.h"
+
 #include "core/matchsession.h"
 #include "core/screenplacement.h"
 #include "network/brokerlink.h"
@@ -41,13 +43,15 @@ QString lanAddress()
 
 ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
     : QObject(parent), m_session(std::make_unique<MatchSession>(configPath)),
-      m_board(std::make_unique<Tfrmmain>(m_session.get()))
+      m_desk(std::make_unique<DeskOffer>(*m_session)),
+      m_board(std::make_unique<Tfrmmain>(m_session.get(), m_desk.get()))
 {
     m_boardScreen = m_session->settings().BoardScreen;
     connect(m_session.get(), &MatchSession::settingsApplied, this, &ScoreboardApp::applySettings);
     // What the operator should know goes where the operator looks: the console, or the board.
     connect(m_session.get(), &MatchSession::notice, this,
             [this](const QString &text) { notify(text); });
+    connect(m_desk.get(), &DeskOffer::notice, this, [this](const QString &text) { notify(text); });
     connect(m_board.get(), &Tfrmmain::notice, this, &ScoreboardApp::notify);
     connect(m_session.get(), &MatchSession::saved, this, &ScoreboardApp::showSaveResult);
     for (auto names : {&MatchSession::settingsApplied, &MatchSession::namesApplied})
@@ -60,10 +64,10 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
         if (m_console)
             m_console->allowClose(); // Qt closes every window now: the console must not ask again
     });
-    connect(m_session.get(), &MatchSession::answered, this, [this](const QJsonObject &answer) {
+    connect(m_desk.get(), &DeskOffer::answered, this, [this](const QJsonObject &answer) {
         if (!m_broker)
             return;
-        m_broker->setDeskSeq(m_session->deskSeq());
+        m_broker->setDeskSeq(m_desk->lastAnswered());
         m_broker->reply(answer);
     });
     connect(m_board.get(), &Tfrmmain::newPinRequested, this, [this] {
@@ -255,7 +259,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     }
     if (host.isEmpty() || !error.isEmpty()) {
         // Off: no client process, and nothing of it in this one; no desk either.
-        m_session->withdrawOffer();
+        m_desk->withdraw();
         delete m_broker;
         m_broker = nullptr;
         showLinks();
@@ -266,9 +270,9 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         connect(m_session.get(), &MatchSession::published, m_broker, &BrokerLink::publish);
 
         connect(m_broker, &BrokerLink::statusChanged, this, &ScoreboardApp::brokerStatusChanged);
-        // The desk's next match goes to the session, which holds it for the operator's key.
-        connect(m_broker, &BrokerLink::offered, m_session.get(), &MatchSession::receiveOffer);
-        connect(m_broker, &BrokerLink::withdrawn, m_session.get(), &MatchSession::withdrawOffer);
+        // The desk's next match, held for the operator's key.
+        connect(m_broker, &BrokerLink::offered, m_desk.get(), &DeskOffer::receive);
+        connect(m_broker, &BrokerLink::withdrawn, m_desk.get(), &DeskOffer::withdraw);
         // Every result in the court's log, again at every connect: none is lost to a broker
         // that was down or a board that crashed after writing it.
         connect(m_session.get(), &MatchSession::resultLogged, m_broker, &BrokerLink::result);
@@ -277,8 +281,8 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
     }
     // Another court's offer is not this one's.
     if (m_broker->broker().court != broker.court)
-        m_session->withdrawOffer();
-    m_broker->setDeskSeq(m_session->deskSeq());
+        m_desk->withdraw();
+    m_broker->setDeskSeq(m_desk->lastAnswered());
     if (m_framed)
         m_broker->start(broker);
     else
@@ -395,7 +399,7 @@ void ScoreboardApp::showConsole(QScreen *screen)
         m_console = std::make_unique<Tfrm_console>(m_session.get(), m_board->consoleButtons());
         // The board's shortcuts, whichever of the two windows has the keyboard.
         m_console->addActions(m_board->actions());
-        m_console->bindOffer(m_board->acceptAction(), m_board->refuseAction());
+        m_console->bindOffer(m_desk.get(), m_board->acceptAction(), m_board->refuseAction());
         connect(m_console.get(), &Tfrm_console::closeRequested, m_board.get(),
                 &Tfrmmain::Action_quitExecute);
         showLinks();

@@ -11,6 +11,7 @@
 #include <memory>
 
 class BrokerLink;
+class DeskOffer;
 class MatchSession;
 class QScreen;
 class QTimer;
@@ -37,6 +38,8 @@ public:
     void show();
 
     MatchSession *session() const { return m_session.get(); }
+    // The desk's offers for this court.
+    DeskOffer *desk() const { return m_desk.get(); }
     Tfrmmain *board() const { return m_board.get(); }
     // The operator's console, while the board has a screen of its own.
     Tfrm_console *console() const { return m_console.get(); }
@@ -70,6 +73,7 @@ private:
     void republishTimeOnCourt();
 
     std::unique_ptr<MatchSession> m_session;
+    std::unique_ptr<DeskOffer> m_desk;
     std::unique_ptr<Tfrmmain> m_board;
     std::unique_ptr<Tfrm_console> m_console; // gone before the board whose actions it runs
     RemoteLink *m_remote = nullptr;          // created only when a port is set

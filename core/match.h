@@ -157,6 +157,8 @@ public:
     bool hasRecordedGame() const { return cur_Game > 1; }
     // The first rally has been played (or a game recorded).
     bool started() const { return hasRecordedGame() || S_A > 0 || S_B > 0; }
+    // The court can take its next match: no point played yet, or this one decided.
+    bool canTakeNext() const { return matchDecided() || (cur_Game == 1 && S_A == 0 && S_B == 0); }
     static Side other(Side side) { return side == Side::A ? Side::B : Side::A; }
     bool gameComplete() const;
     bool matchDecided() const;

@@ -69,7 +69,7 @@ void MatchSession::LoadMatch()
     m_identity = std::make_shared<const MatchIdentity>(MatchIdentity::read(ini));
     const qint64 deskSeq = MatchIdentity::readDeskSeq(ini);
     // Only a number no desk could have sent gets that far ahead; kept, it refuses every later one.
-    m_desk = DeskOffer(deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq);
+    m_deskSeq = deskSeq > now() + Assignment::kSeqAhead ? 0 : deskSeq;
     // A run that ended between the file and the log (an older build wrote them the other way
     // round): the decided match the file holds gets its result now.
     if (m_match.matchDecided()) {
@@ -417,7 +417,7 @@ bool MatchSession::SaveMatch()
 
 void MatchSession::saveIdentity()
 {
-    m_identity->write(m_store.ini(), deskSeq());
+    m_identity->write(m_store.ini(), m_deskSeq);
 }
 
 bool MatchSession::flush(bool matchSave)
@@ -444,14 +444,14 @@ void MatchSession::noteResult(const QString &previousId)
         m_store.results().withdraw(previousId, m_values.Court.trimmed(), now());
 }
 
-// --- the desk's next match ----------------------------------------------------------------
-
 MatchSession::StepFacts MatchSession::step(size_t index) const
 {
     const MatchHistory::Step &s = m_history.step(index);
     return {s.command ? commandText(*s.command, m_values.name1, m_values.name2) : s.name(),
             s.after.S_A, s.after.S_B, s.at};
 }
+
+// --- the desk's match ----------------------------------------------------------------------
 
 MatchIdentity MatchSession::identity() const
 {
@@ -462,46 +462,10 @@ MatchIdentity MatchSession::identity() const
     return MatchIdentity::courts(m_values.Court.trimmed(), first);
 }
 
-bool MatchSession::canAcceptOffer() const
+void MatchSession::startDeskMatch(const Assignment &a)
 {
-    return m_match.matchDecided() ||
-           (m_match.cur_Game == 1 && m_match.S_A == 0 && m_match.S_B == 0);
-}
-
-void MatchSession::answer(const Assignment &a, const QString &status, const QString &reason)
-{
-    m_inputs.tell(
-        [this, reply = Assignment::answer(a.id, a.seq, status, reason)] { emit answered(reply); });
-}
-
-void MatchSession::receiveOffer(const QByteArray &bytes)
-{
-    const DeskOffer::Received r = m_desk.receive(bytes, now(), canAcceptOffer());
-    if (r.held)
-        emit offerChanged();
-    if (r.answer)
-        emit answered(*r.answer);
-}
-
-void MatchSession::withdrawOffer()
-{
-    if (const std::optional<Assignment> was = m_desk.withdraw()) {
-        emit offerChanged();
-        emit notice(QStringLiteral("已撤回：") + was->text());
-    }
-}
-
-void MatchSession::acceptOffer()
-{
-    if (!m_desk.offer())
-        return;
-    if (!canAcceptOffer()) {
-        emit notice(DeskOffer::busyText());
-        emit answered(DeskOffer::waiting(*m_desk.offer()));
-        return;
-    }
     Transactions::Scope t(m_inputs);
-    const Assignment a = m_desk.settle();
+    m_deskSeq = a.seq;
     const MatchNames names = a.names();
     const auto change =
         std::make_shared<const std::pair<MatchNames, MatchNames>>(MatchNames::of(m_values), names);
@@ -514,26 +478,14 @@ void MatchSession::acceptOffer()
                 MatchIdentity{a.id, a.num, a.event, a.round, a.umpire, a.serviceJudge}));
         },
         change);
-    m_inputs.tell([this, a] {
-        emit offerChanged();
-        emit notice(QStringLiteral("已接受：") + a.text());
-    });
-    answer(a, QLatin1String(Assignment::kAccepted));
 }
 
-void MatchSession::refuseOffer()
+void MatchSession::keepDeskSeq(qint64 seq)
 {
-    if (!m_desk.offer())
-        return;
     Transactions::Scope t(m_inputs);
-    const Assignment a = m_desk.settle();
+    m_deskSeq = seq;
     saveIdentity();
     flush();
-    m_inputs.tell([this, a] {
-        emit offerChanged();
-        emit notice(QStringLiteral("已拒绝：") + a.text());
-    });
-    answer(a, QLatin1String(Assignment::kRefused), QStringLiteral("操作员拒绝"));
 }
 
 void MatchSession::applyNames(const MatchNames &names)

@@ -5,7 +5,6 @@
 #include "core/boardstate.h"
 #include "core/commands.h"
 #include "core/countdownclock.h"
-#include "core/deskoffer.h"
 #include "core/match.h"
 #include "core/matchhistory.h"
 #include "core/matchstore.h"
@@ -21,8 +20,9 @@ class ConfigIni;
 class QTimer;
 
 // The match in play, apart from every window: the commands and their one undo history, the
-// settings in force, the match's identity and the file they are kept in. The countdown clock, the
-// desk's offer and the results log are parts of their own that it drives. Keys, menus, clicks and
+// settings in force, the match's identity and the file they are kept in. The countdown clock and
+// the store are parts of their own that it drives; the desk's offers start its match through
+// startDeskMatch(). Keys, menus, clicks and
 // phones all come in as run(); each command that changes the board ends in one changed(state),
 // for the board's own paint, and one published(state) once the event loop turns, for the feeds.
 // What else the command did (a save, a result logged, a countdown started, a notice) is told
@@ -73,23 +73,13 @@ public:
     // The match in play: the desk's, or the court's own (its id made from its first point).
     MatchIdentity identity() const;
 
-    // The desk's next match for this court (the broker's bytes, read with every bound again): held
-    // for the operator, answered "waiting" at once while a match is in play; refused with the
-    // reason when it is not a valid assignment or is stale. A copy of the last one answered (the
-    // broker keeps it) is let pass without a word.
-    void receiveOffer(const QByteArray &bytes);
-    // The desk took its offer back (an empty retained message).
-    void withdrawOffer();
-    const std::optional<Assignment> &offer() const { return m_desk.offer(); }
-    // The next match may replace this one: no point played yet, or the match decided.
-    bool canAcceptOffer() const;
-    // The operator's key: the desk's names, teams, match name and format, as the settings' OK
-    // would set them, and the match reset: one step of the undo history. During a match in play
-    // it waits and says so.
-    void acceptOffer();
-    void refuseOffer();
-    // The sequence number of the last assignment accepted or refused.
-    qint64 deskSeq() const { return m_desk.lastAnswered(); }
+    // The desk's match the operator accepted: its names, teams, match name and format, as the
+    // settings' OK would set them, and the match reset: one step of the undo history. Its number
+    // is kept with the match, as is a refused one's.
+    void startDeskMatch(const Assignment &a);
+    void keepDeskSeq(qint64 seq);
+    // The number of the last assignment accepted or refused.
+    qint64 deskSeq() const { return m_deskSeq; }
 
     // Whether the command would change anything now.
     bool canRun(Command command) const;
@@ -132,10 +122,6 @@ signals:
     void saved(bool ok);
     // What the operator should read for a moment: an undo, a format that waits.
     void notice(const QString &text);
-    // The desk's offer came, went or was answered.
-    void offerChanged();
-    // The court's answer for the desk: {id, seq, status, reason}.
-    void answered(const QJsonObject &reply);
     // A result, or its withdrawal, is in the results log on the disk: for the broker and the
     // console.
     void resultLogged(const QJsonObject &entry);
@@ -164,7 +150,6 @@ private:
         return MatchHistory::State::of(m_match, m_swapped, m_identity);
     }
     void applyNames(const MatchNames &names);
-    void answer(const Assignment &a, const QString &status, const QString &reason = {});
     void saveIdentity();
     // The decided match's result into the log, or, where an undo took the deciding game back,
     // its withdrawal.
@@ -184,7 +169,7 @@ private:
     bool m_swapped = false;     // side A drawn on the right
     // The desk's match; empty for one begun at the court. Never null.
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
-    DeskOffer m_desk;
+    qint64 m_deskSeq = 0;  // the last assignment answered, kept with the match
     Transactions m_inputs; // each input: changed() once at its end, then what it told
     // A refused save tried again: at every later write, and now and then while nothing writes.
     void retrySaves();

@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
 #include "network/linkprotocol.h"
@@ -452,7 +453,7 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
 
     // A valid one, accepted on the board's key.
     QVERIFY(desk.publish(next, assignment(5)));
-    QTRY_VERIFY(b.app->session()->offer());
+    QTRY_VERIFY(b.app->desk()->offer());
     QTest::keyClick(b.window, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
     QTRY_COMPARE(desk.retained(reply).value(QLatin1String("status")).toString(),
@@ -497,16 +498,16 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
             row.what);
         QCOMPARE(answer.value(QLatin1String("status")).toString(), QStringLiteral("refused"));
         // Nothing reached the operator; the board shows the match it accepted.
-        QVERIFY2(!b.app->session()->offer(), row.what);
+        QVERIFY2(!b.app->desk()->offer(), row.what);
         QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
         QVERIFY(b.app->brokerLink()->isConnected());
     }
 
     // Withdrawn before the operator answers: gone from the board.
     QVERIFY(desk.publish(next, assignment(30, QStringLiteral("安洗莹"))));
-    QTRY_VERIFY(b.app->session()->offer());
+    QTRY_VERIFY(b.app->desk()->offer());
     QVERIFY(desk.publish(next, {}));
-    QTRY_VERIFY(!b.app->session()->offer());
+    QTRY_VERIFY(!b.app->desk()->offer());
 
     // The accepted one, kept by the broker, is not offered again after a restart.
     QVERIFY(desk.publish(next, assignment(5)));
@@ -514,7 +515,7 @@ void TestBroker::desk_hostileAssignmentsRefused_boardUnchanged()
     openBoard({}); // config.ini as the board left it
     QTRY_VERIFY(b.app->brokerLink()->isConnected());
     QTest::qWait(500);
-    QVERIFY(!b.app->session()->offer());
+    QVERIFY(!b.app->desk()->offer());
     QCOMPARE(b.app->session()->settings().name1, QStringLiteral("石宇奇"));
     QCOMPARE(b.app->session()->state().match.id, QStringLiteral("MS-SF-1"));
     broker.kill();
@@ -536,9 +537,9 @@ void TestBroker::openBroker_anotherCourtsNext_neverOffered()
         QVERIFY(desk.publish(QStringLiteral("badminton/courts/%1/next").arg(QLatin1String(court)),
                              assignment(5)));
     QTest::qWait(1000);
-    QVERIFY(!b.app->session()->offer());
+    QVERIFY(!b.app->desk()->offer());
     QVERIFY(desk.publish(QStringLiteral("badminton/courts/3/next"), assignment(6)));
-    QTRY_VERIFY(b.app->session()->offer()); // its own court's, as ever
+    QTRY_VERIFY(b.app->desk()->offer()); // its own court's, as ever
     broker.kill();
     broker.waitForFinished();
 }

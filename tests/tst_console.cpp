@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "windows/untconsole.h"
 #include "windows/untinfo.h"
@@ -637,7 +638,7 @@ void TestConsole::deskOffer_shownWithItsButtons_acceptedOnceTheMatchIsDecided()
     QVERIFY(accept->text().contains(QStringLiteral("Ctrl+Alt+M")));
 
     b.trigger(QStringLiteral("Act_A_inc"));
-    session->receiveOffer(
+    b.app->desk()->receive(
         QStringLiteral(R"({"seq": 1, "id": "XD-F", "num": "9", "event": "混合双打",
         "round": "决赛", "format": 21, "A": {"team": "中国队", "players": ["郑思维", "黄雅琼"]},
         "B": {"team": "韩国队", "players": ["徐承宰", "蔡侑玎"]}})")

@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "windows/application.h"
 #include "windows/untset.h"
@@ -135,7 +136,7 @@ void TestSettings::desksMatchAccepted_dialogShowsIt_okKeepsIt()
     input<QSpinBox>(dialog, "nb_rest")->setValue(90);
     input<QPushButton>(dialog, "btn_back")->click();
     MatchSession *session = b.app->session();
-    session->receiveOffer(R"({"seq": 7, "id": "MS-SF-1", "num": "37", "event": "男子单打",
+    b.app->desk()->receive(R"({"seq": 7, "id": "MS-SF-1", "num": "37", "event": "男子单打",
         "round": "半决赛", "format": 15, "A": {"team": "中国队", "players": ["石宇奇"]},
         "B": {"team": "丹麦队", "players": ["安赛龙"]}})");
     b.trigger("Action_accept");

@@ -1,5 +1,6 @@
 #include "windows/untconsole.h"
 
+#include "core/deskoffer.h"
 #include "core/durablefile.h"
 #include "core/matchsession.h"
 #include "windows/scoresheet.h"
@@ -254,7 +255,6 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     layout->addLayout(m_commands);
 
     connect(session, &MatchSession::changed, this, &Tfrm_console::draw);
-    connect(session, &MatchSession::offerChanged, this, &Tfrm_console::drawOffer);
     // The log is read once; each result after it comes alone, so a long day costs the deciding
     // 下一局 nothing.
     connect(session, &MatchSession::resultLogged, this, &Tfrm_console::showResult);
@@ -263,8 +263,10 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     showSettings(session->settings());
 }
 
-void Tfrm_console::bindOffer(QAction *accept, QAction *refuse)
+void Tfrm_console::bindOffer(DeskOffer *desk, QAction *accept, QAction *refuse)
 {
+    m_desk = desk;
+    connect(desk, &DeskOffer::changed, this, &Tfrm_console::drawOffer);
     connect(btn_accept, &QPushButton::clicked, accept, &QAction::trigger);
     connect(btn_refuse, &QPushButton::clicked, refuse, &QAction::trigger);
     btn_accept->setText(QStringLiteral("接受\n") +
@@ -389,12 +391,12 @@ void Tfrm_console::showResult(const QJsonObject &entry)
 
 void Tfrm_console::drawOffer()
 {
-    const std::optional<Assignment> &offer = m_session->offer();
+    const std::optional<Assignment> offer = m_desk ? m_desk->offer() : std::nullopt;
     box_offer->setVisible(offer.has_value());
     if (!offer)
         return;
     lbl_offer->setText(offer->text());
-    const bool now = m_session->canAcceptOffer();
+    const bool now = m_session->match().canTakeNext();
     lbl_offerWait->setVisible(!now);
     btn_accept->setEnabled(now);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class BoardPreview;
+class DeskOffer;
 class CourtPicture;
 class MatchSession;
 class QAction;
@@ -57,7 +58,7 @@ public:
     // The phone remote's and the hall broker's links, as the operator should know them.
     void showLinks(const QString &text);
     // The board's actions for the desk's next match, behind the offer's two buttons.
-    void bindOffer(QAction *accept, QAction *refuse);
+    void bindOffer(DeskOffer *desk, QAction *accept, QAction *refuse);
     // The day's results of this court, as the 保存为CSV… button writes them; false when the file
     // could not be written.
     bool saveResults(const QString &path) const;
@@ -94,6 +95,7 @@ private:
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
+    DeskOffer *m_desk = nullptr;
     QList<std::pair<QPushButton *, Button>> m_buttons;
     QGridLayout *m_commands = nullptr;
     std::optional<bool> m_buttonsSwapped; // the halves the point buttons stand on

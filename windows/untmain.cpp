@@ -1,5 +1,6 @@
 #include "windows/untmain.h"
 
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "windows/application.h"
 #include "windows/boardview.h"
@@ -37,8 +38,8 @@ constexpr int kRemoteCloseMs = 3000;
 
 } // namespace
 
-Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_session(session)
+Tfrmmain::Tfrmmain(MatchSession *session, DeskOffer *desk, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_session(session), m_desk(desk)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(AppTitle);
@@ -54,12 +55,12 @@ Tfrmmain::Tfrmmain(MatchSession *session, QWidget *parent)
     connect(m_session, &MatchSession::settingsApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::namesApplied, this, &Tfrmmain::settingsApplied);
     connect(m_session, &MatchSession::countdownStarted, this, &Tfrmmain::showCountdown);
-    connect(m_session, &MatchSession::offerChanged, this, &Tfrmmain::offerChanged);
+    connect(m_desk, &DeskOffer::changed, this, &Tfrmmain::offerChanged);
 }
 
 void Tfrmmain::offerChanged()
 {
-    const std::optional<Assignment> &offer = m_session->offer();
+    const std::optional<Assignment> &offer = m_desk->offer();
     for (QAction *item : std::as_const(m_offerItems))
         item->setVisible(offer.has_value());
     if (!offer || offer->seq == m_offerSaid)
@@ -73,12 +74,12 @@ void Tfrmmain::offerChanged()
 
 void Tfrmmain::Action_acceptExecute()
 {
-    m_session->acceptOffer();
+    m_desk->accept();
 }
 
 void Tfrmmain::Action_refuseExecute()
 {
-    m_session->refuseOffer();
+    m_desk->refuse();
 }
 
 Tfrm_info *Tfrmmain::aboutWindow()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class BoardView;
+class DeskOffer;
 class Label;
 class MatchSession;
 class QAction;
@@ -30,7 +31,7 @@ class Tfrmmain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Tfrmmain(MatchSession *session, QWidget *parent = nullptr);
+    Tfrmmain(MatchSession *session, DeskOffer *desk, QWidget *parent = nullptr);
 
     MatchSession *session() const { return m_session; }
     // Any command of the table, as its key would run it: a reset asks first.
@@ -119,6 +120,7 @@ private:
     void offerChanged();
 
     MatchSession *m_session;
+    DeskOffer *m_desk;
     BoardView *m_board = nullptr;
     Label *lbl_Undo = nullptr; // the notice: what was just undone or redone, and the like
     QTimer *m_undoNoticeTimer = nullptr;

@@ -51,7 +51,7 @@ void TestDeskOffer::receive_heldOrAnswered_data()
 
     QTest::newRow("a new one, the court free") << 0LL << 0LL << offerBytes(5) << true << 5LL << "";
     QTest::newRow("a new one, a match in play")
-        << 0LL << 0LL << offerBytes(5) << false << 5LL << "waiting:" + DeskOffer::busyText();
+        << 0LL << 0LL << offerBytes(5) << false << 5LL << "waiting:" + OfferBook::busyText();
     QTest::newRow("the broker's copy of the last one answered")
         << 7LL << 0LL << offerBytes(7) << true << 0LL << "";
     QTest::newRow("older than the last one answered")
@@ -73,10 +73,10 @@ void TestDeskOffer::receive_heldOrAnswered()
     QFETCH(bool, free);
     QFETCH(qint64, held);
     QFETCH(QString, answer);
-    DeskOffer desk(lastAnswered);
+    OfferBook desk(lastAnswered);
     if (holding)
         QVERIFY(desk.receive(offerBytes(holding), kNow, true).held);
-    const DeskOffer::Received r = desk.receive(bytes, kNow, free);
+    const OfferBook::Received r = desk.receive(bytes, kNow, free);
     QCOMPARE(said(r.answer), answer);
     QCOMPARE(desk.offer() ? desk.offer()->seq : 0, held);
     QCOMPARE(desk.lastAnswered(), lastAnswered); // only the operator settles a number
@@ -84,7 +84,7 @@ void TestDeskOffer::receive_heldOrAnswered()
 
 void TestDeskOffer::settleAndWithdraw()
 {
-    DeskOffer desk(3);
+    OfferBook desk(3);
     QVERIFY(!desk.withdraw());
     QVERIFY(desk.receive(offerBytes(5), kNow, true).held);
     QCOMPARE(desk.withdraw()->seq, 5);

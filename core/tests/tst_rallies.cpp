@@ -1,4 +1,5 @@
 #include "core/configini.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "core/rallywriter.h"
 #include "core/serviceorder.h"
@@ -631,12 +632,13 @@ void TestRallies::umpires_fromTheDesk_travelWithTheMatchAndTheResult()
     {
         MatchSession session(path);
         session.setClock([] { return 1765872000000LL; });
-        session.receiveOffer(
+        DeskOffer offers(session);
+        offers.receive(
             QStringLiteral(R"({"seq": 5, "id": "MS-F-1", "num": "41", "event": "男子单打",
             "round": "决赛", "format": 21, "A": {"team": "中国队", "players": ["石宇奇"]},
             "B": {"team": "丹麦队", "players": ["安赛龙"]}, "umpire": "王裁判", "serviceJudge": "李发球"})")
                 .toUtf8());
-        session.acceptOffer();
+        offers.accept();
         play(session, times(21, 'a') + QStringLiteral("j"));
     }
     MatchSession again(path); // kept in config.ini with the match

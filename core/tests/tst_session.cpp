@@ -1,4 +1,5 @@
 #include "core/configini.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 
 #include <QDateTime>
@@ -970,14 +971,15 @@ void TestSession::deskOffer_answeredAsTheMatchStands()
     QFETCH(QString, nameA);
     MatchSession session(writeConfig());
     play(session, before);
-    QSignalSpy spy(&session, &MatchSession::answered);
-    session.receiveOffer(offerBytes(7, 15));
-    QVERIFY(session.offer());
+    DeskOffer offers(session);
+    QSignalSpy spy(&offers, &DeskOffer::answered);
+    offers.receive(offerBytes(7, 15));
+    QVERIFY(offers.offer());
     for (const QChar k : between) {
         if (k == u'A')
-            session.acceptOffer();
+            offers.accept();
         else if (k == u'R')
-            session.refuseOffer();
+            offers.refuse();
         else
             play(session, k);
     }
@@ -997,8 +999,9 @@ void TestSession::deskOffer_acceptIsOneUndoStep()
     play(session, times(21, 'a') + u'j' + times(21, 'a') + u'j');
     const QString decided = describe(session.state());
     const MatchIdentity own = session.state().match;
-    session.receiveOffer(offerBytes(3, 15, QStringLiteral("梁伟铿")));
-    session.acceptOffer();
+    DeskOffer offers(session);
+    offers.receive(offerBytes(3, 15, QStringLiteral("梁伟铿")));
+    offers.accept();
     auto names = [](const MatchSession &s) {
         const BoardSettings &v = s.settings();
         return QStringList{v.name1, v.name2,     v.Term1,
@@ -1063,23 +1066,25 @@ void TestSession::deskOffer_staleAndRepeatedCopies()
     const QString path = writeConfig();
     {
         MatchSession first(path);
-        first.receiveOffer(offerBytes(7));
+        DeskOffer firstOffers(first);
+        firstOffers.receive(offerBytes(7));
         if (refused)
-            first.refuseOffer();
+            firstOffers.refuse();
         else
-            first.acceptOffer();
+            firstOffers.accept();
         QCOMPARE(first.deskSeq(), 7);
     }
     MatchSession session(path); // a restart
     QCOMPARE(session.deskSeq(), 7);
-    QSignalSpy spy(&session, &MatchSession::answered);
+    DeskOffer offers(session);
+    QSignalSpy spy(&offers, &DeskOffer::answered);
     for (const qint64 seq : seqs)
-        session.receiveOffer(offerBytes(seq));
+        offers.receive(offerBytes(seq));
     QCOMPARE(answers(spy), answered);
-    QCOMPARE(session.offer() ? session.offer()->seq : 0, offered);
+    QCOMPARE(offers.offer() ? offers.offer()->seq : 0, offered);
     // Withdrawn by the desk: gone, and nothing said to it.
-    session.withdrawOffer();
-    QVERIFY(!session.offer());
+    offers.withdraw();
+    QVERIFY(!offers.offer());
     QCOMPARE(spy.size(), answered.size());
 }
 
@@ -1090,16 +1095,17 @@ void TestSession::deskOffer_numberOutOfReach_answeredAndNeverStuck()
     const QString path = writeConfig({QStringLiteral("Desk_Seq=9007199254740992")});
     MatchSession session(path);
     QCOMPARE(session.deskSeq(), 0);
-    QSignalSpy spy(&session, &MatchSession::answered);
-    session.receiveOffer(offerBytes(9007199254740992LL));            // 2^53: far beyond the clock
-    session.receiveOffer(QByteArray(R"({"seq": 1e16, "id": "X"})")); // no number at all
+    DeskOffer offers(session);
+    QSignalSpy spy(&offers, &DeskOffer::answered);
+    offers.receive(offerBytes(9007199254740992LL));            // 2^53: far beyond the clock
+    offers.receive(QByteArray(R"({"seq": 1e16, "id": "X"})")); // no number at all
     QCOMPARE(answers(spy), (QStringList{"refused:序号超出时钟一天以上", "refused:序号无效"}));
     QCOMPARE(session.deskSeq(), 0);
     // The desk's next number, by its clock, is taken.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    session.receiveOffer(offerBytes(now));
-    QVERIFY(session.offer());
-    session.acceptOffer();
+    offers.receive(offerBytes(now));
+    QVERIFY(offers.offer());
+    offers.accept();
     QCOMPARE(MatchSession(path).deskSeq(), now);
 }
 
@@ -1109,8 +1115,9 @@ void TestSession::deskOffer_afterChangeOfEnds_newMatchStartsWithALeft()
     play(session, times(21, 'a') + u'j' + times(21, 'a') + u'j');
     session.run(Command::ChangeEnds);
     QVERIFY(session.state().swapped);
-    session.receiveOffer(offerBytes(1));
-    session.acceptOffer();
+    DeskOffer offers(session);
+    offers.receive(offerBytes(1));
+    offers.accept();
     QVERIFY(!session.state().swapped);
     session.run(Command::Undo); // the ends as they were, with the match before
     QVERIFY(session.state().swapped);
@@ -1130,8 +1137,9 @@ void TestSession::matchIdentity_desksOrTheCourtsOwn()
     QCOMPARE(json.value(QLatin1String("id")).toString(), QStringLiteral("3号场-20261216-093005"));
 
     play(session, QStringLiteral("x"));
-    session.receiveOffer(offerBytes(1));
-    session.acceptOffer();
+    DeskOffer offers(session);
+    offers.receive(offerBytes(1));
+    offers.accept();
     const MatchIdentity desk{"MS-SF-1", "37", "男子单打", "半决赛", {}, {}};
     QCOMPARE(session.state().match, desk);
     // Begun again mid-match: still the desk's match. A reset once it is decided: the court's own.
@@ -1180,8 +1188,9 @@ void TestSession::signals_afterTheStateThatHoldsThem()
     MatchSession session(
         writeConfig({QStringLiteral("PauseSeconds=60"), QStringLiteral("RestSeconds=120")}));
     play(session, before);
+    DeskOffer offers(session);
     if (input == QLatin1String("accept"))
-        session.receiveOffer(offerBytes(7));
+        offers.receive(offerBytes(7));
     QStringList got;
     auto hear = [&got](const QString &what) { got << what; };
     connect(&session, &MatchSession::changed, this, [&](const BoardState &s) {
@@ -1211,16 +1220,17 @@ void TestSession::signals_afterTheStateThatHoldsThem()
                            .toString()
                            .replace(QLatin1String("A"), QLatin1String("M")));
     });
-    connect(&session, &MatchSession::notice, this,
-            [&](const QString &t) { hear(QStringLiteral("notice ") + t.left(4)); });
+    auto noticed = [&](const QString &t) { hear(QStringLiteral("notice ") + t.left(4)); };
+    connect(&session, &MatchSession::notice, this, noticed);
+    connect(&offers, &DeskOffer::notice, this, noticed);
     connect(&session, &MatchSession::namesApplied, this,
             [&](const BoardSettings &v) { hear(QStringLiteral("names ") + v.name1); });
-    connect(&session, &MatchSession::offerChanged, this, [&] { hear(QStringLiteral("offer")); });
-    connect(&session, &MatchSession::answered, this, [&](const QJsonObject &r) {
+    connect(&offers, &DeskOffer::changed, this, [&] { hear(QStringLiteral("offer")); });
+    connect(&offers, &DeskOffer::answered, this, [&](const QJsonObject &r) {
         hear(QStringLiteral("answered ") + r.value(QLatin1String("status")).toString());
     });
     if (input == QLatin1String("accept"))
-        session.acceptOffer();
+        offers.accept();
     else
         play(session, input);
     QCOMPARE(got, heard);

@@ -21,6 +21,7 @@
 //   quit
 #include "app/scoreboardapp.h"
 #include "core/commands.h"
+#include "core/deskoffer.h"
 #include "core/matchsession.h"
 #include "network/brokerlink.h"
 #include "network/remotelink.h"
@@ -129,8 +130,8 @@ int main(int argc, char *argv[])
 
     // When each of the desk's offers reached the operator (its notice set), by its number.
     QHash<qint64, qint64> offeredAt;
-    QObject::connect(board.session(), &MatchSession::offerChanged, [&] {
-        if (const std::optional<Assignment> &offer = board.session()->offer())
+    QObject::connect(program.desk(), &DeskOffer::changed, [&] {
+        if (const std::optional<Assignment> &offer = program.desk()->offer())
             offeredAt.insert(offer->seq, QDateTime::currentMSecsSinceEpoch());
     });
 
@@ -181,7 +182,7 @@ int main(int argc, char *argv[])
             else
                 std::printf("error no console's 接受 to click\n");
         } else if (line == "offer") {
-            const auto &offer = board.session()->offer();
+            const auto &offer = program.desk()->offer();
             std::printf("offer %s\n", offer ? qPrintable(offer->text()) : "none");
         } else if (line.rfind("waitoffer ", 0) == 0) {
             const qint64 seq = QByteArray::fromStdString(line.substr(10)).toLongLong();
