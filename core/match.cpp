@@ -162,26 +162,41 @@ int Match::receiverPlayer() const
     return serveFromRight() ? rightCourt[size_t(r)] : 3 - rightCourt[size_t(r)];
 }
 
-bool Match::placeServer(Side side, int player)
+bool Match::canPlaceServer(Side side, int player) const
 {
     if (PlayStopped() || player < 1 || player > 2 || (!doubles && player != 1))
         return false;
-    const bool wasA = serveA;
-    const std::array<int, 2> was = rightCourt;
+    const bool a = side == Side::A;
+    if (a != serveA)
+        return true;
+    // In singles the side's one player serves from the court its score names.
+    const bool right = (a ? S_A : S_B) % 2 == 0;
+    return doubles && rightCourt[a ? 0 : 1] != (right ? player : 3 - player);
+}
+
+bool Match::placeServer(Side side, int player)
+{
+    if (!canPlaceServer(side, player))
+        return false;
     serveA = side == Side::A;
-    const size_t s = serveA ? 0 : 1;
-    if (doubles) // in singles the side's one player serves from the court its score names
-        rightCourt[s] = serveFromRight() ? player : 3 - player;
-    return serveA != wasA || rightCourt != was;
+    if (doubles)
+        rightCourt[serveA ? 0 : 1] = serveFromRight() ? player : 3 - player;
+    return true;
+}
+
+bool Match::canPlaceReceiver(Side side, int player) const
+{
+    if (PlayStopped() || !doubles || player < 1 || player > 2 || (side == Side::A) == serveA)
+        return false;
+    return rightCourt[serveA ? 1 : 0] != (serveFromRight() ? player : 3 - player);
 }
 
 bool Match::placeReceiver(Side side, int player)
 {
-    if (PlayStopped() || !doubles || player < 1 || player > 2 || (side == Side::A) == serveA)
+    if (!canPlaceReceiver(side, player))
         return false;
-    const std::array<int, 2> was = rightCourt;
     rightCourt[serveA ? 1 : 0] = serveFromRight() ? player : 3 - player;
-    return rightCourt != was;
+    return true;
 }
 
 bool Match::toggleServe()

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+enum class Command;
+
 // One best-of-three match: the points of the game in play, the recorded games and the rules that
 // decide them. No widgets here; the main window draws what these operations change.
 class Match
@@ -134,6 +136,11 @@ public:
     // only). False when nothing would change or play has stopped.
     bool placeServer(Side side, int player);
     bool placeReceiver(Side side, int player);
+    bool canPlaceServer(Side side, int player) const;
+    bool canPlaceReceiver(Side side, int player) const;
+    // Whether a command of the table would change the match now (see matchcommands.h); the undo
+    // history's own and a card to a player a side does not have are the session's to refuse.
+    bool allows(Command command) const;
     // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
     // point of the game in play, the deciding game recorded; and each recorded game's length in
     // seconds, from its first point to its 下一局. The session stamps them with its clock.

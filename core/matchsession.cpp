@@ -1,6 +1,7 @@
 #include "core/matchsession.h"
 
 #include "core/configini.h"
+#include "core/matchcommands.h"
 #include "core/matchfile.h"
 
 #include <QDateTime>
@@ -99,37 +100,6 @@ BoardState MatchSession::state() const
 
 // --- commands ------------------------------------------------------------------------------
 
-namespace {
-
-Match::Side sideOf(const CommandInfo &i)
-{
-    return i.side == 'B' ? Match::Side::B : Match::Side::A;
-}
-
-// The cards stand in the table as three kinds of four players, in order.
-Match::Card::Kind cardKind(Command command)
-{
-    return Match::Card::Kind((int(command) - int(Command::WarningA1)) / 4);
-}
-
-Match::Ending endingOf(Command command)
-{
-    switch (command) {
-    case Command::RetiredA:
-    case Command::RetiredB:
-        return Match::Ending::Retired;
-    case Command::WalkoverA:
-    case Command::WalkoverB:
-        return Match::Ending::Walkover;
-    case Command::NoMatch:
-        return Match::Ending::NoMatch;
-    default:
-        return Match::Ending::None;
-    }
-}
-
-} // namespace
-
 bool MatchSession::doubles(Match::Side side) const
 {
     const QString &names = side == Match::Side::A ? m_values.name1 : m_values.name2;
@@ -138,42 +108,15 @@ bool MatchSession::doubles(Match::Side side) const
 
 bool MatchSession::canRun(Command command) const
 {
-    switch (command) {
-    case Command::APoint:
-    case Command::BPoint:
-    case Command::Serve:
-        return !m_match.PlayStopped();
-    case Command::ATakeBack:
-        return m_match.S_A > 0;
-    case Command::BTakeBack:
-        return m_match.S_B > 0;
-    case Command::NextGame:
-        return m_match.gameComplete() && m_match.cur_Game >= 1 && m_match.cur_Game <= Match::kSlots;
-    case Command::ChangeEnds:
-    case Command::Reset:
-        return true;
-    case Command::Undo:
+    if (command == Command::Undo)
         return m_history.canUndo();
-    case Command::Redo:
+    if (command == Command::Redo)
         return m_history.canRedo();
-    default:
-        break;
-    }
+    // A card to player 2 is for a pair, as the names say.
     const CommandInfo &info = commandInfo(command);
-    if (m_match.matchDecided())
+    if (info.isCard() && info.player != 1 && !doubles(MatchCommands::side(info)))
         return false;
-    if (info.isNote())
-        return int(m_match.notes.size()) < Match::kMaxNotes;
-    if (info.isPosition()) {
-        Match trial = m_match;
-        return command <= Command::ServerB2 ? trial.placeServer(sideOf(info), info.player)
-                                            : trial.placeReceiver(sideOf(info), info.player);
-    }
-    if (info.isCard())
-        return int(m_match.cards.size()) < Match::kMaxCards &&
-               (info.player == 1 || doubles(sideOf(info)));
-    const Match::Ending how = endingOf(command);
-    return how == Match::Ending::Retired || !m_match.started();
+    return m_match.allows(command);
 }
 
 void MatchSession::run(Command command)
@@ -210,26 +153,25 @@ void MatchSession::run(Command command)
     if (!canRun(command))
         return;
     const CommandInfo &info = commandInfo(command);
+    const Match::Side side = MatchCommands::side(info);
     if (info.isPosition())
-        undoable(command, [this, command, &info] {
-            const bool server = command <= Command::ServerB2;
-            if (!(server ? m_match.placeServer(sideOf(info), info.player)
-                         : m_match.placeReceiver(sideOf(info), info.player)))
+        undoable(command, [this, command, side, &info] {
+            if (!(MatchCommands::isServer(command) ? m_match.placeServer(side, info.player)
+                                                   : m_match.placeReceiver(side, info.player)))
                 return;
             // Within a game under way it corrects the record: the sheet marks it.
             if (!m_match.gameRallies(m_match.cur_Game).empty())
                 m_match.addNote(Match::Note::Positions, now());
         });
     else if (info.isNote())
-        undoable(command, [this, command] {
-            m_match.addNote(Match::Note::Kind(int(command) - int(Command::NoteInjury)), now());
-        });
+        undoable(command,
+                 [this, command] { m_match.addNote(MatchCommands::noteKind(command), now()); });
     else if (info.isCard())
-        card(command, cardKind(command), sideOf(info), info.player);
+        card(command, MatchCommands::cardKind(command), side, info.player);
     else
-        undoable(command, [this, command, &info] {
+        undoable(command, [this, command, side] {
             const int game = m_match.cur_Game;
-            if (m_match.end(endingOf(command), sideOf(info)))
+            if (m_match.end(MatchCommands::ending(command), side))
                 decided(game);
         });
 }
