@@ -7,24 +7,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebSocket>
 
 namespace {
-
-// Equal strings in a time that does not depend on where they first differ.
-bool sameInConstantTime(const QByteArray &a, const QByteArray &b)
-{
-    const qsizetype n = std::max(a.size(), b.size());
-    unsigned diff = unsigned(a.size() ^ b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned x = i < a.size() ? quint8(a[i]) : 0;
-        const unsigned y = i < b.size() ? quint8(b[i]) : 0;
-        diff |= x ^ y;
-    }
-    return diff == 0;
-}
 
 // The match without its running clocks: a second passing is no new version for a phone.
 QJsonObject withoutClocks(QJsonObject snapshot)
@@ -64,6 +50,7 @@ RemoteServer::~RemoteServer()
 void RemoteServer::setLimits(const Limits &limits)
 {
     m_limits = limits;
+    m_guard.setLimits(limits);
     m_housekeeping->start(m_limits.pingMs);
 }
 
@@ -99,7 +86,7 @@ void RemoteServer::stop()
     }
     delete m_front;
     m_front = nullptr;
-    m_failures.clear();
+    m_guard.forgetAddresses();
     emit clientsChanged();
 }
 
@@ -116,12 +103,7 @@ quint16 RemoteServer::port() const
 void RemoteServer::setPin(const QString &pin)
 {
     // 更换PIN clears every lockout: the old guesses say nothing of the new PIN.
-    m_pin = pin;
-    m_tokens.clear(); // every phone proves the new PIN
-    m_failures.clear();
-    m_recentWrongPins.clear();
-    m_allLockedUntil = 0;
-    m_wrongPins = 0;
+    m_guard.setPin(pin);
     for (Client &c : m_clients) {
         if (c.controller && c.socket) {
             c.controller = false;
@@ -357,16 +339,14 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
 {
     QWebSocket *socket = client.socket;
     const qint64 now = m_now();
-    forgetOldFailures(now);
     const QString from = address(socket);
-    Failures &failures = m_failures[from];
     auto answer = [this, socket](bool ok, const QString &reason = {}) {
         QJsonObject m{{QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("ok"), ok}};
         if (!reason.isEmpty())
             m.insert(QStringLiteral("reason"), reason);
         send(socket, m);
     };
-    if (m_pin.isEmpty()) { // none handed over yet: nothing can prove it
+    if (m_guard.pin().isEmpty()) { // none handed over yet: nothing can prove it
         answer(false, QStringLiteral("pin"));
         return;
     }
@@ -374,44 +354,30 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
         answer(false, QStringLiteral("rate"));
         return;
     }
-    if (failures.lockedUntil > now || m_allLockedUntil > now) {
+    const PinGuard::Tried tried = m_guard.tryPin(from, pin, now);
+    switch (tried.verdict) {
+    case PinGuard::Verdict::NoPin:
+        answer(false, QStringLiteral("pin"));
+        return;
+    case PinGuard::Verdict::Locked:
         answer(false, QStringLiteral("locked"));
         return;
-    }
-    if (!sameInConstantTime(pin.toUtf8(), m_pin.toUtf8())) {
-        failures.last = now;
-        if (++failures.count >= kWrongPinsAllowed) {
-            failures.count = 0;
-            failures.lockedUntil = now + m_limits.lockoutMs;
-        }
-        ++m_wrongPins;
-        m_recentWrongPins.append(now);
-        while (m_recentWrongPins.first() <= now - m_limits.lockoutMs)
-            m_recentWrongPins.removeFirst();
-        if (m_recentWrongPins.size() >= kWrongPinsPerMinute) {
-            m_allLockedUntil = now + m_limits.lockoutMs;
-            // The operator's window says when the lock lapses, not only when it comes.
+    case PinGuard::Verdict::Wrong:
+        // The operator's window says when the lock lapses, not only when it comes.
+        if (tried.lockedAll)
             QTimer::singleShot(m_limits.lockoutMs + 100, this, &RemoteServer::clientsChanged);
-        }
         emit pinTriesChanged(); // on its way to the board before the phone hears of it
         answer(false, QStringLiteral("pin"));
         emit clientsChanged(); // the operator sees the count
         return;
+    case PinGuard::Verdict::Proved:
+        break;
     }
-    failures = {};
-    // A token for this phone's next connections: a lock on PIN tries never shuts it out.
-    const QString token = QString::fromLatin1(
-        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
-        QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0'));
-    // Full: the phone that has not come back for longest proves the PIN again.
-    if (m_tokens.size() >= kMaxTokens)
-        m_tokens.removeFirst();
-    m_tokens.append(token);
-    seat(client, token);
+    seat(client, tried.token);
     emit pinTriesChanged();
     send(socket, {{QStringLiteral("type"), QStringLiteral("auth")},
                   {QStringLiteral("ok"), true},
-                  {QStringLiteral("token"), token}});
+                  {QStringLiteral("token"), tried.token}});
     emit clientsChanged();
     emit controllerJoined();
 }
@@ -423,12 +389,11 @@ void RemoteServer::resume(Client &client, const QString &token)
     if (!takeToken(address(socket), m_now())) {
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("reason"), QStringLiteral("rate"));
-    } else if (!m_tokens.contains(token)) {
+    } else if (!m_guard.resume(token)) {
         // Not a PIN try: nothing is counted, and the page falls back to the PIN it has.
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("reason"), QStringLiteral("token"));
     } else {
-        m_tokens.move(m_tokens.indexOf(token), m_tokens.size() - 1); // in use: kept longest
         seat(client, token);
         answer.insert(QStringLiteral("ok"), true);
         answer.insert(QStringLiteral("token"), token);
@@ -461,71 +426,18 @@ bool RemoteServer::takeToken(const QString &from, qint64 now)
 
 QJsonObject RemoteServer::pinTries() const
 {
-    const qint64 now = m_now();
-    QJsonArray addresses;
-    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it) {
-        addresses.append(QJsonArray{it.key(), it->count,
-                                    double(std::max<qint64>(0, it->lockedUntil - now)),
-                                    double(now - it->last)});
-    }
-    QJsonArray recent;
-    for (const qint64 at : m_recentWrongPins)
-        recent.append(double(now - at));
-    QJsonArray tokens;
-    for (const QString &token : m_tokens)
-        tokens.append(token);
-    return {{QStringLiteral("addresses"), addresses},
-            {QStringLiteral("recent"), recent},
-            {QStringLiteral("tokens"), tokens},
-            {QStringLiteral("lockedFor"), double(std::max<qint64>(0, m_allLockedUntil - now))},
-            {QStringLiteral("wrong"), m_wrongPins}};
+    return m_guard.tries(m_now());
 }
 
 void RemoteServer::restorePinTries(const QJsonObject &tries)
 {
-    // From the board, which had them from the server before this one: still checked and bounded.
-    const qint64 now = m_now();
-    const auto duration = [lockout = qint64(m_limits.lockoutMs)](const QJsonValue &v) {
-        return std::clamp(qint64(v.toDouble()), qint64(0), lockout);
-    };
-    for (const QJsonValue &v : tries.value(QStringLiteral("addresses")).toArray()) {
-        const QJsonArray a = v.toArray();
-        if (a.size() != 4 || !a.at(0).isString() || m_failures.size() >= kMaxBuckets)
-            continue;
-        Failures &f = m_failures[a.at(0).toString().left(64)];
-        f.count = qBound(0, a.at(1).toInt(), kWrongPinsAllowed);
-        f.lockedUntil = now + duration(a.at(2));
-        f.last = now - duration(a.at(3));
-    }
-    for (const QJsonValue &v : tries.value(QStringLiteral("recent")).toArray()) {
-        if (m_recentWrongPins.size() < kWrongPinsPerMinute)
-            m_recentWrongPins.append(now - duration(v));
-    }
-    std::sort(m_recentWrongPins.begin(), m_recentWrongPins.end());
-    for (const QJsonValue &v : tries.value(QStringLiteral("tokens")).toArray()) {
-        const QString token = v.toString();
-        if (m_tokens.size() < kMaxTokens && token.size() == 32 &&
-            std::all_of(token.begin(), token.end(),
-                        [](QChar c) { return QStringLiteral("0123456789abcdef").contains(c); }) &&
-            !m_tokens.contains(token))
-            m_tokens.append(token);
-    }
-    m_allLockedUntil = now + duration(tries.value(QStringLiteral("lockedFor")));
-    m_wrongPins = std::max(0, tries.value(QStringLiteral("wrong")).toInt());
+    m_guard.restore(tries, m_now());
     emit clientsChanged();
 }
 
 bool RemoteServer::pinLocked() const
 {
-    return m_allLockedUntil > m_now();
-}
-
-void RemoteServer::forgetOldFailures(qint64 now)
-{
-    // An address that has stopped guessing is forgotten, so the table cannot grow for ever.
-    m_failures.removeIf([now, lockout = m_limits.lockoutMs](const auto it) {
-        return it->lockedUntil <= now && it->last <= now - lockout;
-    });
+    return m_guard.lockedAll(m_now());
 }
 
 void RemoteServer::runCommand(Client &client, const RemoteMessage &message)

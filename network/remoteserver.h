@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/limits.h"
+#include "network/pinguard.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -49,13 +50,13 @@ public:
     static constexpr int kMaxProvingPerAddress = 4;
     static constexpr int kMaxViewers = 64;
     static constexpr int kMaxFrame = 4096;
-    static constexpr int kWrongPinsAllowed = 5;
+    static constexpr int kWrongPinsAllowed = PinGuard::kWrongPinsAllowed;
     // The figures shipped; a server may run with others (setLimits).
     static constexpr int kLockoutMs = Limits{}.lockoutMs;
     // Beside each address's lockout: this many wrong PINs a minute from all addresses together
     // (an IPv6 /64 counts as one address) refuse every PIN try for a minute, so that rotating
     // source addresses finds nothing.
-    static constexpr int kWrongPinsPerMinute = 10;
+    static constexpr int kWrongPinsPerMinute = PinGuard::kWrongPinsPerMinute;
     static constexpr int kCommandsPerSecond = 20;
     // The page's heartbeat is one a second; more than this in a second closes the connection.
     static constexpr int kMaxPingsPerSecond = 10;
@@ -70,7 +71,7 @@ public:
     // A command sent longer ago than this is refused: the page has given up on its answer at 2 s.
     static constexpr int kLateMs = 1500;
     // Phones that proved the PIN and may come back with their token, until 更换PIN.
-    static constexpr int kMaxTokens = 64;
+    static constexpr int kMaxTokens = PinGuard::kMaxTokens;
 
     explicit RemoteServer(QObject *parent = nullptr);
     ~RemoteServer() override;
@@ -89,7 +90,7 @@ public:
 
     // The PIN comes from the board; never written or logged here. A new one means every
     // controller has to prove it again.
-    QString pin() const { return m_pin; }
+    QString pin() const { return m_guard.pin(); }
     void setPin(const QString &pin);
 
     int viewerCount() const;
@@ -97,7 +98,7 @@ public:
     // Connections turned away for want of room since the server started.
     int refusedCount() const { return m_refused; }
     // Wrong PINs since the PIN was set, and whether every try is refused now.
-    int wrongPins() const { return m_wrongPins; }
+    int wrongPins() const { return m_guard.wrongPins(); }
     // The PIN tries as they stand (lockouts, recent wrong PINs, relative to now) and the tokens
     // phones earned, for the board to keep and hand to the next server: a crash of this process
     // clears no counter and shuts out no proven phone.
@@ -144,13 +145,6 @@ private:
         bool awaiting = false; // a command went to the board, made against this version
         qint64 awaitedVersion = 0;
     };
-    struct Failures
-    {
-        int count = 0;
-        qint64 lockedUntil = 0;
-        qint64 last = 0;
-    };
-    void forgetOldFailures(qint64 now);
     struct Bucket
     {
         double tokens;
@@ -183,15 +177,9 @@ private:
     QTimer *m_housekeeping = nullptr;
     HttpFront *m_front = nullptr;
     QList<Client> m_clients;
-    QHash<QString, Failures> m_failures; // by remote address
-    // The tokens of the phones that proved the current PIN, the one used longest ago first.
-    QStringList m_tokens;
+    PinGuard m_guard;
     QHash<QString, Bucket> m_buckets; // the rate of commands and PIN tries, by address
-    QList<qint64> m_recentWrongPins;  // from every address, within the last minute
-    qint64 m_allLockedUntil = 0;
-    int m_wrongPins = 0;
     int m_refused = 0;
-    QString m_pin;
     QString m_error;
     QJsonObject m_last;
     QJsonObject m_lastMatch; // m_last without its countdown: what the version follows
