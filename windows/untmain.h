@@ -92,8 +92,8 @@ private:
     void FormCreate();
     void buildActions();
     void buildMenu();
-    QAction *addAction(const QString &name, int tag, const QString &text,
-                       const QKeySequence &shortcut = {}, const QString &further = {});
+    QAction *addAction(const QString &name, const QString &text, const QKeySequence &shortcut = {},
+                       const QString &further = {});
     void showPopupMenu(QWidget *owner, const QPoint &pos);
     void showPopupMenuAtCentre();
     void askThen(const QString &question, void (Tfrmmain::*onOk)());
