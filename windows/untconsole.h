@@ -19,13 +19,12 @@ class DeskOffer;
 class CourtPicture;
 class MatchSession;
 class QAction;
-class QFileDialog;
-class QPrintDialog;
 class QGridLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class ResultsPanel;
 class QPushButton;
 class QTabWidget;
 
@@ -80,18 +79,6 @@ private:
     void drawCards(const BoardState &state);
     void drawHistory();
     void drawOffer();
-    // Where to save, asked without stopping the match: 保存为CSV… and 记分表… (the chosen match's
-    // score sheet as a PDF, else the newest's).
-    void askWhereToSave(const QString &title, const QString &filter, const QString &file,
-                        std::function<bool(const QString &)> save);
-    void askWhereToSaveResults();
-    void askWhereToSaveSheet();
-    // 打印记分表…: the chosen match's sheet on a printer the operator picks.
-    void askPrinterForSheet();
-    std::optional<MatchResult> chosenResult() const;
-    // A result, or its withdrawal, as the log takes it: the day's list changes by that one.
-    void showResult(const QJsonObject &entry);
-    static QString resultText(const MatchResult &result);
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
@@ -114,13 +101,9 @@ private:
     QLabel *lbl_offerWait = nullptr;
     QPushButton *btn_accept = nullptr;
     QPushButton *btn_refuse = nullptr;
-    QListWidget *lst_results = nullptr;              // today's results of this court, newest first
-    QList<QJsonObject> m_today;                      // the same, oldest first, as saved
-    QHash<QString, QListWidgetItem *> m_resultItems; // by match id
-    QTabWidget *tab_info = nullptr;                  // 提示 and 今日成绩
+    ResultsPanel *m_results = nullptr; // today's results of this court
+    QTabWidget *tab_info = nullptr;    // 提示 and 今日成绩
     QListWidget *lst_history = nullptr;
     QListWidget *lst_notices = nullptr;
-    QPointer<QFileDialog> m_saveDialog;
-    QPointer<QPrintDialog> m_printDialog;
     bool m_closable = false;
 };
