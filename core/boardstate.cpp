@@ -108,6 +108,8 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("matchPoint"), matchPoint},
             {QStringLiteral("serviceCourt"), serviceCourt},
             {QStringLiteral("elapsedSeconds"), elapsedSeconds},
+            {QStringLiteral("begun"), begun},
+            {QStringLiteral("canTake"), canTake},
             {QStringLiteral("can"), QJsonArray::fromStringList(can)},
             {QStringLiteral("countdown"), clock}};
 }

@@ -44,6 +44,12 @@ struct BoardState
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
     int elapsedSeconds = 0; // time on court: from the first point, to the deciding game's end
     MatchIdentity match;
+    // A match under way (a point, a game, or the desk's match taken): of two boards on one court,
+    // the views show the one whose match has begun.
+    bool begun = false;
+    // The court can take its next match now (none begun, or this one decided): the desk's rule
+    // for a free court, and the board's for accepting an offer.
+    bool canTake = true;
     QStringList can; // the phone's commands (wire names) that would change the match now
     struct Countdown
     {

@@ -90,6 +90,8 @@ BoardState MatchSession::state() const
     s.swapped = m_swapped;
     s.elapsedSeconds = m_match.elapsedSeconds(now());
     s.match = identity();
+    s.begun = m_match.started() || !s.match.id.isEmpty();
+    s.canTake = m_match.canTakeNext();
     for (const CommandInfo &i : commandTable()) {
         if (i.wire[0] != '\0' && canRun(i.command))
             s.can.append(QLatin1String(i.wire));

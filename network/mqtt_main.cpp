@@ -424,20 +424,10 @@ private:
         m_main->publish(m_stateTopic, m_state);
     }
 
-    // A match under way: a point or a game, or the desk's match taken.
+    // A match under way, as the board says it.
     static bool begun(const QByteArray &state)
     {
-        const QJsonObject s = QJsonDocument::fromJson(state).object();
-        auto sum = [&s](const char *key) {
-            const QJsonObject o = s.value(QLatin1String(key)).toObject();
-            return o.value(QLatin1String("A")).toInt() + o.value(QLatin1String("B")).toInt();
-        };
-        return sum("points") > 0 || sum("games") > 0 ||
-               !s.value(QLatin1String("match"))
-                    .toObject()
-                    .value(QLatin1String("id"))
-                    .toString()
-                    .isEmpty();
+        return QJsonDocument::fromJson(state).object().value(QLatin1String("begun")).toBool();
     }
 
     static constexpr size_t kMaxOthers = 64;

@@ -319,6 +319,20 @@ try {
     console.log(`hall page: 20 courts fit 1920 × 1080, points ${fit.digits}px, names ${Math.min(...sizes.map((x) => x.name))}px or more, never under the teams'`);
     if (process.env.HALL_SHOT20) await page.screenshot({ path: process.env.HALL_SHOT20 });
 
+    // Two boards on court 20: the page shows the one the board calls begun, as it says it (a
+    // 0:0 match the desk gave), never one the page would judge begun by its points itself.
+    const inject = (topic, o) => page.evaluate((t, text) => message(t, new TextEncoder().encode(text)),
+      topic, typeof o === 'string' ? o : JSON.stringify(o));
+    const base = JSON.parse(sample);
+    await inject('badminton/courts/20/boards/x', '1');
+    await inject('badminton/courts/20/boards/y', '1');
+    await inject('badminton/courts/20/state', { ...base, names: { A: '甲方', B: '乙方' }, points: { A: 0, B: 0 }, games: { A: 0, B: 0 }, finished: [], begun: true });
+    await inject('badminton/courts/20/state', { ...base, names: { A: '丙方', B: '丁方' }, points: { A: 5, B: 3 }, begun: false });
+    const shown20 = await page.evaluate(() => document.querySelector('.tile[data-court="20"] .side-A .name').textContent.replace(/\u200b/g, ''));
+    if (shown20 !== '甲方') fail(`court 20 shows ${shown20}, not the board its state calls begun`);
+    await inject('badminton/courts/20/boards/y', '');
+    console.log('two boards on one court: the tile follows the board the state calls begun');
+
     // Anyone on the hall's network may publish. A hostile publisher: 200 made-up courts, a court
     // name past 32 characters, a payload past 64 KiB, broken JSON, markup in a name. The page
     // stays bounded and keeps following the real boards; the boards read nothing of it.
