@@ -82,7 +82,8 @@ bool MatchHistory::State::sameUmpire(const State &other) const
     return (umpire ? *umpire : none) == (other.umpire ? *other.umpire : none);
 }
 
-void MatchHistory::record(std::optional<Command> command, int countdown, const State &before,
+void MatchHistory::record(std::optional<Command> command,
+                          std::optional<CountdownClock::Kind> countdown, const State &before,
                           const State &after, qint64 at,
                           std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
 {

@@ -3,6 +3,7 @@
 #include "core/boardsettings.h"
 #include "core/boardstate.h"
 #include "core/commands.h"
+#include "core/countdownclock.h"
 #include "core/match.h"
 
 #include <QtGlobal>
@@ -69,8 +70,8 @@ public:
 
     struct Step
     {
-        std::optional<Command> command; // none: the desk's match accepted
-        int countdown;                  // what the command started (0: nothing)
+        std::optional<Command> command;                // none: the desk's match accepted
+        std::optional<CountdownClock::Kind> countdown; // what the command started
         State after;
         qint64 at; // when, in milliseconds since the epoch
         // A step that also replaced the names (the desk's match accepted): before and after.
@@ -80,8 +81,8 @@ public:
     };
 
     // A command that changed the board; drops whatever could have been redone.
-    void record(std::optional<Command> command, int countdown, const State &before,
-                const State &after, qint64 at = 0,
+    void record(std::optional<Command> command, std::optional<CountdownClock::Kind> countdown,
+                const State &before, const State &after, qint64 at = 0,
                 std::shared_ptr<const std::pair<MatchNames, MatchNames>> names = {});
 
     // Steps 0 … done() - 1 are done, the rest can be redone.

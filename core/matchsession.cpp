@@ -183,7 +183,7 @@ void MatchSession::undoable(std::optional<Command> command, Change &&change,
                             std::shared_ptr<const std::pair<MatchNames, MatchNames>> names)
 {
     const MatchHistory::State before = snapshot();
-    m_startedCountdown = 0;
+    m_startedCountdown.reset();
     change();
     const MatchHistory::State after = snapshot();
     if (after == before && !names)
@@ -302,7 +302,7 @@ void MatchSession::travel(bool back)
     restore(state, step->names != nullptr); // a redo starts no countdown again
     m_travelled = true;
     // The countdown that command started goes with its undo.
-    if (back && step->countdown != 0 && countdown().showing && countdown().kind == step->countdown)
+    if (back && step->countdown && countdown().showing && countdown().kind == *step->countdown)
         endCountdown();
     m_inputs.touch();
     const QString said =

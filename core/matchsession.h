@@ -165,8 +165,8 @@ private:
     CountdownClock *m_countdown = nullptr;
     Clock m_clock;
     QTimer *m_publish = nullptr;
-    int m_startedCountdown = 0; // what the command in progress started
-    bool m_swapped = false;     // side A drawn on the right
+    std::optional<CountdownKind> m_startedCountdown; // what the command in progress started
+    bool m_swapped = false;                          // side A drawn on the right
     // The desk's match; empty for one begun at the court. Never null.
     std::shared_ptr<const MatchIdentity> m_identity = std::make_shared<const MatchIdentity>();
     qint64 m_deskSeq = 0;  // the last assignment answered, kept with the match
