@@ -98,6 +98,8 @@ private slots:
     void log_symlink_refused();
     void csv_cellsNeverFormulas_data();
     void csv_cellsNeverFormulas();
+    void duration_asEveryViewSaysIt_data();
+    void duration_asEveryViewSaysIt();
     void csv_nothingASpreadsheetReadsAsADateOrATime_data();
     void csv_nothingASpreadsheetReadsAsADateOrATime();
     void csv_statusAndCards_data();
@@ -467,29 +469,46 @@ void TestResults::log_symlink_refused()
     QCOMPARE(f.readAll(), QByteArray("root:x:0:0\n"));
 }
 
+void TestResults::duration_asEveryViewSaysIt_data()
+{
+    // The pages say a duration by the same table (tests/pages/scripts.test.mjs).
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QFile file(QStringLiteral(DURATIONS));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    QVERIFY(!rows.isEmpty());
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        QTest::newRow(qPrintable(row.value(QLatin1String("row")).toString()))
+            << row.value(QLatin1String("seconds")).toInt()
+            << row.value(QLatin1String("text")).toString();
+    }
+}
+
+void TestResults::duration_asEveryViewSaysIt()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(BoardState::duration(seconds), text);
+}
+
 void TestResults::csv_cellsNeverFormulas_data()
 {
-    // The same table is sent through the desk page's 下载CSV (tests/browser/results.mjs).
+    // One table for both writers: the desk page's cells are checked against the same file
+    // (tests/pages/scripts.test.mjs).
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cell");
-    QTest::newRow("a link") << R"x(=HYPERLINK("http://x","y"))x"
-                            << R"x("'=HYPERLINK(""http://x"",""y"")")x";
-    QTest::newRow("DDE") << "+cmd|' /C calc'!A0"
-                         << "'+cmd|' /C calc'!A0";
-    QTest::newRow("@") << "@SUM(1)"
-                       << "'@SUM(1)";
-    QTest::newRow("a sum") << "-2+3"
-                           << "'-2+3";
-    QTest::newRow("a leading tab") << "\t=1"
-                                   << "'\t=1";
-    QTest::newRow("a leading carriage return") << "\r=1"
-                                               << "\"'\r=1\"";
-    QTest::newRow("a name") << "石宇奇"
-                            << "石宇奇";
-    QTest::newRow("a formula sign inside") << "A=B"
-                                           << "A=B";
-    QTest::newRow("a comma") << "中国,队"
-                             << "\"中国,队\"";
+    QFile file(QStringLiteral(CSV_CELLS));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    QVERIFY(rows.size() >= 9);
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        QTest::newRow(qPrintable(row.value(QLatin1String("row")).toString()))
+            << row.value(QLatin1String("text")).toString()
+            << row.value(QLatin1String("cell")).toString();
+    }
 }
 
 void TestResults::csv_cellsNeverFormulas()

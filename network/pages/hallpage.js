@@ -1,5 +1,5 @@
 // What the hall page and the desk page share: the topics, where the broker is, courts in their
-// order, and making elements.
+// order, a CSV cell, and making elements. Loads under Node too, for its tests.
 'use strict';
 
 // The hall's topics, as the boards publish them (network/topics.h is the boards' side).
@@ -50,6 +50,13 @@ function byCourt(a, b) {
   if (Number.isFinite(na) && Number.isFinite(nb)) return na - nb;
   if (Number.isFinite(na) !== Number.isFinite(nb)) return Number.isFinite(na) ? -1 : 1;
   return a.localeCompare(b, 'zh');
+}
+
+// One cell of a CSV sheet, as the court's console writes it too (tests/data/csv_cells.json binds
+// the two): quoted where it must be, and never read by a spreadsheet as a formula.
+function csvCell(t) {
+  if (/^[=+\-@\t\r]/.test(t)) t = `'${t}`;
+  return /[",\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }
 
 function el(tag, cls, parent) {
