@@ -46,22 +46,6 @@ void BrokerLink::setProgram(const QString &path)
     program() = path;
 }
 
-bool BrokerLink::validCourt(const QString &court)
-{
-    return validTopicLevel(court, kMaxCourt);
-}
-
-bool BrokerLink::validTopicLevel(const QString &court, int max)
-{
-    if (court.isEmpty() || court.size() > max)
-        return false;
-    for (const QChar c : court) {
-        if (c == u'/' || c == u'+' || c == u'#' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 QString BrokerLink::passwordFile(const QString &configPath)
 {
     return QFileInfo(configPath).dir().filePath(QStringLiteral("broker-password.txt"));
@@ -104,7 +88,7 @@ void BrokerLink::start(const Broker &broker)
         return;
     stop();
     m_broker = broker;
-    if (!validCourt(broker.court)) {
+    if (!Topics::validCourt(broker.court)) {
         m_error = QStringLiteral("场地名称须为1–%1个字符，且不含 / + #").arg(kMaxCourt);
         emit statusChanged();
         return;

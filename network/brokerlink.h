@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/boardstate.h"
+#include "network/topics.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -34,7 +35,7 @@ class BrokerLink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxCourt = 32;
+    static constexpr int kMaxCourt = Topics::kMaxCourt;
     // Results handed to the child while it has less than this unread.
     static constexpr qint64 kBatchBytes = 256 * 1024;
 
@@ -56,10 +57,6 @@ public:
     ~BrokerLink() override;
 
     static void setProgram(const QString &path);
-    // A court's name as one level of a topic: no '/', no wildcard, no control character.
-    static bool validCourt(const QString &court);
-    // The same, for any level of up to max characters.
-    static bool validTopicLevel(const QString &level, int max);
     // The password beside config.ini, if there is one; false with the reason (in Chinese) when it
     // is there but others may read it, or cannot be read.
     static bool readPassword(const QString &configPath, QString *password, QString *error);

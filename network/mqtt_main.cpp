@@ -5,7 +5,6 @@
 // reconnects by itself, at most every 2 seconds. A second, quiet connection holds the board's
 // presence: MQTT gives a connection one last will, and the court's online flag has the first.
 #include "core/assignment.h"
-#include "network/brokerlink.h"
 #include "network/linkprotocol.h"
 #include "network/topics.h"
 
@@ -223,7 +222,7 @@ public:
     void result(const QJsonObject &entry)
     {
         const QString id = entry.value(QLatin1String("id")).toString();
-        if (!BrokerLink::validTopicLevel(id, kMaxId))
+        if (!Topics::validLevel(id, kMaxId))
             return;
         const QByteArray topic = m_resultsTopic + id.toUtf8();
         const QByteArray payload = entry.value(QLatin1String("withdrawn")).toBool()
@@ -483,7 +482,7 @@ int main()
                                    .value(QLatin1String(Link::kBroker))
                                    .toObject();
     if (broker.isEmpty() ||
-        !BrokerLink::validCourt(broker.value(QLatin1String(Link::kCourt)).toString()))
+        !Topics::validCourt(broker.value(QLatin1String(Link::kCourt)).toString()))
         return 1;
     static const QRegularExpression boardId(QStringLiteral("^[0-9a-z]{1,16}$"));
     if (!boardId.match(broker.value(QLatin1String(Link::kBoard)).toString()).hasMatch())

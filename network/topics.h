@@ -7,6 +7,27 @@
 // (network/pages/hallpage.js spells the same for the pages).
 namespace Topics {
 
+// A court's name is one level of a topic: at most this long.
+inline constexpr int kMaxCourt = 32;
+
+// One level of a topic, as a broker takes it: not empty, within max, no separator or wildcard
+// and no control character.
+inline bool validLevel(const QString &level, int max)
+{
+    if (level.isEmpty() || level.size() > max)
+        return false;
+    for (const QChar c : level) {
+        if (c == u'/' || c == u'+' || c == u'#' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+inline bool validCourt(const QString &court)
+{
+    return validLevel(court, kMaxCourt);
+}
+
 // badminton/courts/<court>/<leaf>: state, online, boards/<board>, next, reply.
 inline QByteArray court(const QString &court, const QString &leaf)
 {

@@ -162,11 +162,11 @@ void TestBroker::validCourt_oneTopicLevel()
 {
     // What the file cannot carry (a control character) is checked here, beside the rest.
     for (const QString &court : {QStringLiteral("3"), QStringLiteral("中心场"), QString(32, u'7')})
-        QVERIFY2(BrokerLink::validCourt(court), qPrintable(court));
+        QVERIFY2(Topics::validCourt(court), qPrintable(court));
     for (const QString &court :
          {QString(), QString(33, u'7'), QStringLiteral("a/b"), QStringLiteral("a+b"),
           QStringLiteral("#"), QStringLiteral("3\u0001"), QStringLiteral("3\n")})
-        QVERIFY2(!BrokerLink::validCourt(court), qPrintable(court));
+        QVERIFY2(!Topics::validCourt(court), qPrintable(court));
 }
 
 void TestBroker::refused_saidOnTheBoard()
