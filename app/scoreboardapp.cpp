@@ -126,10 +126,11 @@ void ScoreboardApp::republishTimeOnCourt()
     const BoardState s = m_session->state();
     if (s.elapsedSeconds == 0 || s.phase == QLatin1String("matchOver"))
         return;
+    const QJsonObject json = s.toJson();
     if (m_remote)
-        m_remote->publish(s);
+        m_remote->publish(json);
     if (m_broker)
-        m_broker->publish(s);
+        m_broker->publish(json);
 }
 
 ScoreboardApp::~ScoreboardApp()
@@ -187,7 +188,7 @@ void ScoreboardApp::applyRemotePort(int port)
             connect(m_remote, &RemoteLink::controllerJoined, m_board.get(),
                     &Tfrmmain::closeRemoteWindowSoon);
         }
-        m_remote->publish(m_session->state());
+        m_remote->publish(m_session->state().toJson());
         if (m_framed)
             m_remote->start(port);
         else // unless someone started it meanwhile
@@ -277,7 +278,7 @@ void ScoreboardApp::applyBroker(const BoardSettings &v)
         // that was down or a board that crashed after writing it.
         connect(m_session.get(), &MatchSession::resultLogged, m_broker, &BrokerLink::result);
         m_broker->setResults(m_session->results().latest());
-        m_broker->publish(m_session->state());
+        m_broker->publish(m_session->state().toJson());
     }
     // Another court's offer is not this one's.
     if (m_broker->broker().court != broker.court)

@@ -16,7 +16,9 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
           const bool refused = std::exchange(m_travelled, false) &&
                                !m_store.ralliesHold(snapshot()) &&
                                !m_store.writeRalliesNow(m_match, snapshot());
-          emit changed(state());
+          const BoardState shown = state();
+          m_shown = shown;
+          emit changed(shown);
           if (refused)
               emit saved(false);
           m_publish->start();
@@ -50,7 +52,9 @@ MatchSession::MatchSession(const QString &configPath, QObject *parent)
     m_publish->setInterval(0);
     connect(m_publish, &QTimer::timeout, this, [this] {
         m_store.writeRallies(m_match, snapshot());
-        emit published(state());
+        // The state painted, serialised once for every feed.
+        const BoardState shown = m_shown;
+        emit published(shown.toJson(), shown);
     });
     LoadMatch();
 }

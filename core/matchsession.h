@@ -108,7 +108,8 @@ public:
 
 signals:
     void changed(const BoardState &state);
-    void published(const BoardState &state);
+    // The state last painted, once the board is painted: its JSON built once for every feed.
+    void published(const QJsonObject &json, const BoardState &state);
     // The settings' OK took effect.
     void settingsApplied(const BoardSettings &values);
     // The desk's match brought its names, or an undo or redo took them back: the settings in
@@ -165,6 +166,7 @@ private:
     CountdownClock *m_countdown = nullptr;
     Clock m_clock;
     QTimer *m_publish = nullptr;
+    BoardState m_shown; // what the last changed() painted, for published()
     std::optional<CountdownKind> m_startedCountdown; // what the command in progress started
     bool m_swapped = false;                          // side A drawn on the right
     // The desk's match; empty for one begun at the court. Never null.

@@ -157,9 +157,8 @@ void BrokerLink::ended()
     }
 }
 
-void BrokerLink::publish(const BoardState &board)
+void BrokerLink::publish(const QJsonObject &state)
 {
-    const QJsonObject state = board.toJson();
     if (state == m_state)
         return;
     m_state = state;

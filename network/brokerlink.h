@@ -71,7 +71,7 @@ public:
     QString errorString() const { return m_error; }
     qint64 processId() const;
 
-    void publish(const BoardState &state);
+    void publish(const QJsonObject &state);
     // The court's answer to the desk; the last one is said again on every connect.
     void reply(const QJsonObject &answer);
     // A result of the court's log, or its withdrawal: published, and again on every connect.

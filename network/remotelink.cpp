@@ -121,9 +121,8 @@ void RemoteLink::newPin()
     emit clientsChanged();
 }
 
-void RemoteLink::publish(const BoardState &board)
+void RemoteLink::publish(const QJsonObject &state)
 {
-    const QJsonObject state = board.toJson();
     if (state == m_state)
         return;
     m_state = state;

@@ -55,7 +55,7 @@ public:
     bool pinLocked() const { return m_locked; }
 
     // The board as it stands, for every viewer.
-    void publish(const BoardState &state);
+    void publish(const QJsonObject &state);
 
 signals:
     void command(Command command);

@@ -354,7 +354,7 @@ void TestBroker::hostileClient_endedAndStartedAgain()
     BoardState state = b.window->session()->state();
     for (int i = 0; i < states; ++i) {
         state.matchName = QString(300, QLatin1Char('x')) + QString::number(i);
-        link->publish(state);
+        link->publish(state.toJson());
     }
     // Ended, and a fresh one started after the pause.
     QTRY_VERIFY_WITH_TIMEOUT(link->processId() != first && link->processId() != 0, 10000);

@@ -622,7 +622,7 @@ void TestSession::signals_onlyWhenSomethingChanged()
     // The feeds get the state once for however many changes came together, after they came.
     QCOMPARE(published.count(), 0);
     QTRY_COMPARE(published.count(), 1);
-    QCOMPARE(describe(published.at(0).at(0).value<BoardState>()), describe(session.state()));
+    QCOMPARE(describe(published.at(0).at(1).value<BoardState>()), describe(session.state()));
 }
 
 void TestSession::saveFailure_saidUntilAWriteSucceeds()
