@@ -40,15 +40,14 @@ HttpFront::HttpFront(std::function<QByteArray()> stateJson, const Limits &limits
     m_http->route(QStringLiteral("/remote"), get, [] { return page(":/pages/remote.html"); });
     m_http->route(QStringLiteral("/hall"), get, [] { return page(":/pages/hall.html"); });
     m_http->route(QStringLiteral("/desk"), get, [] { return page(":/pages/desk.html"); });
-    m_http->route(QStringLiteral("/mqtt.min.js"), get, [] {
-        return page(":/pages/mqtt.min.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
-    });
-    m_http->route(QStringLiteral("/hallpage.js"), get, [] {
-        return page(":/pages/hallpage.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
-    });
-    m_http->route(QStringLiteral("/live.js"), get, [] {
-        return page(":/pages/live.js", QByteArrayLiteral("text/javascript; charset=utf-8"));
-    });
+    // The pages' scripts, each at its own path as the pages name them.
+    for (const char *script : {"mqtt.min.js", "hallpage.js", "live.js", "desk-order.js",
+                               "desk-courts.js", "desk-sheet.js"}) {
+        const QByteArray resource = QByteArrayLiteral(":/pages/") + script;
+        m_http->route(u'/' + QLatin1String(script), get, [resource] {
+            return page(resource.constData(), QByteArrayLiteral("text/javascript; charset=utf-8"));
+        });
+    }
 }
 
 HttpFront::~HttpFront() = default;

@@ -244,6 +244,15 @@ void TestRemote::state_json_withCors_onlyListedPaths()
         QVERIFY(page->readAll().contains("<script src=\"/live.js\">"));
     }
     QVERIFY(get(QStringLiteral("/live.js"))->readAll().contains("function openLive"));
+    // The desk served by the board: every script it names, at the path it names.
+    const QByteArray desk = get(QStringLiteral("/desk"))->readAll();
+    for (const char *script :
+         {"mqtt.min.js", "hallpage.js", "desk-order.js", "desk-courts.js", "desk-sheet.js"}) {
+        QVERIFY2(desk.contains("<script src=\"" + QByteArray(script) + "\">"), script);
+        QNetworkReply *js = get(u'/' + QLatin1String(script));
+        QCOMPARE(js->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY2(js->readAll().size() > 1000, script);
+    }
     for (const char *path : {"/", "/config.ini", "/../config.ini", "/pages/remote.html",
                              "/pages/live.js", "/state/x", "/live", "/control"})
         QCOMPARE(
