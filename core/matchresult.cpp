@@ -4,6 +4,7 @@
 #include "core/commands.h"
 #include "core/match.h"
 #include "core/matchidentity.h"
+#include "core/sheetlayout.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -97,12 +98,15 @@ QJsonObject MatchResult::toJson() const
     for (const Card &c : cards)
         cardsJson.append(c.toJson());
     QJsonArray ralliesJson;
+    // Each game with its grid as the score sheet lays it out: every sheet draws that one.
     for (const GameRallies &g : rallies)
-        ralliesJson.append(QJsonObject{{QStringLiteral("game"), g.game},
-                                       {QStringLiteral("winners"), g.winners},
-                                       {QStringLiteral("server"), g.server},
-                                       {QStringLiteral("receiver"), g.receiver},
-                                       {QStringLiteral("servers"), g.servers}});
+        ralliesJson.append(
+            QJsonObject{{QStringLiteral("game"), g.game},
+                        {QStringLiteral("winners"), g.winners},
+                        {QStringLiteral("server"), g.server},
+                        {QStringLiteral("receiver"), g.receiver},
+                        {QStringLiteral("servers"), g.servers},
+                        {QStringLiteral("sheet"), SheetLayout::grid(*this, g).toJson()}});
     QJsonArray notesJson;
     for (const Note &n : notes)
         notesJson.append(QJsonObject{{QStringLiteral("note"), n.note},

@@ -24,10 +24,10 @@ MatchResult::GameRallies game(const QString &winners, const QString &servers = {
 }
 
 // The cells of one row, in column order: "1:1 2:2 …".
-QString row(const ScoreSheet::Grid &grid, const QString &who)
+QString row(const SheetLayout::Grid &grid, const QString &who)
 {
     QStringList out;
-    for (const ScoreSheet::Cell &c : grid.cells)
+    for (const SheetLayout::Cell &c : grid.cells)
         if (c.row == who)
             out << QStringLiteral("%1:%2").arg(c.column).arg(c.text);
     return out.join(u' ');
@@ -51,7 +51,7 @@ private slots:
 
 void TestScoreSheet::grid_eachScoreInTheNextServersRow()
 {
-    const ScoreSheet::Grid g = ScoreSheet::grid(singles(), game(QStringLiteral("AABBA")));
+    const SheetLayout::Grid g = SheetLayout::grid(singles(), game(QStringLiteral("AABBA")));
     QCOMPARE(row(g, "A1"), QStringLiteral("0:S 1:1 2:2 5:3"));
     QCOMPARE(row(g, "B1"), QStringLiteral("0:R 3:1 4:2"));
 }
@@ -74,7 +74,7 @@ void TestScoreSheet::grid_boxesTheLastPointsAllOfItsFormat()
     QString winners;
     for (int i = 0; i < rallies; ++i)
         winners += i % 2 ? u'B' : u'A';
-    QTEST(ScoreSheet::grid(singles(format), game(winners)).boxed, "boxed");
+    QTEST(SheetLayout::grid(singles(format), game(winners)).boxed, "boxed");
 }
 
 void TestScoreSheet::grid_aCorrectionMidGame_andOnTheGamePoint()
@@ -84,8 +84,8 @@ void TestScoreSheet::grid_aCorrectionMidGame_andOnTheGamePoint()
     MatchResult r = singles();
     r.A.players = {QStringLiteral("梁伟铿"), QStringLiteral("王昶")};
     r.B.players = {QStringLiteral("阿斯特鲁普"), QStringLiteral("拉斯穆森")};
-    const ScoreSheet::Grid g =
-        ScoreSheet::grid(r, game(QStringLiteral("AAA"), QStringLiteral("A1A1A2")));
+    const SheetLayout::Grid g =
+        SheetLayout::grid(r, game(QStringLiteral("AAA"), QStringLiteral("A1A1A2")));
     QCOMPARE(row(g, "A1"), QStringLiteral("0:S 1:1"));
     QCOMPARE(row(g, "A2"), QStringLiteral("2:2 3:3"));
 }
@@ -95,7 +95,7 @@ void TestScoreSheet::grid_twoMarksAfterOneRally_sideBySide()
     MatchResult r = singles();
     r.notes = {{QStringLiteral("shuttle"), 1, 2, 30, {}}, {QStringLiteral("injury"), 1, 2, 40, {}}};
     r.cards = {{QStringLiteral("B1"), QStringLiteral("warning"), 1, 1, 1, {}}};
-    QCOMPARE(row(ScoreSheet::grid(r, game(QStringLiteral("AB"))), QString()),
+    QCOMPARE(row(SheetLayout::grid(r, game(QStringLiteral("AB"))), QString()),
              QStringLiteral("2:警球伤"));
 }
 

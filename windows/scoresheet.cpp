@@ -3,7 +3,7 @@
 #include "core/boardstate.h"
 #include "core/durablefile.h"
 #include "core/match.h"
-#include "core/serviceorder.h"
+#include "core/sheetlayout.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -16,9 +16,8 @@
 namespace {
 
 constexpr double kWidth = 2970, kHeight = 2100, kMargin = 100;
-constexpr double kNames = 420;  // the players' column
-constexpr double kRow = 52;     // a grid row
-constexpr int kMinColumns = 32; // a short game still gets columns of a readable width
+constexpr double kNames = 420; // the players' column
+constexpr double kRow = 52;    // a grid row
 
 QFont font(double size, bool bold = false)
 {
@@ -37,20 +36,6 @@ QString timeText(const QString &iso)
 {
     const QDateTime t = QDateTime::fromString(iso, Qt::ISODate);
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-}
-
-const char *noteMark(const QString &note)
-{
-    return note == QLatin1String("injury")       ? "伤"
-           : note == QLatin1String("suspension") ? "停"
-           : note == QLatin1String("referee")    ? "长"
-           : note == QLatin1String("positions")  ? "位"
-                                                 : "球";
-}
-
-const char *cardMark(const QString &card)
-{
-    return card == QLatin1String("warning") ? "警" : card == QLatin1String("fault") ? "违" : "黑";
 }
 
 } // namespace
@@ -148,7 +133,8 @@ void ScoreSheet::paint(QPainter &p) const
     QStringList marks;
     for (const MatchResult::Card &c : r.cards)
         marks << QStringLiteral("%1 %2（第%3局 %4:%5）")
-                     .arg(QString::fromUtf8(cardMark(c.card)), c.text(r.A.names(), r.B.names()))
+                     .arg(QString::fromUtf8(SheetLayout::cardMark(c.card)),
+                          c.text(r.A.names(), r.B.names()))
                      .arg(c.game)
                      .arg(c.a)
                      .arg(c.b);
@@ -160,7 +146,7 @@ void ScoreSheet::paint(QPainter &p) const
         {QStringLiteral("positions"), QStringLiteral("发球/接发球位置更正")}};
     for (const MatchResult::Note &n : r.notes)
         marks << QStringLiteral("%1 %2（第%3局 第%4球后 %5）")
-                     .arg(QString::fromUtf8(noteMark(n.note)), noteText.value(n.note))
+                     .arg(QString::fromUtf8(SheetLayout::noteMark(n.note)), noteText.value(n.note))
                      .arg(n.game)
                      .arg(n.rally)
                      .arg(lengthText(n.seconds));
@@ -187,45 +173,6 @@ QString ScoreSheet::lengthText(int seconds)
            rest;
 }
 
-ScoreSheet::Grid ScoreSheet::grid(const MatchResult &r, const MatchResult::GameRallies &g)
-{
-    const bool doubles = r.A.players.size() >= 2 && r.B.players.size() >= 2;
-    const std::vector<ServiceOrder::Rally> order =
-        ServiceOrder::of(g.server, g.receiver, g.winners, doubles);
-    Grid out;
-    out.columns = std::max(kMinColumns, int(order.size()) + 1);
-    // The game's start: the first server and receiver, each at 0.
-    out.cells.append({0, g.server, QStringLiteral("S")});
-    out.cells.append({0, g.receiver, QStringLiteral("R")});
-    const Match::Format format = Match::formatFor(r.format);
-    const bool recorded = g.servers.size() == 2 * g.winners.size();
-    for (int i = 0; i < int(order.size()); ++i) {
-        const ServiceOrder::Rally &o = order[size_t(i)];
-        const bool aWon = g.winners[i] == u'A';
-        // Who served next as the court recorded it (an umpire's correction included); after the
-        // game's last rally, the one who served it where that side won it, else by the Laws.
-        QString next = o.nextServer;
-        if (recorded && i + 1 < int(order.size()))
-            next = g.servers.mid(2 * (i + 1), 2);
-        else if (recorded && g.servers.at(2 * i) == g.winners.at(i))
-            next = g.servers.mid(2 * i, 2);
-        out.cells.append({i + 1, next, QString::number(aWon ? o.a : o.b)});
-        if (o.a == o.b && (o.a == format.Game_Points - 1 || o.a == format.cap - 1))
-            out.boxed.append(i + 1);
-    }
-    // The cards and notes of one rally share its column, side by side.
-    QMap<int, QString> marks;
-    for (const MatchResult::Card &c : r.cards)
-        if (c.game == g.game)
-            marks[std::min(c.a + c.b, out.columns - 1)] += QString::fromUtf8(cardMark(c.card));
-    for (const MatchResult::Note &n : r.notes)
-        if (n.game == g.game)
-            marks[std::min(n.rally, out.columns - 1)] += QString::fromUtf8(noteMark(n.note));
-    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
-        out.cells.append({it.key(), QString(), it.value()});
-    return out;
-}
-
 double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, double top) const
 {
     const MatchResult &r = m_result;
@@ -238,7 +185,7 @@ double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, dou
         const MatchResult::Side &s = id.startsWith(u'B') ? r.B : r.A;
         return s.players.value(id.mid(1).toInt() - 1, s.names());
     };
-    const Grid layout = grid(r, g);
+    const SheetLayout::Grid layout = SheetLayout::grid(r, g);
     const int columns = layout.columns;
     const double left = kMargin + kNames;
     const double cell = (kWidth - kMargin - left) / columns;
@@ -267,7 +214,7 @@ double ScoreSheet::paintGame(QPainter &p, const MatchResult::GameRallies &g, dou
                    Qt::AlignLeft | Qt::AlignVCenter, player(rows[i]));
     p.drawText(QRectF(kMargin + 10, gridTop + rows.size() * kRow, kNames - 20, kRow),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("判罚/记录"));
-    for (const Cell &c : layout.cells) {
+    for (const SheetLayout::Cell &c : layout.cells) {
         const int i = c.row.isEmpty() ? int(rows.size()) : int(rows.indexOf(c.row));
         if (i < 0 || c.column >= columns)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/matchresult.h"
+#include "core/sheetlayout.h"
 
 #include <QString>
 
@@ -24,27 +25,6 @@ public:
     // A file name for a match id: letters, digits, '-' and '_' kept, anything else '_'.
     static QString fileName(const QString &id);
 
-    // What one game's grid holds: column 0 the first server's S and receiver's R, then a column
-    // a rally with its new score in the row of the player who serves next ("A1" … "B2"); the
-    // cards and notes in the row below the players (`row` empty), those of one rally together;
-    // the columns of (points - 1) all and (cap - 1) all boxed.
-    struct Cell
-    {
-        int column = 0;
-        QString row;
-        QString text;
-        bool operator==(const Cell &o) const
-        {
-            return column == o.column && row == o.row && text == o.text;
-        }
-    };
-    struct Grid
-    {
-        QList<Cell> cells;
-        QList<int> boxed;
-        int columns = 0;
-    };
-    static Grid grid(const MatchResult &result, const MatchResult::GameRallies &game);
     // A length as the sheet says it, never read as a time of day: "21分09秒", "1小时15分30秒".
     static QString lengthText(int seconds);
 

@@ -113,34 +113,10 @@ function sheetButton(cell, key) {
 
 // --- the score sheet, as the court's console prints it ---------------------------------------
 
-// Who serves and receives each rally, by the Laws: the serving side's players change courts only
-// when it wins a rally while serving; the receiving side never moves; the court follows the
-// serving side's score. In singles the side's one player does both throughout.
-function serviceOrder(firstServer, firstReceiver, winners, doubles) {
-  const side = (c) => (c === 'B' ? 1 : 0);
-  const player = (p) => (p[1] === '2' ? 2 : 1);
-  const right = [1, 1];
-  let serving = side(firstServer[0]);
-  right[serving] = doubles ? player(firstServer) : 1;
-  right[1 - serving] = doubles ? player(firstReceiver) : 1;
-  const score = [0, 0];
-  let server = right[serving];
-  const out = [];
-  for (const w of winners) {
-    const won = side(w);
-    ++score[won];
-    if (won === serving) { if (doubles) right[serving] = 3 - right[serving]; } else {
-      serving = won;
-      server = score[won] % 2 === 0 ? right[won] : 3 - right[won];
-    }
-    if (!doubles) server = 1;
-    out.push({ a: score[0], b: score[1], next: `${serving ? 'B' : 'A'}${server}` });
-  }
-  return out;
-}
-const kNoteMark = { injury: '伤', suspension: '停', referee: '长', shuttle: '球', positions: '位' };
+// The court lays each game's grid out (the result's rallies[].sheet) as its own sheet is; the
+// desk draws that grid, every cell read by its kind.
+const kMaxColumns = 128;
 const kNoteText = { injury: '受伤', suspension: '暂停比赛', referee: '裁判长到场', shuttle: '换球', positions: '站位更正' };
-const kCardMark = { warning: '警', fault: '违', disqualified: '黑' };
 // The sheet in a window of its own, read with every bound, printed from the browser.
 function openScoreSheet(key) {
   const r = results.get(key);
@@ -171,15 +147,11 @@ function openScoreSheet(key) {
   const ids = doubles ? ['A1', 'A2', 'B1', 'B2'] : ['A1', 'B1'];
   const nameOf = (id) => { const p = list(id[0] === 'A' ? A : B); return (doubles ? p[Number(id[1]) - 1] : p.join('/')) || id; };
   const games = Array.isArray(r.rallies) ? r.rallies.slice(0, 7) : [];
-  const deuce = r.format === 15 ? 14 : 20;
   for (const g of games) {
     if (!g || typeof g !== 'object') continue;
     const game = int(g.game, 1, 7);
-    const winners = /^[AB]{0,64}$/.test(str(g.winners)) ? g.winners : '';
-    const server = /^[AB][12]$/.test(str(g.server)) ? g.server : 'A1';
-    const receiver = /^[AB][12]$/.test(str(g.receiver)) ? g.receiver : 'B1';
-    const order = serviceOrder(server, receiver, winners, doubles);
-    const columns = Math.max(32, order.length + 1);
+    const sheet = g.sheet && typeof g.sheet === 'object' ? g.sheet : {};
+    const columns = int(sheet.columns, 1, kMaxColumns) ?? 32;
     add('h2', `第${shown(game)}局　${row[7 + (game || 0)] || ''}`);
     const table = add('table');
     table.className = 'game';
@@ -189,18 +161,15 @@ function openScoreSheet(key) {
       add('td', id ? nameOf(id) : '判罚/记录', tr).className = 'name';
       cells.push(Array.from({ length: columns }, () => add('td', '', tr)));
     }
-    const put = (column, id, text) => { const i = id ? ids.indexOf(id) : ids.length; if (i >= 0 && column < columns) cells[i][column].textContent = text; };
-    put(0, server, 'S');
-    put(0, receiver, 'R');
-    // Each rally's server as the court recorded it (a correction included), else by the Laws.
-    const servers = /^([AB][12])*$/.test(str(g.servers, 128)) && str(g.servers, 128).length === 2 * winners.length ? g.servers : '';
-    order.forEach((o, i) => {
-      put(i + 1, servers && i + 1 < order.length ? servers.slice(2 * i + 2, 2 * i + 4) : o.next, String(winners[i] === 'A' ? o.a : o.b));
-      if (o.a === o.b && (o.a === deuce || o.a === deuce + 9)) for (let k = 0; k < ids.length; ++k) cells[k][i + 1].classList.add('deuce');
-    });
-    const cards = Array.isArray(r.cards) ? r.cards.filter((c) => c && typeof c === 'object') : [];
-    for (const c of cards) if (c.game === game) put(Math.min((int(pick(c.score, 0)) || 0) + (int(pick(c.score, 1)) || 0), columns - 1), '', kCardMark[str(c.card)] || '');
-    for (const n of notes) if (n.game === game) put(Math.min(int(n.rally, 0, 64) || 0, columns - 1), '', Object.hasOwn(kNoteMark, str(n.note)) ? kNoteMark[n.note] : '');
+    for (const c of Array.isArray(sheet.cells) ? sheet.cells.slice(0, 4 * kMaxColumns) : []) {
+      const column = Array.isArray(c) ? int(c[0], 0, columns - 1) : null;
+      const i = column === null ? -1 : c[1] === '' ? ids.length : ids.indexOf(str(c[1], 2));
+      if (i >= 0) cells[i][column].textContent = str(c[2], 16);
+    }
+    for (const b of Array.isArray(sheet.boxed) ? sheet.boxed.slice(0, 8) : []) {
+      const column = int(b, 1, columns - 1);
+      if (column !== null) for (let k = 0; k < ids.length; ++k) cells[k][column].classList.add('deuce');
+    }
   }
   const winner = r.winner === 'A' ? players(A) : r.winner === 'B' ? players(B) : '—';
   add('p', `胜方：${winner}　比分：${[row[8], row[9], row[10]].filter(Boolean).join('，')}　${statusText(r)}`).style.fontWeight = 'bold';

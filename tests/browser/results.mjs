@@ -178,11 +178,45 @@ try {
       const want = [...g.winners].map((w) => (w === 'A' ? ++a : ++b));
       if (!isDeepStrictEqual(grids[i], want)) fail(`the desk's 记分表, game ${i + 1}: ${grids[i]} for ${want}`);
     });
+    // Cell for cell the grid the court laid out in its result, as its own sheet draws it.
+    const gridCells = await sheetPage.evaluate(() => [...document.querySelectorAll('table.game')].map((t) =>
+      [...t.rows].flatMap((tr, r) => [...tr.cells].slice(1).map((td, c) => (td.textContent ? `${r}:${c}:${td.textContent}` : '')).filter(Boolean)).sort()));
+    logged.rallies.forEach((g, i) => {
+      const ids = ['A1', 'A2', 'B1', 'B2'];
+      const want = g.sheet.cells.map(([c, row, text]) => `${row === '' ? ids.length : ids.indexOf(row)}:${c}:${text}`).sort();
+      if (!isDeepStrictEqual(gridCells[i], want)) fail(`the desk's 记分表, game ${i + 1}, is not the court's grid: ${gridCells[i]} for ${want}`);
+    });
     const pdf = path.join(hall.work, 'sheet58.pdf');
     await sheetPage.pdf({ path: pdf, landscape: true, format: 'A4', printBackground: true });
     const printed = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
     for (const word of ['羽毛球比赛记分表', '梁伟铿', '拉斯穆森', '0-21', '21-0', '胜方', '裁判长签名']) if (!printed.includes(word)) fail(`the desk's 记分表 PDF does not say ${word}`);
     await sheetPage.close();
+    // The desk draws the grid the result carries, never one it works out itself: a score and a
+    // box altered in the grid are what its sheet shows.
+    const key8 = await page.evaluate(() => [...results.keys()].find((k) => results.get(k).num === '58'));
+    const original = await page.evaluate((key) => results.get(key), key8);
+    const reopened = new Promise((resolve) => browser.once('targetcreated', (t) => resolve(t.page())));
+    await page.evaluate((key) => {
+      const r = structuredClone(results.get(key));
+      r.rallies[0].sheet.cells = r.rallies[0].sheet.cells.map((c) => (c[0] === 3 && c[1] !== '' ? [3, c[1], '99'] : c));
+      r.rallies[0].sheet.boxed = [5];
+      results.set(key, r);
+      const open = window.open;
+      window.open = (...args) => { const w = open.apply(window, args); if (w) w.print = () => {}; return w; };
+      openScoreSheet(key);
+      window.open = open;
+    }, key8);
+    const doctored = await reopened;
+    await doctored.waitForFunction(() => document.querySelectorAll('table.game').length === 3, { timeout: 5000 })
+      .catch(() => fail('the altered 记分表 did not open'));
+    const altered = await doctored.evaluate(() => {
+      const t = document.querySelector('table.game');
+      return { column3: [...t.rows].map((tr) => tr.cells[4].textContent).join(''),
+        boxed: [...t.rows[0].cells].findIndex((td) => td.classList.contains('deuce')) };
+    });
+    if (altered.column3 !== '99' || altered.boxed !== 6) fail(`the desk's 记分表 does not follow the grid it was given: ${JSON.stringify(altered)}`);
+    await doctored.close();
+    await page.evaluate((key, r) => results.set(key, r), key8, original);
     await page.click('#showPlay');
     console.log('记分表 at the desk for court 8\'s doubles: each game\'s rally scores in the next server\'s row, in order, printed to PDF');
     if (process.env.RESULTS_SHOT) {
