@@ -98,6 +98,8 @@ private slots:
     void log_symlink_refused();
     void csv_cellsNeverFormulas_data();
     void csv_cellsNeverFormulas();
+    void csv_rowsAsTheDeskWritesThem_data();
+    void csv_rowsAsTheDeskWritesThem();
     void duration_asEveryViewSaysIt_data();
     void duration_asEveryViewSaysIt();
     void csv_nothingASpreadsheetReadsAsADateOrATime_data();
@@ -467,6 +469,36 @@ void TestResults::log_symlink_refused()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("root:x:0:0\n"));
+}
+
+void TestResults::csv_rowsAsTheDeskWritesThem_data()
+{
+    // The desk page's 下载CSV writes the same rows from the same results
+    // (tests/pages/scripts.test.mjs); the times as read in UTC.
+    qputenv("TZ", "UTC");
+    QTest::addColumn<QJsonObject>("result");
+    QTest::addColumn<QString>("line");
+    QFile file(QStringLiteral(CSV_ROWS));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    QVERIFY(!rows.isEmpty());
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        QStringList cells;
+        for (const QJsonValue &c : row.value(QLatin1String("cells")).toArray())
+            cells << ResultsLog::csvCell(c.toString());
+        QTest::newRow(qPrintable(row.value(QLatin1String("row")).toString()))
+            << row.value(QLatin1String("result")).toObject() << cells.join(u',');
+    }
+}
+
+void TestResults::csv_rowsAsTheDeskWritesThem()
+{
+    QFETCH(QJsonObject, result);
+    QFETCH(QString, line);
+    const QStringList lines =
+        QString::fromUtf8(ResultsLog::csv({result})).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(1), line);
 }
 
 void TestResults::duration_asEveryViewSaysIt_data()

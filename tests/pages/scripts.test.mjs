@@ -5,19 +5,22 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
+// The sheets' times as read in UTC, as the board's own test of the same table reads them.
+process.env.TZ = 'UTC';
 const root = new URL('../../', import.meta.url);
 const read = (path) => readFileSync(new URL(path, root), 'utf8');
 const table = (path) => JSON.parse(read(path));
 
 // A page's globals, as much of a browser as the scripts touch when they load or are called.
-function page(hash = '') {
+function page(hash = '', scripts = ['live.js', 'hallpage.js']) {
   const replaced = [];
   const context = vm.createContext({
     location: { host: 'court.local', hostname: 'court.local', hash, pathname: '/hall.html', search: '' },
     history: { replaceState: (state, title, url) => replaced.push(url) },
+    localStorage: { getItem: () => null, setItem() {} }, crypto: globalThis.crypto,
     performance, setTimeout, clearTimeout, setInterval: () => 0, console, URL,
   });
-  for (const script of ['network/pages/live.js', 'network/pages/hallpage.js'])
+  for (const script of scripts.map((s) => `network/pages/${s}`))
     vm.runInContext(read(script), context, { filename: script });
   const get = (name) => vm.runInContext(name, context);
   return { get, replaced };
@@ -36,6 +39,13 @@ test('CSV cells as the court writes them: quoted where needed, never a formula',
   const csvCell = p.get('csvCell');
   for (const row of table('tests/data/csv_cells.json'))
     assert.equal(csvCell(row.text), row.cell, row.row);
+});
+
+test('the desk\'s CSV rows as the court\'s console writes them', () => {
+  const desk = page('', ['live.js', 'hallpage.js', 'desk-order.js', 'desk-courts.js', 'desk-sheet.js']);
+  const csvRow = desk.get('csvRow');
+  for (const row of table('tests/data/csv_rows.json'))
+    assert.deepEqual(Array.from(csvRow(`${row.result.court}/${row.result.id}`, row.result)), row.cells, row.row);
 });
 
 test('the countdown as the pages say it', () => {
