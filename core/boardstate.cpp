@@ -43,6 +43,8 @@ void BoardState::setMatch(const Match &match)
     gamePoint = sides(&Match::gamePoint);
     matchPoint = sides(&Match::matchPoint);
     serviceCourt = match.serveFromRight() ? QStringLiteral("right") : QStringLiteral("left");
+    timed = match.started();
+    timeRuns = timed && !match.matchDecided();
     finished.clear();
     finishedSeconds.clear();
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g) {
@@ -79,6 +81,8 @@ QJsonObject BoardState::toJson() const
         clock.insert(QStringLiteral("kind"), countdown.kind);
         clock.insert(QStringLiteral("seconds"), countdown.seconds);
         clock.insert(QStringLiteral("changeEnds"), countdown.changeEnds);
+        clock.insert(QStringLiteral("text"), clockText());
+        clock.insert(QStringLiteral("longText"), clockLongText());
     }
     return {{QStringLiteral("matchName"), matchName},
             {QStringLiteral("match"), QJsonObject{{QStringLiteral("id"), match.id},
@@ -108,6 +112,8 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("matchPoint"), matchPoint},
             {QStringLiteral("serviceCourt"), serviceCourt},
             {QStringLiteral("elapsedSeconds"), elapsedSeconds},
+            {QStringLiteral("timed"), timed},
+            {QStringLiteral("timeRuns"), timeRuns},
             {QStringLiteral("begun"), begun},
             {QStringLiteral("canTake"), canTake},
             {QStringLiteral("can"), QJsonArray::fromStringList(can)},
@@ -125,6 +131,16 @@ QString BoardState::clockText() const
         return {};
     return (countdown.kind.isEmpty() ? QStringLiteral("暂停") : countdown.kind) + u' ' +
            clockTime();
+}
+
+QString BoardState::clockLongText() const
+{
+    if (!countdown.showing)
+        return {};
+    const QString name = countdown.kind == QLatin1String("R")   ? QStringLiteral("局间休息")
+                         : countdown.kind == QLatin1String("T") ? QStringLiteral("技术暂停")
+                                                                : QStringLiteral("暂停");
+    return name + u' ' + clockTime();
 }
 
 QString BoardState::duration(int seconds)

@@ -43,6 +43,10 @@ struct BoardState
     QString matchPoint;     // the same, for a point that would win the match
     QString serviceCourt = QStringLiteral("right"); // the server's: "right" or "left"
     int elapsedSeconds = 0; // time on court: from the first point, to the deciding game's end
+    // The time on court is kept (a point has been played), and runs on between two states (the
+    // match is not decided yet): every view's clock follows these two.
+    bool timed = false;
+    bool timeRuns = false;
     MatchIdentity match;
     // A match under way (a point, a game, or the desk's match taken): of two boards on one court,
     // the views show the one whose match has begun.
@@ -69,6 +73,8 @@ struct BoardState
     QString endingText() const;
     // The countdown as the operator's and the hall's views say it: "T 0:42", "R 1:20", "暂停 0:42".
     QString clockText() const;
+    // The same as the spectators' pages say it: "局间休息 1:20", "技术暂停 0:42", "暂停 0:42".
+    QString clockLongText() const;
     // Its time alone, "0:42".
     QString clockTime() const;
     // A length of time as the views say it: "23:41", "1:02:05" past the hour.

@@ -120,6 +120,8 @@ private slots:
     void recordedGames_survive_aNewSession_data();
     void recordedGames_survive_aNewSession();
     void signals_onlyWhenSomethingChanged();
+    void state_timeOnCourt_keptAndRunning_data();
+    void state_timeOnCourt_keptAndRunning();
     void signals_afterTheStateThatHoldsThem_data();
     void signals_afterTheStateThatHoldsThem();
     void saveFailure_saidUntilAWriteSucceeds();
@@ -610,6 +612,34 @@ void TestSession::recordedGames_survive_aNewSession()
     QTEST(describe(again.state()), "expected");
 }
 
+void TestSession::state_timeOnCourt_keptAndRunning_data()
+{
+    // What every view's clock of the time on court follows, and whether the court can take its
+    // next match, as the state publishes them.
+    QTest::addColumn<QString>("played");
+    QTest::addColumn<QString>("facts"); // timed, timeRuns, begun, canTake
+    QTest::newRow("nothing yet") << QString() << "0001";
+    QTest::newRow("a point") << "a"
+                             << "1110";
+    QTest::newRow("the point taken back") << "ax"
+                                          << "0011";
+    QTest::newRow("a game recorded, 0:0") << times(21, 'a') + u'j' << "1110";
+    QTest::newRow("decided") << times(21, 'a') + u'j' + times(21, 'a') + u'j' << "1011";
+}
+
+void TestSession::state_timeOnCourt_keptAndRunning()
+{
+    QFETCH(QString, played);
+    QFETCH(QString, facts);
+    MatchSession session(writeConfig());
+    play(session, played);
+    const QJsonObject json = session.state().toJson();
+    QString got;
+    for (const char *key : {"timed", "timeRuns", "begun", "canTake"})
+        got += json.value(QLatin1String(key)).toBool() ? u'1' : u'0';
+    QCOMPARE(got, facts);
+}
+
 void TestSession::signals_onlyWhenSomethingChanged()
 {
     MatchSession session(writeConfig());
@@ -695,6 +725,16 @@ void TestSession::timeOut_countsUpFromItsStart()
         QCOMPARE(
             s.toJson().value(QStringLiteral("countdown")).toObject().value(QStringLiteral("kind")),
             QJsonValue(QString()));
+    }
+    // The texts every view shows, published with the count.
+    const QJsonObject clock = s.toJson().value(QStringLiteral("countdown")).toObject();
+    QCOMPARE(clock.value(QStringLiteral("text")).toString(), s.clockText());
+    QCOMPARE(clock.value(QStringLiteral("longText")).toString(), s.clockLongText());
+    if (s.countdown.showing) {
+        const QString name = s.countdown.kind == QLatin1String("R") ? QStringLiteral("局间休息")
+                             : s.countdown.kind == QLatin1String("T") ? QStringLiteral("技术暂停")
+                                                                      : QStringLiteral("暂停");
+        QCOMPARE(s.clockLongText(), name + u' ' + s.clockTime());
     }
 }
 

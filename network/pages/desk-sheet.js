@@ -4,11 +4,6 @@
 // --- the results sheet ---------------------------------------------------------------------
 
 const two = (n) => String(n).padStart(2, '0');
-function duration(seconds) {
-  const t = int(seconds, 0, 1e7) ?? 0;
-  return t < 3600 ? `${Math.floor(t / 60)}:${two(t % 60)}`
-    : `${Math.floor(t / 3600)}:${two(Math.floor(t / 60) % 60)}:${two(t % 60)}`;
-}
 // The end to the minute, as the sheet shows it.
 const endTime = (iso) => dateTime(iso).slice(0, 16);
 const players = (s) => (Array.isArray(pick(s, 'players')) ? s.players.slice(0, 2).map((p) => str(p, kMaxText)).filter(Boolean).join('/') : '');
@@ -53,7 +48,7 @@ function sheetRow(key, r) {
   const A = pick(r, 'A'), B = pick(r, 'B');
   const winner = r.winner === 'A' ? players(A) : r.winner === 'B' ? players(B) : '';
   return [str(r.num), court, str(r.event), str(r.round), str(pick(A, 'team')), players(A), str(pick(B, 'team')), players(B),
-    game(0), game(1), game(2), statusText(r), winner, duration(r.durationSeconds), endTime(r.ended), cardsText(r)];
+    game(0), game(1), game(2), statusText(r), winner, durationText(int(r.durationSeconds, 0, 1e7) ?? 0), endTime(r.ended), cardsText(r)];
 }
 // A result of the tournament: a match with the desk's number from the court it was given, or
 // one the referee counted.

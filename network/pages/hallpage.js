@@ -1,5 +1,6 @@
-// What the hall page and the desk page share: the topics, where the broker is, courts in their
-// order, a CSV cell, and making elements. Loads under Node too, for its tests.
+// What every page shares (the hall, the desk, the phone, the overlay): the topics, where the
+// broker is, courts in their order, a CSV cell, a duration and the time on court as the board
+// publishes them, and making elements. Loads under Node too, for its tests.
 'use strict';
 
 // The hall's topics, as the boards publish them (network/topics.h is the boards' side).
@@ -57,6 +58,23 @@ function byCourt(a, b) {
 function csvCell(t) {
   if (/^[=+\-@\t\r]/.test(t)) t = `'${t}`;
   return /[",\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
+}
+
+// A length of time as every view says it, the board too: "23:41", "1:02:05" past the hour.
+function durationText(seconds) {
+  const s = Number.isFinite(seconds) ? Math.min(Math.max(0, Math.floor(seconds)), 1e7) : 0;
+  const two = (n) => String(n).padStart(2, '0');
+  return s < 3600 ? `${Math.floor(s / 60)}:${two(s % 60)}`
+    : `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+}
+
+// The time on court now, as the board says it: the state's, run on since it came (at
+// performance.now() `since`) while the board says it runs and the court is live; -1 while the
+// board keeps none.
+function timeOnCourt(s, since, live = true) {
+  if (!s || s.timed !== true) return -1;
+  const e = Number.isFinite(s.elapsedSeconds) ? Math.max(0, Math.min(s.elapsedSeconds, 99 * 3600)) : 0;
+  return s.timeRuns === true && live ? e + Math.floor((performance.now() - since) / 1000) : e;
 }
 
 function el(tag, cls, parent) {

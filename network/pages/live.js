@@ -6,8 +6,8 @@
 // after a pause that grows from 0.5 s to 2 s, so the page is back soon after its network.
 //   const live = openLive('/live', { open(), message(m), down() });
 //   live.send(o)  live.up()  live.serverNow()  live.idle()  live.restart()
-// and clockText(countdown), the state's countdown as every page shows it; durationText, pointText
-// and onCourt, where the match stands as every page says it.
+// and clockText(countdown), the state's countdown as the board says it for these pages; pointText,
+// where the match stands as every page says it (durationText and timeOnCourt are hallpage.js's).
 function openLive(path, on) {
   const HEARTBEAT_MS = 1000;
   const SILENCE_MS = 3000;
@@ -66,20 +66,11 @@ function openLive(path, on) {
   };
 }
 
-// The countdown as the hall sees it: the interval and the rest count down, a time-out counts up.
+// The countdown as the board says it for the spectators ("局间休息 1:20"): the interval and the
+// rest count down, a time-out counts up.
 function clockText(c) {
-  if (!c || !c.showing) return '';
-  const t = Math.max(0, c.seconds | 0);
-  const time = `${Math.floor(t / 60)}:${String(t % 60).padStart(2, '0')}`;
-  return c.kind === 'R' ? `局间休息 ${time}` : c.kind === 'T' ? `技术暂停 ${time}` : `暂停 ${time}`;
-}
-
-// A length of time as every page says it: "23:41", "1:02:05" past the hour.
-function durationText(seconds) {
-  const s = Math.max(0, seconds | 0);
-  const two = (n) => String(n).padStart(2, '0');
-  return s < 3600 ? `${Math.floor(s / 60)}:${two(s % 60)}`
-    : `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+  if (!c || !c.showing || typeof c.longText !== 'string') return '';
+  return c.longText.slice(0, 32);
 }
 
 // Who a side of the state is: its name, else its letter; both sides are 双方.
@@ -96,14 +87,6 @@ function pointText(s) {
   return '';
 }
 
-// The time on court now: the state's, run on since it came (at performance.now() `since`) until
-// the match is decided; -1 before the first point.
-function onCourt(s, since) {
-  const started = s.elapsedSeconds > 0 || s.points.A + s.points.B > 0 || (s.finished || []).length > 0;
-  if (!started) return -1;
-  if (s.phase === 'matchOver') return s.elapsedSeconds;
-  return s.elapsedSeconds + Math.floor((performance.now() - since) / 1000);
-}
 
 // One player of a side as the settings write it ("梁伟铿/王昶"): the whole name in singles.
 function player(s, to) {

@@ -48,18 +48,34 @@ test('the desk\'s CSV rows as the court\'s console writes them', () => {
     assert.deepEqual(Array.from(csvRow(`${row.result.court}/${row.result.id}`, row.result)), row.cells, row.row);
 });
 
-test('the countdown as the pages say it', () => {
+test('the countdown as the board says it, never worked out on the page', () => {
   const clockText = p.get('clockText');
   const rows = [
-    [{ showing: false, kind: 'R', seconds: 80 }, ''],
+    [{ showing: false, kind: 'R', seconds: 80, longText: '局间休息 1:20' }, ''],
     [null, ''],
-    [{ showing: true, kind: 'R', seconds: 80 }, '局间休息 1:20'],
-    [{ showing: true, kind: 'T', seconds: 42 }, '技术暂停 0:42'],
-    [{ showing: true, kind: '', seconds: 5 }, '暂停 0:05'],
-    [{ showing: true, kind: 'R', seconds: -3 }, '局间休息 0:00'],
-    [{ showing: true, kind: '<b>', seconds: '12abc' }, '暂停 0:00'],
+    [{ showing: true, kind: 'R', seconds: 80, longText: '局间休息 1:20' }, '局间休息 1:20'],
+    // The board's text, whatever the seconds beside it say.
+    [{ showing: true, kind: 'T', seconds: 99, longText: '技术暂停 0:42' }, '技术暂停 0:42'],
+    [{ showing: true, kind: 'R', seconds: 80 }, ''],
+    [{ showing: true, longText: { toString: () => 'x' } }, ''],
+    [{ showing: true, longText: 'x'.repeat(100) }, 'x'.repeat(32)],
   ];
   for (const [c, text] of rows) assert.equal(clockText(c), text, JSON.stringify(c));
+});
+
+test('the time on court as the board keeps it', () => {
+  const timeOnCourt = p.get('timeOnCourt');
+  const since = performance.now() - 5500; // the state came 5.5 s ago
+  const rows = [
+    ['before the first point', { timed: false, timeRuns: false, elapsedSeconds: 0 }, true, -1],
+    ['points played, a board that says nothing of it', { elapsedSeconds: 30, points: { A: 3, B: 1 } }, true, -1],
+    ['running', { timed: true, timeRuns: true, elapsedSeconds: 30 }, true, 35],
+    ['the court offline: it stands', { timed: true, timeRuns: true, elapsedSeconds: 30 }, false, 30],
+    ['decided: it stands', { timed: true, timeRuns: false, elapsedSeconds: 3725 }, true, 3725],
+    ['a hostile number', { timed: true, timeRuns: false, elapsedSeconds: 1e12 }, true, 99 * 3600],
+    ['not a number', { timed: true, timeRuns: false, elapsedSeconds: 'x' }, true, 0],
+  ];
+  for (const [row, s, live, want] of rows) assert.equal(timeOnCourt(s, since, live), want, row);
 });
 
 test('a court\'s topic read, whatever a publisher names', () => {
