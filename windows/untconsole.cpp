@@ -2,6 +2,7 @@
 
 #include "core/deskoffer.h"
 #include "core/matchsession.h"
+#include "windows/offerbox.h"
 #include "windows/resultspanel.h"
 #include "windows/widgets/argb.h"
 #include "windows/widgets/boardpreview.h"
@@ -96,33 +97,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     clockLayout->addWidget(btn_endCountdown);
     connect(btn_endCountdown, &QPushButton::clicked, session, &MatchSession::endCountdown);
 
-    auto *offer = new QGroupBox(QStringLiteral("裁判台"));
-    box_offer = offer;
-    box_offer->setObjectName(QStringLiteral("box_offer"));
-    lbl_offer = new QLabel;
-    lbl_offer->setObjectName(QStringLiteral("lbl_offer"));
-    lbl_offer->setWordWrap(true);
-    lbl_offer->setTextFormat(Qt::PlainText); // the desk's texts, never markup
-    lbl_offer->setFont(big);
-    lbl_offerWait = new QLabel(QStringLiteral("比赛进行中，本场结束后可接受"));
-    lbl_offerWait->setObjectName(QStringLiteral("lbl_offerWait"));
-    lbl_offerWait->setStyleSheet(QStringLiteral("color: #c00000;"));
-    btn_accept = new QPushButton;
-    btn_accept->setObjectName(QStringLiteral("btn_accept"));
-    btn_refuse = new QPushButton(QStringLiteral("拒绝"));
-    btn_refuse->setObjectName(QStringLiteral("btn_refuse"));
-    for (QPushButton *b : {btn_accept, btn_refuse}) {
-        b->setMinimumHeight(48);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    auto *offerButtons = new QHBoxLayout;
-    offerButtons->addWidget(btn_accept);
-    offerButtons->addWidget(btn_refuse);
-    auto *offerLayout = new QVBoxLayout(offer);
-    offerLayout->addWidget(lbl_offer);
-    offerLayout->addWidget(lbl_offerWait);
-    offerLayout->addLayout(offerButtons);
-    box_offer->hide();
+    m_offer = new OfferBox(big);
 
     auto *history = new QGroupBox(QStringLiteral("撤销记录（点击撤销到该步）"));
     lst_history = new QListWidget;
@@ -193,7 +168,7 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     lbl_cards->setWordWrap(true);
     lbl_cards->hide();
     side->addWidget(lbl_cards);
-    side->addWidget(box_offer);
+    side->addWidget(m_offer);
     side->addWidget(clock);
     side->addWidget(history, 2);
     // Lists shrink before the window outgrows the laptop's screen.
@@ -238,12 +213,8 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
 
 void Tfrm_console::bindOffer(DeskOffer *desk, QAction *accept, QAction *refuse)
 {
-    m_desk = desk;
+    m_offer->bind(desk, accept, refuse);
     connect(desk, &DeskOffer::changed, this, &Tfrm_console::drawOffer);
-    connect(btn_accept, &QPushButton::clicked, accept, &QAction::trigger);
-    connect(btn_refuse, &QPushButton::clicked, refuse, &QAction::trigger);
-    btn_accept->setText(QStringLiteral("接受\n") +
-                        accept->shortcut().toString(QKeySequence::NativeText));
 }
 
 bool Tfrm_console::saveResults(const QString &path) const
@@ -253,14 +224,7 @@ bool Tfrm_console::saveResults(const QString &path) const
 
 void Tfrm_console::drawOffer()
 {
-    const std::optional<Assignment> offer = m_desk ? m_desk->offer() : std::nullopt;
-    box_offer->setVisible(offer.has_value());
-    if (!offer)
-        return;
-    lbl_offer->setText(offer->text());
-    const bool now = m_session->match().canTakeNext();
-    lbl_offerWait->setVisible(!now);
-    btn_accept->setEnabled(now);
+    m_offer->draw(m_session->match().canTakeNext());
 }
 
 void Tfrm_console::showSettings(const BoardSettings &v)

@@ -18,6 +18,7 @@ class BoardPreview;
 class DeskOffer;
 class CourtPicture;
 class MatchSession;
+class OfferBox;
 class QAction;
 class QGridLayout;
 class QLabel;
@@ -82,7 +83,6 @@ private:
     QString stepText(size_t index) const;
 
     MatchSession *m_session;
-    DeskOffer *m_desk = nullptr;
     QList<std::pair<QPushButton *, Button>> m_buttons;
     QGridLayout *m_commands = nullptr;
     std::optional<bool> m_buttonsSwapped; // the halves the point buttons stand on
@@ -96,11 +96,7 @@ private:
     QLabel *lbl_saveError = nullptr;
     QLabel *lbl_links = nullptr;
     QPushButton *btn_endCountdown = nullptr;
-    QWidget *box_offer = nullptr; // the desk's next match, while one waits for the operator
-    QLabel *lbl_offer = nullptr;
-    QLabel *lbl_offerWait = nullptr;
-    QPushButton *btn_accept = nullptr;
-    QPushButton *btn_refuse = nullptr;
+    OfferBox *m_offer = nullptr;       // the desk's next match, while one waits for the operator
     ResultsPanel *m_results = nullptr; // today's results of this court
     QTabWidget *tab_info = nullptr;    // 提示 and 今日成绩
     QListWidget *lst_history = nullptr;
