@@ -1,7 +1,7 @@
 #include "app/scoreboardapp.h"
 
+#include "app/statuslines.h"
 #include "core/deskoffer.h"
-
 #include "core/matchsession.h"
 #include "core/screenplacement.h"
 #include "network/brokerlink.h"
@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QNetworkInterface>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -28,16 +27,6 @@ constexpr int kRepublishTimeMs = 30000;
 
 // The helper processes wait for the board's first frame (or this long, if it never paints).
 constexpr int kChildrenAtLatestMs = 3000;
-
-// This machine's address on the local network, as a phone there reaches it.
-QString lanAddress()
-{
-    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            return a.toString();
-    }
-    return QStringLiteral("127.0.0.1");
-}
 
 } // namespace
 
@@ -206,16 +195,9 @@ void ScoreboardApp::remoteStatusChanged()
     const QString error =
         m_remote && !m_remote->isListening() ? m_remote->errorString() : QString();
     if (!error.isEmpty() && error != m_remoteError)
-        notify(remoteError(), kFeedNoticeMs);
+        notify(StatusLines::remoteError(*m_remote, m_remotePort), kFeedNoticeMs);
     m_remoteError = error;
     showRemoteFacts();
-}
-
-QString ScoreboardApp::remoteError() const
-{
-    return QStringLiteral("远程控制未能开启（端口 %1）：%2")
-        .arg(m_remotePort)
-        .arg(m_remote ? m_remote->errorString() : QString());
 }
 
 void ScoreboardApp::showRemoteFacts()
@@ -223,26 +205,9 @@ void ScoreboardApp::showRemoteFacts()
     showLinks();
     if (!m_board->remoteWindowShown()) // nothing to redraw, no QR code to make
         return;
-    RemoteFacts facts;
-    if (!m_remote) {
-        facts.status = QStringLiteral("远程控制未开启：在设置中填写远程端口。");
-    } else if (!m_remote->isListening()) {
-        facts.status = remoteError();
-    } else {
-        if (m_lanAddress.isEmpty())
-            m_lanAddress = lanAddress();
-        const QString base = QStringLiteral("http://%1:%2").arg(m_lanAddress).arg(m_remote->port());
-        facts.address = base + QStringLiteral("/remote");
-        facts.pin = m_remote->pin();
-        facts.viewers = m_remote->viewerCount();
-        facts.controllers = m_remote->controllerCount();
-        facts.refused = m_remote->refusedCount();
-        facts.status = QStringLiteral("远程控制已开启。比分直播：%1/overlay").arg(base);
-        if (m_remote->wrongPins() > 0)
-            facts.status += QStringLiteral("\nPIN错误：%1 次").arg(m_remote->wrongPins());
-        if (m_remote->pinLocked())
-            facts.status += QStringLiteral("，已锁定一分钟（更换PIN可解除）");
-    }
+    if (m_remote && m_remote->isListening() && m_lanAddress.isEmpty())
+        m_lanAddress = StatusLines::lanAddress();
+    const RemoteFacts facts = StatusLines::remoteFacts(m_remote, m_remotePort, m_lanAddress);
     m_board->showRemote(facts);
 }
 
@@ -303,41 +268,16 @@ void ScoreboardApp::brokerStatusChanged()
     m_brokerError = error;
     const bool duplicate = m_broker && m_broker->isDuplicate();
     if (duplicate && !m_brokerDuplicate)
-        notify(duplicateText(), kFeedNoticeMs);
+        notify(StatusLines::duplicate(*m_broker), kFeedNoticeMs);
     m_brokerDuplicate = duplicate;
     showLinks();
-}
-
-QString ScoreboardApp::duplicateText() const
-{
-    return QStringLiteral("重复场地：另一台记分牌也在发布场地 %1，请检查设置中的场地")
-        .arg(m_broker ? m_broker->broker().court : QString());
 }
 
 void ScoreboardApp::showLinks()
 {
     if (!m_console)
         return;
-    QStringList lines;
-    if (m_remote) {
-        lines << (m_remote->isListening()
-                      ? QStringLiteral("远程控制：已开启，端口 %1，观看 %2，控制 %3")
-                            .arg(m_remote->port())
-                            .arg(m_remote->viewerCount())
-                            .arg(m_remote->controllerCount())
-                      : remoteError());
-    }
-    if (m_broker) {
-        lines << (m_broker->isConnected()
-                      ? QStringLiteral("大厅发布：已连接，场地 %1").arg(m_broker->broker().court)
-                      : QStringLiteral("大厅发布：未连接 ") + m_broker->errorString());
-        if (m_broker->isDuplicate())
-            lines << duplicateText();
-        const QString results = m_broker->resultsNote();
-        if (!results.isEmpty())
-            lines << results;
-    }
-    m_console->showLinks(lines.join(u'\n'));
+    m_console->showLinks(StatusLines::links(m_remote, m_remotePort, m_broker));
 }
 
 // --- the screens --------------------------------------------------------------------------
@@ -379,9 +319,7 @@ void ScoreboardApp::showSaveResult(bool ok)
 {
     m_saveError.clear();
     if (!ok)
-        m_saveError = QStringLiteral("未能保存：%1 %2")
-                          .arg(QDir::toNativeSeparators(m_session->store().failedFile()),
-                               m_session->store().fileError());
+        m_saveError = StatusLines::saveError(m_session->store());
     showSaveError();
 }
 

@@ -62,8 +62,6 @@ private:
     void brokerStatusChanged();
     void showRemoteFacts();
     void showLinks();
-    QString remoteError() const;
-    QString duplicateText() const;
     void showConsole(QScreen *screen);
     void hideConsole();
     // What the operator should know, where the operator looks: the console while it shows.
