@@ -17,6 +17,15 @@ screen_config() { # width height -> offscreen platform argument
 field() { # name key <<< "line" -> value of key=value
     grep -o "$1=[0-9.]*" | head -1 | cut -d= -f2
 }
+page() { # name script args... -> its figures; a page run that fails says which, and why
+    local out
+    if ! out=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script "${@:2}" 2>"$tmp/$1.err"); then
+        echo "bench: the $1 benchmark failed:" >&2
+        grep -v XDG_RUNTIME_DIR "$tmp/$1.err" | tail -15 >&2
+        exit 1
+    fi
+    printf '%s\n' "$out"
+}
 run() { # platform mode n -> the figures line
     QT_QPA_PLATFORM=$1 XDG_RUNTIME_DIR=$tmp "$bench" "$2" "$3" 2>/dev/null | grep -E "n=[0-9]+"
 }
@@ -50,21 +59,23 @@ mosq=$!
 sleep 0.5
 broker_keys=$(BROKER_PORT=$broker_port QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" broker 2000 2>/dev/null)
 kill $mosq
-hall=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages --bench 200 2>/dev/null | grep hall_tile)
+hall=$(page hall hall.mjs build/tests/board_harness /usr/bin/chromium network/pages --bench 200)
+hall=$(grep hall_tile <<<"$hall")
 # The desk: an assignment to the operator's notice, and the operator's key to the desk page.
-desk=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 2>/dev/null)
-result=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script results.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 50 2>/dev/null | grep desk_result)
+desk=$(page desk desk.mjs build/tests/board_harness /usr/bin/chromium network/pages \
+    tests/screens/laptop_tv.json --bench 100)
+result=$(page results results.mjs build/tests/board_harness /usr/bin/chromium network/pages \
+    tests/screens/laptop_tv.json --bench 50)
+result=$(grep desk_result <<<"$result")
 # A hall of 40 courts: the 12 real boards and 28 more courts, each published by a real
 # scoreboard-mqtt of its own.
-hall40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script hall.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages --bench 200 --courts 40 2>/dev/null)
-desk40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script desk.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 --courts 40 2>/dev/null)
-result40=$(MOSQUITTO=/usr/sbin/mosquitto tests/browser/run.sh --script results.mjs build/tests/board_harness \
-    /usr/bin/chromium network/pages tests/screens/laptop_tv.json --bench 100 --courts 40 2>/dev/null | grep desk_result)
+hall40=$(page hall40 hall.mjs build/tests/board_harness /usr/bin/chromium network/pages --bench 200 \
+    --courts 40)
+desk40=$(page desk40 desk.mjs build/tests/board_harness /usr/bin/chromium network/pages \
+    tests/screens/laptop_tv.json --bench 100 --courts 40)
+result40=$(page results40 results.mjs build/tests/board_harness /usr/bin/chromium network/pages \
+    tests/screens/laptop_tv.json --bench 100 --courts 40)
+result40=$(grep desk_result <<<"$result40")
 repainted=$(QT_QPA_PLATFORM=$hd XDG_RUNTIME_DIR=$tmp "$bench" keys 2 2>/dev/null | grep -E "^(painted|relaid)")
 
 # Start-up under a real X server: process start to the first painted frame, board against a bare

@@ -150,7 +150,11 @@ try {
       const t1 = performance.now();
       await b.send('accept');
       await page.waitForFunction((id) => document.querySelector('.court[data-court="8"] .now').textContent.includes(`#${id} `),
-        { polling: 'mutation', timeout: 5000 }, m.num);
+        { polling: 'mutation', timeout: 5000 }, m.num).catch(async (e) => {
+        const card = await page.evaluate(() => document.querySelector('.court[data-court="8"] .now').textContent);
+        const [state] = await b.send('state');
+        fail(`the desk's card of court 8 did not show #${m.num} (${e.message}): "${card}"; the board: ${state.slice(0, 300)}`);
+      });
       toDesk.push(performance.now() - t1);
     }
     await desk.endAsync();
