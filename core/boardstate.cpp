@@ -76,6 +76,9 @@ QJsonObject BoardState::toJson() const
     QJsonArray cardsJson;
     for (const MatchResult::Card &c : cards)
         cardsJson.append(c.toJson());
+    QJsonObject refusalsJson;
+    for (const auto &[wire, reason] : refusals)
+        refusalsJson.insert(wire, reason);
     QJsonObject clock{{QStringLiteral("showing"), countdown.showing}};
     if (countdown.showing) {
         clock.insert(QStringLiteral("kind"), countdown.kind);
@@ -117,6 +120,7 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("begun"), begun},
             {QStringLiteral("canTake"), canTake},
             {QStringLiteral("can"), QJsonArray::fromStringList(can)},
+            {QStringLiteral("refusals"), refusalsJson},
             {QStringLiteral("countdown"), clock}};
 }
 

@@ -55,6 +55,8 @@ struct BoardState
     // for a free court, and the board's for accepting an offer.
     bool canTake = true;
     QStringList can; // the phone's commands (wire names) that would change the match now
+    // Of the rest, why, where it is more than "nothing": wire name -> reason.
+    QList<std::pair<QString, QString>> refusals;
     struct Countdown
     {
         bool showing = false;

@@ -141,6 +141,10 @@ public:
     // Whether a command of the table would change the match now (see matchcommands.h); the undo
     // history's own and a card to a player a side does not have are the session's to refuse.
     bool allows(Command command) const;
+    // Why a command is refused now, as the phone names it: "matchOver", "gameNotOver" (下一局
+    // before the game is won), "started" (a walkover or no match once play began), "gameOver" (a
+    // point or the serve between games), else "nothing".
+    const char *refusal(Command command) const;
     // The time on court, in ms since the epoch (0: not yet): the match's first point, the first
     // point of the game in play, the deciding game recorded; and each recorded game's length in
     // seconds, from its first point to its 下一局. The session stamps them with its clock.

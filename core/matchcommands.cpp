@@ -40,6 +40,21 @@ bool isServer(Command command)
 
 } // namespace MatchCommands
 
+const char *Match::refusal(Command command) const
+{
+    if (matchDecided())
+        return "matchOver";
+    if (command == Command::NextGame)
+        return "gameNotOver";
+    if (command == Command::WalkoverA || command == Command::WalkoverB ||
+        command == Command::NoMatch)
+        return "started";
+    if (phase() == Phase::GameOver &&
+        (command == Command::APoint || command == Command::BPoint || command == Command::Serve))
+        return "gameOver";
+    return "nothing";
+}
+
 bool Match::allows(Command command) const
 {
     switch (command) {

@@ -97,8 +97,13 @@ BoardState MatchSession::state() const
     s.begun = m_match.started() || !s.match.id.isEmpty();
     s.canTake = m_match.canTakeNext();
     for (const CommandInfo &i : commandTable()) {
-        if (i.wire[0] != '\0' && canRun(i.command))
+        if (i.wire[0] == '\0')
+            continue;
+        if (canRun(i.command)) {
             s.can.append(QLatin1String(i.wire));
+        } else if (const char *why = m_match.refusal(i.command); qstrcmp(why, "nothing") != 0) {
+            s.refusals.append({QLatin1String(i.wire), QLatin1String(why)});
+        }
     }
     s.countdown = m_countdown->view(now());
     return s;

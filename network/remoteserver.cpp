@@ -486,18 +486,10 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
 
 QString RemoteServer::refusal(const QString &command) const
 {
-    const QString phase = m_last.value(QStringLiteral("phase")).toString();
-    if (phase == QLatin1String("matchOver"))
-        return QStringLiteral("matchOver");
-    if (command == QLatin1String("next"))
-        return QStringLiteral("gameNotOver");
-    // A walkover and a match not played come only before the first rally.
-    if (command.startsWith(QLatin1String("walkover:")) || command == QLatin1String("noMatch"))
-        return QStringLiteral("started");
-    if (phase == QLatin1String("gameOver") &&
-        (command.endsWith(QLatin1String("+1")) || command == QLatin1String("serve")))
-        return QStringLiteral("gameOver");
-    return QStringLiteral("nothing");
+    // As the board says it: the reason it published for the command, else nothing to do.
+    const QString why =
+        m_last.value(QStringLiteral("refusals")).toObject().value(command).toString().left(32);
+    return why.isEmpty() ? QStringLiteral("nothing") : why;
 }
 
 void RemoteServer::commandDone()

@@ -119,6 +119,8 @@ private slots:
     void replay_afterTheDoubleTapWindow_takenOnce();
     void doubleTap_sameCommandWithinHalfASecond_refused_data();
     void doubleTap_sameCommandWithinHalfASecond_refused();
+    void refusal_whyAsTheBoardSaysIt_data();
+    void refusal_whyAsTheBoardSaysIt();
     void countdownSeconds_reachViewers_leaveTheVersion();
     void heldBackCommand_late_refused_pingAnswered();
     void pinShorterOrLonger_refused_countsAsWrongTry_data();
@@ -510,6 +512,47 @@ void TestRemote::replay_afterTheDoubleTapWindow_takenOnce()
     phone.command(command, after);
     QCOMPARE(phone.next("refused").value("reason").toString(), QStringLiteral("stale"));
     QCOMPARE(changes(), 2);
+}
+
+void TestRemote::refusal_whyAsTheBoardSaysIt_data()
+{
+    // The phone hears why, from the reasons the board publishes with its state.
+    QTest::addColumn<int>("pointsA"); // after `games` games won by A at 21 : 0
+    QTest::addColumn<int>("games");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("下一局 before the game is won") << 3 << 0 << "next"
+                                                   << "gameNotOver";
+    QTest::newRow("a point between the games") << 21 << 0 << "B+1"
+                                               << "gameOver";
+    QTest::newRow("the serve between the games") << 21 << 0 << "serve"
+                                                 << "gameOver";
+    QTest::newRow("a walkover once play began") << 1 << 0 << "walkover:A"
+                                                << "started";
+    QTest::newRow("no match once play began") << 1 << 0 << "noMatch"
+                                              << "started";
+    QTest::newRow("a point taken back at 0") << 0 << 0 << "B-1"
+                                             << "nothing";
+    QTest::newRow("anything once the match is decided") << 0 << 2 << "A+1"
+                                                        << "matchOver";
+}
+
+void TestRemote::refusal_whyAsTheBoardSaysIt()
+{
+    QFETCH(int, pointsA);
+    QFETCH(int, games);
+    QFETCH(QString, command);
+    QFETCH(QString, reason);
+    for (int g = 0; g < games; ++g) {
+        b.trigger("Act_A_inc", 21);
+        b.trigger("Action_NextJu");
+    }
+    if (pointsA > 0)
+        b.trigger("Act_A_inc", pointsA);
+    Client phone(port);
+    const qint64 version = logIn(phone);
+    phone.command(command, version);
+    QCOMPARE(phone.next("refused").value("reason").toString(), reason);
 }
 
 void TestRemote::doubleTap_sameCommandWithinHalfASecond_refused_data()
