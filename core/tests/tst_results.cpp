@@ -63,6 +63,14 @@ extern "C" int fsync(int fd)
 // The court's results log: what the deciding game, undo, redo and reset write to it, what a crash
 // or a refusing disk leave behind.
 // One result's CSV row, cell by column name; empty when the row and the header differ in width.
+// A table of cases the page tests read too (tests/data/); empty when it cannot be read.
+static QJsonArray sharedTable(const char *path)
+{
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array()
+                                          : QJsonArray();
+}
+
 static QHash<QString, QString> csvRow(const QJsonObject &result)
 {
     const QStringList rows =
@@ -478,9 +486,7 @@ void TestResults::csv_rowsAsTheDeskWritesThem_data()
     qputenv("TZ", "UTC");
     QTest::addColumn<QJsonObject>("result");
     QTest::addColumn<QString>("line");
-    QFile file(QStringLiteral(CSV_ROWS));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    const QJsonArray rows = sharedTable(CSV_ROWS);
     QVERIFY(!rows.isEmpty());
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
@@ -506,9 +512,7 @@ void TestResults::duration_asEveryViewSaysIt_data()
     // The pages say a duration by the same table (tests/pages/scripts.test.mjs).
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("text");
-    QFile file(QStringLiteral(DURATIONS));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    const QJsonArray rows = sharedTable(DURATIONS);
     QVERIFY(!rows.isEmpty());
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
@@ -531,9 +535,7 @@ void TestResults::csv_cellsNeverFormulas_data()
     // (tests/pages/scripts.test.mjs).
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cell");
-    QFile file(QStringLiteral(CSV_CELLS));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    const QJsonArray rows = sharedTable(CSV_CELLS);
     QVERIFY(rows.size() >= 9);
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
