@@ -45,6 +45,7 @@ void BoardState::setMatch(const Match &match)
     serviceCourt = match.serveFromRight() ? QStringLiteral("right") : QStringLiteral("left");
     timed = match.started();
     timeRuns = timed && !match.matchDecided();
+    canTake = match.canTakeNext();
     finished.clear();
     finishedSeconds.clear();
     for (int g = 1; g < match.cur_Game && g <= Match::kSlots; ++g) {

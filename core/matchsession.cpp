@@ -95,7 +95,6 @@ BoardState MatchSession::state() const
     s.elapsedSeconds = m_match.elapsedSeconds(now());
     s.match = identity();
     s.begun = m_match.started() || !s.match.id.isEmpty();
-    s.canTake = m_match.canTakeNext();
     for (const CommandInfo &i : commandTable()) {
         if (i.wire[0] == '\0')
             continue;
