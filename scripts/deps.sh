@@ -2,7 +2,7 @@
 # Installs what building and running the scoreboard needs on Debian 12, and nothing when all is there.
 set -euo pipefail
 
-pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-httpserver-dev
+pkgs=(g++ cmake ninja-build pkg-config ccache lld qt6-base-dev qt6-qpa-plugins qt6-httpserver-dev
       qt6-websockets-dev libqrencode-dev libmosquitto-dev libgl-dev fonts-noto-cjk
       fonts-wqy-microhei
       qt6-translations-l10n "$@")
