@@ -146,6 +146,9 @@ void TestCrashSafe::killedLogWriter_neverAHalfResult()
     // is lost once read, and the next writer's results are read too.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("results.jsonl"));
+    // A line of crash_writer's, its 48 KiB pad and the rest, and a newline ending a cut line
+    // before it: once the file has grown by this much, the first line is whole.
+    constexpr qint64 kOneResult = 48 * 1024 + 100;
     QRandomGenerator rng(11);
     qsizetype last = 0;
     for (int round = 0; round < 60; ++round) {
@@ -153,9 +156,10 @@ void TestCrashSafe::killedLogWriter_neverAHalfResult()
         QProcess writer;
         writer.start(QStringLiteral(CRASH_WRITER), {QStringLiteral("--results"), path});
         QVERIFY(writer.waitForStarted());
-        // Once the writer is appending, kill it at a random moment.
+        // Once the writer has appended a whole result, kill it at a random moment: a writer
+        // descheduled on a busy machine must not make a round that appends nothing.
         QDeadlineTimer deadline(10000);
-        while (QFileInfo(path).size() == before && !deadline.hasExpired())
+        while (QFileInfo(path).size() < before + kOneResult && !deadline.hasExpired())
             QThread::usleep(200);
         QThread::usleep(rng.bounded(3000));
         writer.kill();
