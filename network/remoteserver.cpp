@@ -75,9 +75,7 @@ bool RemoteServer::start(int port)
 
 void RemoteServer::stop()
 {
-    const QList<Client> clients = m_clients;
-    m_clients.clear();
-    for (const Client &c : clients) {
+    for (const Client &c : m_clients.takeAll()) {
         if (c.socket) {
             c.socket->disconnect(this);
             c.socket->close();
@@ -117,13 +115,12 @@ void RemoteServer::setPin(const QString &pin)
 
 int RemoteServer::viewerCount() const
 {
-    return int(std::count_if(m_clients.begin(), m_clients.end(),
-                             [](const Client &c) { return !c.controller; }));
+    return m_clients.viewers();
 }
 
 int RemoteServer::controllerCount() const
 {
-    return int(m_clients.size()) - viewerCount();
+    return m_clients.controllers();
 }
 
 void RemoteServer::publish(const QJsonObject &now)
@@ -162,11 +159,14 @@ void RemoteServer::accept(QWebSocket *socket)
         socket->deleteLater();
         return;
     }
-    const auto viewers = std::count_if(m_clients.begin(), m_clients.end(),
-                                       [](const Client &c) { return !c.control; });
-    if (control ? !roomToProve(from) : viewers >= kMaxViewers) {
+    QWebSocket *givesWay = nullptr;
+    if (control ? !m_clients.roomToProve(from, &givesWay) : !m_clients.roomToView()) {
         refuse(socket);
         return;
+    }
+    if (givesWay) {
+        ++m_refused;
+        drop(givesWay);
     }
     socket->setParent(this);
     socket->setMaxAllowedIncomingFrameSize(kMaxFrame);
@@ -176,9 +176,9 @@ void RemoteServer::accept(QWebSocket *socket)
     client.control = control;
     client.from = from;
     client.since = client.heard = m_now();
-    m_clients.append(client);
+    m_clients.add(client);
     connect(socket, &QWebSocket::pong, this, [this, socket] {
-        if (Client *c = find(socket))
+        if (Client *c = m_clients.find(socket))
             c->heard = m_now();
     });
     // Every frame is looked at, not only the whole message: a message sent in pieces is never
@@ -203,61 +203,10 @@ void RemoteServer::refuse(QWebSocket *socket)
     emit clientsChanged(); // the operator sees who is turned away
 }
 
-bool RemoteServer::roomToProve(const QString &from)
-{
-    QHash<QString, int> proving;
-    int total = 0;
-    for (const Client &c : std::as_const(m_clients)) {
-        if (c.control && !c.controller && c.socket) {
-            ++proving[c.from];
-            ++total;
-        }
-    }
-    const int mine = proving.value(from);
-    if (mine >= kMaxProvingPerAddress)
-        return false;
-    if (total < kMaxProving)
-        return true;
-    // Full: an address holding most gives up its oldest, if it holds more than this one does.
-    int most = 0;
-    for (const int n : std::as_const(proving))
-        most = std::max(most, n);
-    if (most <= mine)
-        return false;
-    const Client *oldest = nullptr;
-    for (const Client &c : std::as_const(m_clients))
-        if (c.control && !c.controller && c.socket && proving.value(c.from) == most &&
-            (!oldest || c.since < oldest->since))
-            oldest = &c;
-    ++m_refused;
-    drop(oldest->socket);
-    return true;
-}
-
 void RemoteServer::seat(Client &client, const QString &token)
 {
-    // The same phone's older channel (half dead after a dropped network), or else the
-    // controller idle longest, gives way: a proven phone is never shut out.
-    QList<QPointer<QWebSocket>> leaving;
-    for (Client &c : m_clients)
-        if (&c != &client && c.controller && c.token == token)
-            leaving.append(c.socket);
-    if (leaving.isEmpty() && !client.controller && controllerCount() >= kMaxControllers) {
-        Client *idlest = nullptr;
-        for (Client &c : m_clients)
-            if (c.controller && (!idlest || c.active < idlest->active))
-                idlest = &c;
-        leaving.append(idlest->socket);
-    }
-    for (Client &c : m_clients) {
-        if (leaving.contains(c.socket)) {
-            c.controller = false; // counted out now, closed once this answer is on its way
-            ++m_refused;
-        }
-    }
-    client.controller = true;
-    client.token = token;
-    client.active = m_now();
+    const QList<QPointer<QWebSocket>> leaving = m_clients.seat(client, token, m_now());
+    m_refused += int(leaving.size());
     QMetaObject::invokeMethod(
         this,
         [this, leaving] {
@@ -268,31 +217,22 @@ void RemoteServer::seat(Client &client, const QString &token)
         Qt::QueuedConnection);
 }
 
-RemoteServer::Client *RemoteServer::find(QWebSocket *socket)
-{
-    for (Client &c : m_clients)
-        if (c.socket == socket)
-            return &c;
-    return nullptr;
-}
-
 void RemoteServer::drop(QWebSocket *socket)
 {
-    const auto before = m_clients.size();
-    m_clients.removeIf([socket](const Client &c) { return c.socket == socket || !c.socket; });
+    const bool changed = m_clients.remove(socket);
     if (socket) {
         socket->disconnect(this);
         if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
     }
-    if (m_clients.size() != before)
+    if (changed)
         emit clientsChanged();
 }
 
 void RemoteServer::receive(QWebSocket *socket, const QString &text)
 {
-    Client *client = find(socket);
+    Client *client = m_clients.find(socket);
     if (!client)
         return;
     client->heard = m_now();
@@ -350,7 +290,7 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
         answer(false, QStringLiteral("pin"));
         return;
     }
-    if (!takeToken(from, now)) { // guesses count against the same rate as commands
+    if (!m_rate.take(from, now)) { // guesses count against the same rate as commands
         answer(false, QStringLiteral("rate"));
         return;
     }
@@ -386,7 +326,7 @@ void RemoteServer::resume(Client &client, const QString &token)
 {
     QWebSocket *socket = client.socket;
     QJsonObject answer{{QStringLiteral("type"), QStringLiteral("auth")}};
-    if (!takeToken(address(socket), m_now())) {
+    if (!m_rate.take(address(socket), m_now())) {
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("reason"), QStringLiteral("rate"));
     } else if (!m_guard.resume(token)) {
@@ -402,26 +342,6 @@ void RemoteServer::resume(Client &client, const QString &token)
         return;
     }
     send(socket, answer);
-}
-
-bool RemoteServer::takeToken(const QString &from, qint64 now)
-{
-    // A bucket of 20 that refills at 20 a second, per address: reconnecting gains nothing.
-    if (m_buckets.size() > kMaxBuckets) {
-        m_buckets.removeIf([now](const QHash<QString, Bucket>::iterator it) {
-            return now - it->lastRefill >= 1000;
-        });
-    }
-    if (!m_buckets.contains(from))
-        m_buckets.insert(from, Bucket{double(kCommandsPerSecond), now});
-    Bucket &b = m_buckets[from];
-    b.tokens = std::min<double>(kCommandsPerSecond,
-                                b.tokens + (now - b.lastRefill) * kCommandsPerSecond / 1000.0);
-    b.lastRefill = now;
-    if (b.tokens < 1)
-        return false;
-    b.tokens -= 1;
-    return true;
 }
 
 QJsonObject RemoteServer::pinTries() const
@@ -455,7 +375,7 @@ void RemoteServer::runCommand(Client &client, const RemoteMessage &message)
         return;
     }
     const qint64 now = m_now();
-    if (!takeToken(address(socket), now)) {
+    if (!m_rate.take(address(socket), now)) {
         refuse(QStringLiteral("rate"));
         return;
     }
@@ -507,18 +427,11 @@ void RemoteServer::commandDone()
 
 void RemoteServer::housekeep()
 {
-    const qint64 now = m_now();
-    QList<QWebSocket *> gone;
-    for (const Client &c : std::as_const(m_clients)) {
-        if (!c.socket)
-            continue;
-        if ((c.control && !c.controller && now - c.since > m_limits.pinDeadlineMs) ||
-            now - c.heard > m_limits.silentMs)
-            gone.append(c.socket);
-        else
+    const QList<QWebSocket *> gone = m_clients.overdue(m_now(), m_limits);
+    for (const Client &c : std::as_const(m_clients))
+        if (c.socket && !gone.contains(c.socket))
             c.socket->ping(); // answered by any browser on its own
-    }
-    for (QWebSocket *socket : std::as_const(gone))
+    for (QWebSocket *socket : gone)
         drop(socket);
 }
 

@@ -2,6 +2,7 @@
 
 #include "network/limits.h"
 #include "network/pinguard.h"
+#include "network/remoteclients.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -33,22 +34,15 @@ class QWebSocket;
 // malformed JSON or an unknown command closes the connection; at most 16 controllers and 64
 // viewers; each address gets 20 commands and PIN tries a second; silent clients, clients that
 // do not read and phones that do not prove the PIN in time are closed. The bytes before all
-// this are bounded by BoundedFront.
-//
-// A phone is never shut out by channels that never prove the PIN: they have a room of their
-// own, four an address, and when it is full the address holding most gives up its oldest for a
-// newcomer from an address holding fewer. A phone that proves the PIN, or comes back with its
-// token, always gets a controller's place: its own older channel gives way, or else the
-// controller idle longest.
+// this are bounded by BoundedFront; who has room, and who gives way, RemoteClients decides.
 class RemoteServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxControllers = 16;
-    // Channels on /control that have not proved the PIN yet, in all and from one address.
-    static constexpr int kMaxProving = 16;
-    static constexpr int kMaxProvingPerAddress = 4;
-    static constexpr int kMaxViewers = 64;
+    static constexpr int kMaxControllers = RemoteClients::kMaxControllers;
+    static constexpr int kMaxProving = RemoteClients::kMaxProving;
+    static constexpr int kMaxProvingPerAddress = RemoteClients::kMaxProvingPerAddress;
+    static constexpr int kMaxViewers = RemoteClients::kMaxViewers;
     static constexpr int kMaxFrame = 4096;
     static constexpr int kWrongPinsAllowed = PinGuard::kWrongPinsAllowed;
     // The figures shipped; a server may run with others (setLimits).
@@ -128,36 +122,10 @@ signals:
     void pinTriesChanged();
 
 private:
-    struct Client
-    {
-        QPointer<QWebSocket> socket;
-        bool controller = false;
-        bool control = false; // came in on /control: must prove the PIN in time
-        QString from;         // clientKey() of its address
-        QString token;        // a controller's, from its PIN or brought back
-        qint64 since = 0;
-        qint64 active = 0; // a controller's: when it proved the PIN or last commanded
-        qint64 heard = 0;
-        QString lastCommand; // the last accepted one, and when
-        qint64 lastAccepted = 0;
-        qint64 pingsSince = 0; // the heartbeats of the current second
-        int pings = 0;
-        bool awaiting = false; // a command went to the board, made against this version
-        qint64 awaitedVersion = 0;
-    };
-    struct Bucket
-    {
-        double tokens;
-        qint64 lastRefill;
-    };
-    // Buckets kept before the full ones are forgotten.
-    static constexpr int kMaxBuckets = 256;
-    bool takeToken(const QString &from, qint64 now);
+    using Client = RemoteClients::Client;
 
     void accept(QWebSocket *socket);
-    // Room for one more channel that has to prove the PIN, made if fair; false: refuse it.
-    bool roomToProve(const QString &from);
-    // The client becomes a controller with the token.
+    // The client becomes a controller with the token; whoever gives way is closed.
     void seat(Client &client, const QString &token);
     void refuse(QWebSocket *socket);
     void receive(QWebSocket *socket, const QString &message);
@@ -170,15 +138,14 @@ private:
     void drop(QWebSocket *socket);
     void send(QWebSocket *socket, const QJsonObject &message);
     QJsonObject stateMessage() const;
-    Client *find(QWebSocket *socket);
 
     std::function<qint64()> m_now;
     Limits m_limits;
     QTimer *m_housekeeping = nullptr;
     HttpFront *m_front = nullptr;
-    QList<Client> m_clients;
+    RemoteClients m_clients;
     PinGuard m_guard;
-    QHash<QString, Bucket> m_buckets; // the rate of commands and PIN tries, by address
+    RateBuckets m_rate{kCommandsPerSecond}; // commands and PIN tries
     int m_refused = 0;
     QString m_error;
     QJsonObject m_last;

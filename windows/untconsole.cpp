@@ -2,15 +2,17 @@
 
 #include "core/deskoffer.h"
 #include "core/matchsession.h"
+#include "windows/historybox.h"
+#include "windows/noticespanel.h"
 #include "windows/offerbox.h"
 #include "windows/resultspanel.h"
 #include "windows/widgets/argb.h"
 #include "windows/widgets/boardpreview.h"
 #include "windows/widgets/courtpicture.h"
+#include "windows/widgets/sidecolumn.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,37 +23,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// Steps the history list shows, newest first.
-constexpr int kHistoryShown = 50;
-// The operator's notices the console keeps.
-constexpr int kNoticesKept = 20;
-
-// The side column in its scroll area: as tall as its parts need at its width (a wrapped label's
-// lines counted), not as tall as they would like, so the lists share the height there is and the
-// column scrolls only past it.
-class SideColumn : public QVBoxLayout
-{
-public:
-    int heightForWidth(int width) const override
-    {
-        const QMargins m = contentsMargins();
-        int height = m.top() + m.bottom(), shown = 0;
-        for (int i = 0; i < count(); ++i) {
-            QLayoutItem *item = itemAt(i);
-            if (item->isEmpty())
-                continue;
-            height += item->hasHeightForWidth() ? item->heightForWidth(width - m.left() - m.right())
-                                                : item->minimumSize().height();
-            ++shown;
-        }
-        return height + std::max(0, shown - 1) * spacing();
-    }
-};
-
-} // namespace
 
 Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session)
@@ -99,34 +70,10 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
 
     m_offer = new OfferBox(big);
 
-    auto *history = new QGroupBox(QStringLiteral("撤销记录（点击撤销到该步）"));
-    lst_history = new QListWidget;
-    lst_history->setObjectName(QStringLiteral("lst_history"));
-    (new QVBoxLayout(history))->addWidget(lst_history);
-    connect(lst_history, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        m_session->undoTo(size_t(item->data(Qt::UserRole).toULongLong()));
-    });
-
+    m_history = new HistoryBox(session);
     // The notices and the day's results share the space under the history, a tab each: the
     // laptop's screen has no height to spare.
-    auto *notices = new QWidget;
-    lbl_saveError = new QLabel;
-    lbl_saveError->setObjectName(QStringLiteral("lbl_saveError"));
-    lbl_saveError->setWordWrap(true);
-    lbl_saveError->setStyleSheet(
-        QStringLiteral("color: white; background: #d00000; padding: 4px;"));
-    lbl_saveError->hide();
-    lbl_links = new QLabel;
-    lbl_links->setObjectName(QStringLiteral("lbl_links"));
-    lbl_links->setWordWrap(true);
-    lst_notices = new QListWidget;
-    lst_notices->setObjectName(QStringLiteral("lst_notices"));
-    lst_notices->setFocusPolicy(Qt::NoFocus);
-    auto *noticeLayout = new QVBoxLayout(notices);
-    noticeLayout->setContentsMargins(4, 4, 4, 4);
-    noticeLayout->addWidget(lbl_saveError);
-    noticeLayout->addWidget(lbl_links);
-    noticeLayout->addWidget(lst_notices);
+    m_notices = new NoticesPanel;
 
     m_results = new ResultsPanel(QFileInfo(session->store().fileName()).absolutePath());
     connect(m_results, &ResultsPanel::failed, this, &Tfrm_console::showNotice);
@@ -170,14 +117,14 @@ Tfrm_console::Tfrm_console(MatchSession *session, const QList<Button> &buttons, 
     side->addWidget(lbl_cards);
     side->addWidget(m_offer);
     side->addWidget(clock);
-    side->addWidget(history, 2);
+    side->addWidget(m_history, 2);
     // Lists shrink before the window outgrows the laptop's screen.
-    for (QListWidget *list : {lst_history, lst_notices, m_results->list()})
+    for (QListWidget *list : {m_history->list(), m_notices->list(), m_results->list()})
         list->setMinimumHeight(48);
     tab_info = new QTabWidget;
     tab_info->setObjectName(QStringLiteral("tab_info"));
     tab_info->setFocusPolicy(Qt::NoFocus);
-    tab_info->addTab(notices, QStringLiteral("提示"));
+    tab_info->addTab(m_notices, QStringLiteral("提示"));
     tab_info->addTab(m_results, QStringLiteral("今日成绩"));
     side->addWidget(tab_info, 1);
     // The column scrolls rather than push the window off the laptop's 768 lines: an offer, a
@@ -236,22 +183,17 @@ void Tfrm_console::showSettings(const BoardSettings &v)
 void Tfrm_console::showNotice(const QString &text)
 {
     tab_info->setCurrentIndex(0); // a notice is for reading now
-    lst_notices->insertItem(0, QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) +
-                                   text);
-    while (lst_notices->count() > kNoticesKept)
-        delete lst_notices->takeItem(lst_notices->count() - 1);
+    m_notices->showNotice(text);
 }
 
 void Tfrm_console::showSaveError(const QString &text)
 {
-    lbl_saveError->setText(text);
-    lbl_saveError->setVisible(!text.isEmpty());
+    m_notices->showSaveError(text);
 }
 
 void Tfrm_console::showLinks(const QString &text)
 {
-    lbl_links->setText(text);
-    lbl_links->setVisible(!text.isEmpty());
+    m_notices->showLinks(text);
 }
 
 void Tfrm_console::draw(const BoardState &s)
@@ -298,7 +240,7 @@ void Tfrm_console::draw(const BoardState &s)
         const QString keys = b.action->shortcut().toString(QKeySequence::NativeText);
         button->setText(keys.isEmpty() ? text : text + u'\n' + keys);
     }
-    drawHistory();
+    m_history->draw();
     drawOffer();
 }
 
@@ -381,34 +323,6 @@ void Tfrm_console::drawButtons(bool swapped)
         const bool plus = b.command == Command::APoint || b.command == Command::BPoint;
         m_commands->removeWidget(button);
         m_commands->addWidget(button, 0, left ? (plus ? 0 : 1) : (plus ? 4 : 3));
-    }
-}
-
-QString Tfrm_console::stepText(size_t index) const
-{
-    const MatchSession::StepFacts step = m_session->step(index);
-    return QStringLiteral("%1 → %2:%3 %4")
-        .arg(step.name)
-        .arg(step.pointsA)
-        .arg(step.pointsB)
-        .arg(QDateTime::fromMSecsSinceEpoch(step.at).toString(QStringLiteral("HH:mm")));
-}
-
-void Tfrm_console::drawHistory()
-{
-    const size_t done = m_session->doneSteps();
-    const size_t shown = std::min<size_t>(done, kHistoryShown);
-    // Rebuilt only when the steps differ: the countdown's seconds change nothing here.
-    if (lst_history->count() == int(shown) &&
-        (shown == 0 || (lst_history->item(0)->data(Qt::UserRole).toULongLong() == done - 1 &&
-                        lst_history->item(0)->text() == stepText(done - 1))))
-        return;
-    lst_history->clear();
-    for (size_t k = 0; k < shown; ++k) {
-        const size_t index = done - 1 - k;
-        auto *item = new QListWidgetItem(stepText(index));
-        item->setData(Qt::UserRole, qulonglong(index));
-        lst_history->addItem(item);
     }
 }
 

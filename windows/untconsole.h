@@ -16,8 +16,10 @@
 
 class BoardPreview;
 class DeskOffer;
+class HistoryBox;
 class CourtPicture;
 class MatchSession;
+class NoticesPanel;
 class OfferBox;
 class QAction;
 class QGridLayout;
@@ -78,9 +80,7 @@ private:
     void drawPhase(const BoardState &state);
     void drawTime(const BoardState &state);
     void drawCards(const BoardState &state);
-    void drawHistory();
     void drawOffer();
-    QString stepText(size_t index) const;
 
     MatchSession *m_session;
     QList<std::pair<QPushButton *, Button>> m_buttons;
@@ -93,13 +93,11 @@ private:
     QLabel *lbl_time = nullptr;
     QLabel *lbl_cards = nullptr; // the umpire's cards, a coloured mark each
     QLabel *lbl_countdown = nullptr;
-    QLabel *lbl_saveError = nullptr;
-    QLabel *lbl_links = nullptr;
     QPushButton *btn_endCountdown = nullptr;
     OfferBox *m_offer = nullptr;       // the desk's next match, while one waits for the operator
     ResultsPanel *m_results = nullptr; // today's results of this court
     QTabWidget *tab_info = nullptr;    // 提示 and 今日成绩
-    QListWidget *lst_history = nullptr;
-    QListWidget *lst_notices = nullptr;
+    HistoryBox *m_history = nullptr;   // the undo history
+    NoticesPanel *m_notices = nullptr; // 提示
     bool m_closable = false;
 };
