@@ -37,15 +37,27 @@ bool RemoteChild::start(int port)
         m_tell({{key(Link::kError), m_server.errorString()}});
         return false;
     }
-    m_tell({{key(Link::kListening), m_server.port()}});
+    tellListening();
     return true;
+}
+
+void RemoteChild::tellListening()
+{
+    // Not before the board's PIN is here: the board shows its address and PIN once it hears this,
+    // and a phone let in earlier had the right PIN refused (the board's lines are read on a
+    // thread of their own, which a busy machine may leave waiting).
+    if (m_toldListening || !m_server.isListening() || m_server.pin().isEmpty())
+        return;
+    m_toldListening = true;
+    m_tell({{key(Link::kListening), m_server.port()}});
 }
 
 void RemoteChild::handle(const QJsonObject &m)
 {
-    if (m.contains(key(Link::kPin)))
+    if (m.contains(key(Link::kPin))) {
         m_server.setPin(m.value(key(Link::kPin)).toString());
-    else if (m.contains(key(Link::kPinTries)))
+        tellListening();
+    } else if (m.contains(key(Link::kPinTries)))
         m_server.restorePinTries(m.value(key(Link::kPinTries)).toObject());
     else if (m.contains(key(Link::kState)))
         m_server.publish(m.value(key(Link::kState)).toObject());

@@ -20,7 +20,8 @@ public:
 
     explicit RemoteChild(Tell tell, QObject *parent = nullptr);
 
-    // Opens the port (0: any free one) and tells the board which, or why not.
+    // Opens the port (0: any free one) and tells the board which once its PIN is here, or why
+    // not at once.
     bool start(int port);
     // One line from the board.
     void handle(const QJsonObject &message);
@@ -28,8 +29,10 @@ public:
 
 private:
     void tellClients();
+    void tellListening();
 
     Tell m_tell;
     RemoteServer m_server;
     QTimer m_counts;
+    bool m_toldListening = false;
 };

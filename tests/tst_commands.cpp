@@ -60,6 +60,7 @@ private slots:
     void serveAndNextGameShortcuts();
     void serve_onceGameIsOver_staysPut();
     void menu_listsItemsInOrder();
+    void countdown_rightClick_opensTheMenu_clickStillEndsIt();
     void clicks_decAndLight_actTransparentLabelsDoNot();
     void reset_cancelKeepsScores_okResets();
     void quit_cancelKeepsRunning();
@@ -238,6 +239,30 @@ void TestCommands::menu_listsItemsInOrder()
     QApplication::sendEvent(board, &event);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
+}
+
+void TestCommands::countdown_rightClick_opensTheMenu_clickStillEndsIt()
+{
+    // On a court without a console the countdown covers the board just when a card or an ending
+    // is given: a right-click on it, on its number too, opens the board's menu.
+    b.trigger("Act_A_inc", 11);
+    QVERIFY(b.countdownShown());
+    QMenu *menu = b.get<QMenu>("PopupMenu1");
+    for (const char *name : {"frm_timer", "timer"}) {
+        QWidget *w = b.countdown()->objectName() == QLatin1String(name)
+                         ? b.countdown()
+                         : b.countdown()->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(w);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w, &event);
+        QTRY_VERIFY2(menu->isVisible(), name);
+        menu->hide();
+        QVERIFY(b.countdownShown()); // the count goes on
+    }
+    // A click on the number still ends it.
+    QTest::mouseClick(b.countdown()->findChild<QWidget *>(QStringLiteral("timer")), Qt::LeftButton);
+    QVERIFY(!b.countdownShown());
 }
 
 void TestCommands::clicks_decAndLight_actTransparentLabelsDoNot()

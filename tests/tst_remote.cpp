@@ -4,6 +4,7 @@
 #include "net/rawclient.h"
 #include "network/boundedfront.h"
 #include "network/linkprotocol.h"
+#include "network/remotechild.h"
 #include "network/remotelink.h"
 #include "network/remoteprotocol.h"
 #include "network/remoteserver.h"
@@ -105,6 +106,7 @@ private slots:
         openBoard(b, "PauseSeconds=0\nRestSeconds=0\n");
     }
 
+    void child_saysListeningOnlyOnceItHasThePin();
     void off_byDefault_noServer();
     void state_json_withCors_onlyListedPaths();
     void requestHeads_boundedByteByByte_data();
@@ -209,6 +211,27 @@ private:
     quint16 port = 0;
     RemoteServer *server = nullptr;
 };
+
+void TestRemote::child_saysListeningOnlyOnceItHasThePin()
+{
+    // The board shows its address and PIN once the server says it listens; a phone let in
+    // before the PIN reached the server had the right PIN refused (the board's lines are read on
+    // a thread of their own, which a busy machine may leave waiting).
+    QList<QJsonObject> told;
+    RemoteChild child([&told](const QJsonObject &m) { told.append(m); });
+    auto saidListening = [&told] {
+        return std::count_if(told.begin(), told.end(), [](const QJsonObject &m) {
+            return m.contains(QLatin1String(Link::kListening));
+        });
+    };
+    QVERIFY(child.start(0));
+    QVERIFY(child.server().isListening());
+    QCOMPARE(saidListening(), 0);
+    child.handle({{QLatin1String(Link::kPin), QStringLiteral("123456")}});
+    QCOMPARE(saidListening(), 1);
+    child.handle({{QLatin1String(Link::kPin), QStringLiteral("654321")}}); // 更换PIN
+    QCOMPARE(saidListening(), 1);
+}
 
 void TestRemote::off_byDefault_noServer()
 {

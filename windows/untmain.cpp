@@ -166,6 +166,7 @@ void Tfrmmain::showCountdown()
         frm_timer = new Tfrm_timer({argb(v.Color), argb(v.Color_Font), v.Size_Timer, v.Size_Score},
                                    m_session, this);
         connect(frm_timer, &Tfrm_timer::finished, this, &Tfrmmain::takeKeyboard);
+        connect(frm_timer, &Tfrm_timer::menuRequested, this, &Tfrmmain::showPopupMenu);
         // A window manager may give it the keyboard (a screen gone, a click): the keys still score.
         frm_timer->addActions(actions());
     }

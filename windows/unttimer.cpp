@@ -47,6 +47,9 @@ Tfrm_timer::Tfrm_timer(const Look &look, MatchSession *session, QWidget *board)
     G_Timer1->grid()->addCentred(timer, 1, 1, timer->sizeHint());
 
     connect(timer, &Label::clicked, this, &Tfrm_timer::timerClick);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { emit menuRequested(this, pos); });
     connect(session, &MatchSession::countdownTicked, this, &Tfrm_timer::showSeconds);
     connect(session, &MatchSession::countdownEnded, this, [this] {
         hide();

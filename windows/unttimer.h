@@ -44,6 +44,9 @@ protected:
 
 signals:
     void finished();
+    // A right-click anywhere on it: the board's context menu, since the countdown covers the
+    // board exactly when a card or an ending may be given.
+    void menuRequested(QWidget *owner, const QPoint &pos);
 
 private:
     void FormCreate(const Look &look);
