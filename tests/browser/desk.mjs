@@ -153,7 +153,10 @@ try {
         { polling: 'mutation', timeout: 5000 }, m.num).catch(async (e) => {
         const card = await page.evaluate(() => document.querySelector('.court[data-court="8"] .now').textContent);
         const [state] = await b.send('state');
-        fail(`the desk's card of court 8 did not show #${m.num} (${e.message}): "${card}"; the board: ${state.slice(0, 300)}`);
+        // The board's own match and the court's state on the broker: which side lost it.
+        const held = (() => { try { return JSON.stringify(JSON.parse(state.slice(state.indexOf('{'))).match); } catch (x) { return state.slice(0, 300); } })();
+        const retained = await page.evaluate(() => JSON.stringify(courts.get('8')?.state?.match));
+        fail(`the desk's card of court 8 did not show #${m.num} (${e.message}): "${card}"; the board's match: ${held}; the state the page holds: ${retained}`);
       });
       toDesk.push(performance.now() - t1);
     }
