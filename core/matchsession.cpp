@@ -232,8 +232,11 @@ void MatchSession::card(Command command, Match::Card::Kind kind, Match::Side sid
 
 void MatchSession::decided(int game)
 {
-    // Decided now, on the court: no 下一局 waits; the result is logged at once.
+    // Decided now, on the court: no 下一局 waits; the result is logged at once. No interval or
+    // rest is left to count: the countdown would hide the decided match from the stands.
     m_match.timeGameEnd(game, now());
+    if (countdown().showing)
+        m_countdown->end();
     noteResult({});
     SaveMatch();
 }

@@ -32,6 +32,8 @@ private slots:
     void techPause_duringRest_replacesIt();
     void interval_changeOfEnds_onlyInTheDecidingGame_data();
     void interval_changeOfEnds_onlyInTheDecidingGame();
+    void ending_endsTheCountdown_data();
+    void ending_endsTheCountdown();
 
 private:
     Tfrm_timer *timerWindow() const { return b.window->findChild<Tfrm_timer *>(); }
@@ -239,6 +241,43 @@ void TestCountdown::interval_changeOfEnds_onlyInTheDecidingGame()
     // Every view hears it from the state, as the feeds serialise it.
     const QJsonObject clock = b.window->session()->state().toJson().value("countdown").toObject();
     QCOMPARE(clock.value("changeEnds").toBool(), changeEnds);
+}
+
+void TestCountdown::ending_endsTheCountdown_data()
+{
+    QTest::addColumn<QStringList>("before"); // the actions that start the countdown, after 0 : 1
+    QTest::addColumn<bool>("timeOut");
+    QTest::addColumn<Command>("ending");
+    QTest::addColumn<QString>("shownLetter");
+    QTest::newRow("a retirement in the rest")
+        << QStringList(21, "Act_A_inc") + QStringList{"Action_NextJu"} << false << Command::RetiredB
+        << "R";
+    QTest::newRow("a disqualification in the interval")
+        << QStringList(11, "Act_A_inc") << false << Command::DisqualifiedB1 << "T";
+    QTest::newRow("a retirement in a time-out")
+        << QStringList{"Act_A_inc"} << true << Command::RetiredA << "R";
+}
+
+void TestCountdown::ending_endsTheCountdown()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, timeOut);
+    QFETCH(Command, ending);
+    QFETCH(QString, shownLetter);
+    b.openShown("[SYS]\nPauseSeconds=60\nRestSeconds=120\n");
+    b.trigger("Act_B_inc");
+    for (const QString &action : before)
+        b.trigger(action);
+    if (timeOut)
+        b.window->session()->startTimeOut();
+    QVERIFY(timerWindow()->isVisible());
+    QCOMPARE(letter(), shownLetter);
+    b.window->session()->run(ending);
+    QVERIFY(b.window->session()->match().matchDecided());
+    // The stands see the decided match, not a count with nothing left to count down to.
+    QVERIFY(!timerWindow()->isVisible());
+    QVERIFY(!counting());
+    QVERIFY(!b.window->session()->state().countdown.showing);
 }
 
 QTEST_MAIN(TestCountdown)
