@@ -105,6 +105,7 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("phase"), phase},
             {QStringLiteral("winner"), winner},
             {QStringLiteral("ending"), ending},
+            {QStringLiteral("verdict"), verdictText()},
             {QStringLiteral("cards"), cardsJson},
             {QStringLiteral("notes"), notes},
             {QStringLiteral("rallies"), rallies},
@@ -128,6 +129,17 @@ QJsonObject BoardState::toJson() const
 QString BoardState::endingText() const
 {
     return MatchResult::statusText(ending, winner, nameA, nameB);
+}
+
+QString BoardState::verdictText() const
+{
+    const QString how = endingText();
+    const QString won = winner == QLatin1String("A")   ? nameA
+                        : winner == QLatin1String("B") ? nameB
+                                                       : QString();
+    if (how.isEmpty() || won.isEmpty())
+        return how;
+    return how + QStringLiteral(" · ") + won + QStringLiteral(" 胜");
 }
 
 QString BoardState::clockText() const

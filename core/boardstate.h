@@ -73,6 +73,8 @@ struct BoardState
     // An ending other than on points as the board says it where the match's name stands:
     // "石宇奇 退赛", "未赛"; empty otherwise.
     QString endingText() const;
+    // The same for the stands, with who won: "石宇奇 退赛 · 林丹 胜", "未赛"; empty otherwise.
+    QString verdictText() const;
     // The countdown as the operator's and the hall's views say it: "T 0:42", "R 1:20", "暂停 0:42".
     QString clockText() const;
     // The same as the spectators' pages say it: "局间休息 1:20", "技术暂停 0:42", "暂停 0:42".

@@ -311,14 +311,36 @@ MatchResult::Card MatchResult::Card::fromJson(const QJsonObject &o)
     return c;
 }
 
+namespace {
+
+QString cardKindText(const QString &card)
+{
+    return card == QLatin1String("warning") ? QStringLiteral("警告")
+           : card == QLatin1String("fault") ? QStringLiteral("违例")
+                                            : QStringLiteral("取消比赛资格");
+}
+
+// The player named from the side's names ("梁伟铿/王昶"), or "B2" where the names say nothing.
+QString cardPlayer(const QString &to, const QString &namesA, const QString &namesB)
+{
+    const QString player = playerName(to.startsWith(u'B') ? namesB : namesA, to.mid(1).toInt());
+    return player.isEmpty() ? to : player;
+}
+
+} // namespace
+
 QString MatchResult::Card::text(const QString &namesA, const QString &namesB) const
 {
-    const QString kind = card == QLatin1String("warning") ? QStringLiteral("警告")
-                         : card == QLatin1String("fault") ? QStringLiteral("违例")
-                                                          : QStringLiteral("取消比赛资格");
-    const QString names = to.startsWith(u'B') ? namesB : namesA;
-    const QString player = playerName(names, to.mid(1).toInt());
-    return (player.isEmpty() ? to : player) + u' ' + kind;
+    return cardPlayer(to, namesA, namesB) + u' ' + cardKindText(card);
+}
+
+QString MatchResult::Card::boardText(const QString &namesA, const QString &namesB) const
+{
+    const QString colour = card == QLatin1String("warning") ? QStringLiteral("黄牌")
+                           : card == QLatin1String("fault") ? QStringLiteral("红牌")
+                                                            : QStringLiteral("黑牌");
+    return colour + u' ' + cardKindText(card) + QStringLiteral(" · ") +
+           cardPlayer(to, namesA, namesB);
 }
 
 QString MatchResult::winnerNames() const

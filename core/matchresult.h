@@ -35,6 +35,8 @@ struct MatchResult
         static Card fromJson(const QJsonObject &o);
         // "王昶 违例", the player named from the side's names ("梁伟铿/王昶").
         QString text(const QString &namesA, const QString &namesB) const;
+        // As the board shows it to the stands: "黄牌 警告 · 石宇奇".
+        QString boardText(const QString &namesA, const QString &namesB) const;
     };
     static QList<Card> cardsOf(const Match &match);
 

@@ -38,6 +38,9 @@ private slots:
     void bottomColumns_followNameLengths();
     void settings_appliedToBoard();
     void hostileFile_boardStillUsable();
+    void banner_verdictOrCard_overTheCells_data();
+    void banner_verdictOrCard_overTheCells();
+    void banner_card_leavesAfterItsTime_orWithItsUndo();
 
 private:
     BoardFixture b;
@@ -369,6 +372,83 @@ void TestBoard::hostileFile_boardStillUsable()
         b.window->grab(); // paints every label at its bounded size
         ini = "[SYS]\n";
     }
+}
+
+void TestBoard::banner_verdictOrCard_overTheCells_data()
+{
+    QTest::addColumn<int>("pointsA");
+    QTest::addColumn<int>("pointsB");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("verdict"); // as the state publishes it
+    const QString retired = QStringLiteral("安赛龙 退赛 · 石宇奇 胜");
+    const QString walkover = QStringLiteral("石宇奇 弃权 · 安赛龙 胜");
+    QTest::newRow("a retirement at 8 : 5") << 8 << 5 << Command::RetiredB << retired << retired;
+    QTest::newRow("a walkover") << 0 << 0 << Command::WalkoverA << walkover << walkover;
+    QTest::newRow("no match") << 0 << 0 << Command::NoMatch << QStringLiteral("未赛")
+                              << QStringLiteral("未赛");
+    QTest::newRow("a warning") << 3 << 2 << Command::WarningA1
+                               << QStringLiteral("黄牌 警告 · 石宇奇") << QString();
+    QTest::newRow("a fault") << 3 << 2 << Command::FaultB1 << QStringLiteral("红牌 违例 · 安赛龙")
+                             << QString();
+    QTest::newRow("a disqualification, its card first")
+        << 3 << 2 << Command::DisqualifiedB1 << QStringLiteral("黑牌 取消比赛资格 · 安赛龙")
+        << QStringLiteral("安赛龙 取消资格 · 石宇奇 胜");
+    QTest::newRow("a win on points: the cells say it")
+        << 21 << 5 << Command::NextGame << QString() << QString();
+}
+
+void TestBoard::banner_verdictOrCard_overTheCells()
+{
+    QFETCH(int, pointsA);
+    QFETCH(int, pointsB);
+    QFETCH(Command, command);
+    QFETCH(QString, banner);
+    QFETCH(QString, verdict);
+    // Walkovers and 未赛 come before the first point; the rest in game 2.
+    const QByteArray game2 =
+        pointsA + pointsB == 0 ? QByteArray() : "cur_Game=2\nScore_Game1A=21\nScore_Game1B=17\n";
+    b.openShown("[SYS]\nname1=石宇奇\nname2=安赛龙\nPauseSeconds=0\nRestSeconds=0\n" + game2);
+    b.trigger("Act_A_inc", pointsA);
+    b.trigger("Act_B_inc", pointsB);
+    QVERIFY(b.label("lbl_Banner")->isHidden());
+    b.window->session()->run(command);
+    QCOMPARE(b.label("lbl_Banner")->isVisible() ? b.label("lbl_Banner")->text() : QString(),
+             banner);
+    // The given cells hold what the match says, as ever: the banner lies over them.
+    QCOMPARE(b.text("s1"), QString::number(b.window->session()->state().pointsA));
+    QCOMPARE(b.text("s2"), QString::number(b.window->session()->state().pointsB));
+    QCOMPARE(b.text("p1"), QStringLiteral("石宇奇"));
+    if (!banner.isEmpty())
+        QVERIFY(b.label("lbl_Banner")->parentWidget()->isAncestorOf(b.label("s1")));
+    // Every view reads the verdict from the state.
+    QCOMPARE(b.window->session()->state().toJson().value("verdict").toString(), verdict);
+}
+
+void TestBoard::banner_card_leavesAfterItsTime_orWithItsUndo()
+{
+    b.openShown("[SYS]\nname1=石宇奇/王昶\nname2=安赛龙/阿萨尔森\n");
+    b.trigger("Act_A_inc", 2);
+    Label *banner = b.label("lbl_Banner");
+    b.window->findChild<QTimer *>("cardShown")->setInterval(100);
+    b.window->session()->run(Command::WarningA2);
+    QCOMPARE(banner->text(), QStringLiteral("黄牌 警告 · 王昶"));
+    QVERIFY(banner->isVisible());
+    b.trigger("Act_B_inc"); // play goes on under it
+    QVERIFY(banner->isVisible());
+    QCOMPARE(b.text("s2"), QStringLiteral("1"));
+    QTRY_VERIFY(banner->isHidden());
+
+    b.window->session()->run(Command::FaultB1);
+    QVERIFY(banner->isVisible());
+    b.window->session()->run(Command::Undo); // given by mistake: gone with its undo
+    QVERIFY(banner->isHidden());
+
+    // A retirement undone takes its verdict along.
+    b.window->session()->run(Command::RetiredA);
+    QCOMPARE(banner->text(), QStringLiteral("石宇奇/王昶 退赛 · 安赛龙/阿萨尔森 胜"));
+    b.window->session()->run(Command::Undo);
+    QVERIFY(banner->isHidden());
 }
 
 QTEST_MAIN(TestBoard)

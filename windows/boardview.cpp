@@ -5,6 +5,7 @@
 #include "windows/widgets/shapes.h"
 #include "windows/widgets/textfit.h"
 
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -15,6 +16,18 @@ constexpr double kDesignToolWidth = 74.5;
 
 // Tags of the labels: the text-colour role (0 is the general text colour).
 constexpr int kTagGeneral = 0;
+
+// A card stays on the board long enough to be read from the stands, then the score is back.
+constexpr int kCardShownMs = 6000;
+
+// The banner's colours: the card's own, or a dark band for the verdict.
+QColor bannerColour(const QString &card)
+{
+    return card == QLatin1String("warning") ? QColor(0xf2, 0xc2, 0x00)
+           : card == QLatin1String("fault") ? QColor(0xd0, 0x10, 0x10)
+           : card.isEmpty()                 ? QColor(0x30, 0x30, 0x30)
+                                            : QColor(Qt::black);
+}
 
 } // namespace
 
@@ -38,6 +51,17 @@ BoardView::BoardView(const BoardSettings &settings, const BoardState &state, QWi
     showSettings(settings);
     if (state.swapped)
         SwapSides();
+    // Over every cell, never in one: what the cells hold stays as it is.
+    lbl_Banner = noticeLabel(QStringLiteral("lbl_Banner"), 0, bannerColour({}));
+    lbl_Banner->setParent(this);
+    lbl_Banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbl_Banner->setFontSize(0); // fitted to the band
+    m_cardShown = new QTimer(this);
+    m_cardShown->setObjectName(QStringLiteral("cardShown"));
+    m_cardShown->setSingleShot(true);
+    m_cardShown->setInterval(kCardShownMs);
+    connect(m_cardShown, &QTimer::timeout, this, [this] { showBanner(m_drawn, false); });
+    showBanner(state, false);
 }
 
 void BoardView::showSettings(const BoardSettings &values)
@@ -356,7 +380,55 @@ void BoardView::draw(const BoardState &s)
     if (s.format != m_drawn.format || s.matchName != m_drawn.matchName ||
         s.endingText() != m_drawn.endingText())
         showFormat(s);
+    const bool cardGiven = s.cards.size() > m_drawn.cards.size();
+    if (cardGiven || s.cards.size() < m_drawn.cards.size() ||
+        s.verdictText() != m_drawn.verdictText())
+        showBanner(s, cardGiven);
     m_drawn = s;
+}
+
+void BoardView::showBanner(const BoardState &s, bool cardGiven)
+{
+    // A card taken back leaves with its undo; the verdict stays while the match is decided.
+    if (!cardGiven && m_cardShown->isActive() && s.cards.size() >= m_drawn.cards.size() &&
+        s.verdictText().isEmpty())
+        return;
+    m_cardShown->stop();
+    QString text = s.verdictText();
+    QString card;
+    if (cardGiven && !s.cards.isEmpty()) {
+        card = s.cards.last().card;
+        text = s.cards.last().boardText(s.nameA, s.nameB);
+        m_cardShown->start();
+    }
+    if (text.isEmpty()) {
+        lbl_Banner->hide();
+        return;
+    }
+    QPalette p = lbl_Banner->palette();
+    p.setColor(QPalette::Window, bannerColour(card));
+    p.setColor(QPalette::WindowText,
+               card == QLatin1String("warning") ? QColor(Qt::black) : QColor(Qt::white));
+    lbl_Banner->setPalette(p);
+    lbl_Banner->setText(text);
+    placeBanner();
+    lbl_Banner->show();
+    lbl_Banner->raise();
+}
+
+void BoardView::placeBanner()
+{
+    // The band between the names and the points, as tall as a name is, across the board.
+    const int h = height() * 16 / 100;
+    lbl_Banner->setContentsMargins(h / 3, h / 8, h / 3, h / 8);
+    lbl_Banner->setGeometry(width() / 20, height() * 32 / 100, width() * 18 / 20, h);
+    lbl_Banner->refit();
+}
+
+void BoardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBanner();
 }
 
 void BoardView::showScore(Label *label, int points)

@@ -14,6 +14,7 @@ class GridPanel;
 class Label;
 class LineShape;
 class QAction;
+class QTimer;
 class QToolButton;
 class RectShape;
 
@@ -61,6 +62,10 @@ private:
     void showFormat(const BoardState &state);
     void SwapSides();
     void SwapCells(int first, int second);
+    // The verdict of a match not decided on points, or a card just given, across the board.
+    void showBanner(const BoardState &state, bool cardGiven);
+    void placeBanner();
+    void resizeEvent(QResizeEvent *event) override;
 
     BoardState m_drawn; // what the board shows
     std::pair<QString, QString> m_names;
@@ -80,6 +85,8 @@ private:
                 *btn_reset = nullptr;
     LineShape *L1 = nullptr, *L2 = nullptr, *L3 = nullptr, *L_center = nullptr;
     Label *lbl_SaveError = nullptr;
+    Label *lbl_Banner = nullptr;
+    QTimer *m_cardShown = nullptr; // how long a card stays in the banner
 
     // The bottom table; index g is game g (index 0 unused).
     GridPanel *g_bottom = nullptr;
