@@ -416,19 +416,20 @@ void TestSession::endingsAndCards_data()
         << doubles << "p"
         << "0:1 games 0:0 [] serve B format 21 left A countdown -" + undecided + "[A2 fault 1 0:0]"
         << none;
+    // An ending ends the interval or rest running: the decided match shows, not a count.
     QTest::newRow("retired in game 2: the unfinished game kept")
         << singles << a21 + "j" + times(11, 'a') + times(6, 'b') + "Q"
-        << "0:0 games 1:0 [21-0 11-6] serve B format 21 left A countdown T60 phase matchOver "
+        << "0:0 games 1:0 [21-0 11-6] serve B format 21 left A countdown - phase matchOver "
            "ending retired winner A cards []"
         << "retired [21-0 11-6] A cards 0";
     QTest::newRow("retired between games")
         << singles << a21 + "jq"
-        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown R120 phase matchOver ending "
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown - phase matchOver ending "
            "retired winner B cards []"
         << "retired [21-0] B cards 0";
     QTest::newRow("retired at game point's end: the won game counts")
         << singles << a21 + "Q"
-        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown T60 phase matchOver ending "
+        << "0:0 games 1:0 [21-0] serve A format 21 left A countdown - phase matchOver ending "
            "retired winner A cards []"
         << "retired [21-0] A cards 0";
     QTest::newRow("walkover before the first point")
