@@ -1,4 +1,5 @@
 #include "app/scoreboardapp.h"
+#include "app/screenawake.h"
 
 #include "app/statuslines.h"
 #include "core/deskoffer.h"
@@ -142,6 +143,7 @@ void ScoreboardApp::show()
     m_board->aboutWindow(); // created hidden, as the about command expects it to exist
     placeWindows();
     m_board->show();
+    m_awake = std::make_unique<ScreenAwake>();
 }
 
 void ScoreboardApp::applySettings(const BoardSettings &v)

@@ -16,6 +16,7 @@ class MatchSession;
 class QScreen;
 class QTimer;
 class RemoteLink;
+class ScreenAwake;
 class Tfrmmain;
 
 // The program: it owns the match session, the board window and the operator's console (each an
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<DeskOffer> m_desk;
     std::unique_ptr<Tfrmmain> m_board;
     std::unique_ptr<Tfrm_console> m_console; // gone before the board whose actions it runs
+    std::unique_ptr<ScreenAwake> m_awake;    // the screen saver held off while the board shows
     RemoteLink *m_remote = nullptr;          // created only when a port is set
     bool m_framed = false;                   // the board's first frame is on screen
     QList<std::function<void()>> m_held;     // the helper processes' starts, until then

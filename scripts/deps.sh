@@ -3,7 +3,7 @@
 set -euo pipefail
 
 pkgs=(g++ cmake ninja-build pkg-config ccache lld qt6-base-dev qt6-qpa-plugins qt6-httpserver-dev
-      qt6-websockets-dev libqrencode-dev libmosquitto-dev libgl-dev fonts-noto-cjk
+      qt6-websockets-dev libqrencode-dev libmosquitto-dev libgl-dev libxss-dev fonts-noto-cjk
       fonts-wqy-microhei
       qt6-translations-l10n "$@")
 

@@ -84,6 +84,7 @@ alive() { kill -0 "$apppid" 2>/dev/null; }
 gone() { ! alive; }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 pointer() { [ "$("$probe")" = "$1" ]; }
+saver() { [ "$("$probe" saver)" = "$1" ]; }
 
 start_x() {
     : >"$work/display"
@@ -400,6 +401,20 @@ remote_window_over_countdown() {
     stop_app
 }
 
+# A board driven from elsewhere (the phone, the desk) gets no local input for a whole match: the
+# screen saver must not blank it. Once the board quits, the saver is the desktop's again.
+screen_stays_awake() {
+    xset s 3 0
+    saver off || fail "the screen saver is on before the test"
+    start_app Color_Score=-65536
+    sleep 6 # no X input for twice the saver's time
+    saver off || fail "the screen saver blanked the running board"
+    stop_app
+    until_true 8 saver on || fail "the screen saver stays held off after the board quit"
+    xset s reset
+    xset s off
+}
+
 # Height in pixels of what is drawn in exactly this colour.
 colour_height() {
     shot "$work/screen.png"
@@ -427,6 +442,7 @@ for wm in "${wms[@]}"; do
         fifteen_point_game
         undo_and_redo
         crash_after_undone_game
+        screen_stays_awake
     fi
     pointer_stays_hidden_under_countdown
     remote_window_over_countdown
