@@ -368,31 +368,41 @@ namespace {
 struct Desk
 {
     quint16 port;
-    QStringList login{QStringLiteral("-h"),   QStringLiteral("127.0.0.1"), QStringLiteral("-u"),
-                      QStringLiteral("desk"), QStringLiteral("-P"),        QStringLiteral("d3sk")};
+    QStringList login{QStringLiteral("-u"), QStringLiteral("desk"), QStringLiteral("-P"),
+                      QStringLiteral("d3sk")};
+    // The address, never "localhost": a bare chroot has no /etc/hosts to find it in.
+    QStringList to() const
+    {
+        return QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                           QString::number(port)} +
+               login;
+    }
 
     bool publish(const QString &topic, const QByteArray &payload) const
     {
         QProcess pub;
         pub.start(QStringLiteral("mosquitto_pub"),
-                  login +
-                      QStringList{QStringLiteral("-p"), QString::number(port), QStringLiteral("-t"),
-                                  topic, QStringLiteral("-r"), QStringLiteral("-q"),
-                                  QStringLiteral("1"),
+                  to() +
+                      QStringList{QStringLiteral("-t"), topic, QStringLiteral("-r"),
+                                  QStringLiteral("-q"), QStringLiteral("1"),
                                   payload.isEmpty() ? QStringLiteral("-n") : QStringLiteral("-s")});
         pub.write(payload);
         pub.closeWriteChannel();
-        return pub.waitForFinished(10000) && pub.exitCode() == 0;
+        const bool ok = pub.waitForFinished(10000) && pub.exitStatus() == QProcess::NormalExit &&
+                        pub.exitCode() == 0;
+        if (!ok) // what the client said, beside the failed check
+            qWarning("mosquitto_pub on %s: exit %d, %s%s", qPrintable(topic), pub.exitCode(),
+                     qPrintable(pub.errorString()), pub.readAllStandardError().constData());
+        return ok;
     }
     // What the broker keeps on the topic.
     QJsonObject retained(const QString &topic) const
     {
         QProcess sub;
         sub.start(QStringLiteral("mosquitto_sub"),
-                  login + QStringList{QStringLiteral("-p"), QString::number(port),
-                                      QStringLiteral("-t"), topic, QStringLiteral("-C"),
-                                      QStringLiteral("1"), QStringLiteral("-W"),
-                                      QStringLiteral("1")});
+                  to() + QStringList{QStringLiteral("-t"), topic, QStringLiteral("-C"),
+                                     QStringLiteral("1"), QStringLiteral("-W"),
+                                     QStringLiteral("1")});
         sub.waitForFinished(5000);
         return QJsonDocument::fromJson(sub.readAllStandardOutput()).object();
     }

@@ -3,6 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+// Debian 12's Node.js (18) has no global crypto; the browser's is the Web Crypto API.
+import { webcrypto } from 'node:crypto';
 import vm from 'node:vm';
 
 // The sheets' times as read in UTC, as the board's own test of the same table reads them.
@@ -17,7 +19,7 @@ function page(hash = '', scripts = ['live.js', 'hallpage.js']) {
   const context = vm.createContext({
     location: { host: 'court.local', hostname: 'court.local', hash, pathname: '/hall.html', search: '' },
     history: { replaceState: (state, title, url) => replaced.push(url) },
-    localStorage: { getItem: () => null, setItem() {} }, crypto: globalThis.crypto,
+    localStorage: { getItem: () => null, setItem() {} }, crypto: webcrypto,
     performance, setTimeout, clearTimeout, setInterval: () => 0, console, URL,
   });
   for (const script of scripts.map((s) => `network/pages/${s}`))
