@@ -60,6 +60,10 @@ ScoreboardApp::ScoreboardApp(const QString &configPath, QObject *parent)
         m_broker->setDeskSeq(m_desk->lastAnswered());
         m_broker->reply(answer);
     });
+    connect(m_board.get(), &Tfrmmain::phoneAnswered, this, [this](bool allow) {
+        if (m_remote)
+            m_remote->answerPairing(allow);
+    });
     connect(m_board.get(), &Tfrmmain::newPinRequested, this, [this] {
         if (m_remote)
             m_remote->newPin();
@@ -167,6 +171,7 @@ void ScoreboardApp::applyRemotePort(int port)
         // Off: no server process, and nothing of it in this one.
         delete m_remote;
         m_remote = nullptr;
+        askPhone(); // a phone that waited has nobody to answer now
     } else {
         if (!m_remote) {
             m_remote = new RemoteLink(this);
@@ -178,6 +183,7 @@ void ScoreboardApp::applyRemotePort(int port)
                     &ScoreboardApp::remoteStatusChanged);
             connect(m_remote, &RemoteLink::controllerJoined, m_board.get(),
                     &Tfrmmain::closeRemoteWindowSoon);
+            connect(m_remote, &RemoteLink::pairingChanged, this, &ScoreboardApp::askPhone);
         }
         m_remote->publish(m_session->state().toJson());
         if (m_framed)
@@ -306,6 +312,14 @@ void ScoreboardApp::hideConsole()
     m_console->hide();
     m_board->setOperatorWindow(nullptr);
     showSaveError();
+}
+
+void ScoreboardApp::askPhone()
+{
+    const QString from = m_remote ? m_remote->waitingPhone() : QString();
+    m_board->askPhone(from);
+    if (!from.isEmpty() && m_console && m_console->isVisible())
+        m_console->showNotice(Tfrmmain::phoneQuestion(from));
 }
 
 void ScoreboardApp::notify(const QString &text, int ms)

@@ -58,6 +58,8 @@ private:
     void firstFrameShown();
     void applySettings(const BoardSettings &values);
     void applyRemotePort(int port);
+    // A phone that proved the PIN waits for the operator's Enter or Esc, or none does now.
+    void askPhone();
     void applyBroker(const BoardSettings &values);
     void remoteStatusChanged();
     void brokerStatusChanged();

@@ -30,6 +30,7 @@
 #include "windows/untmain.h"
 #include "windows/widgets/shapes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -367,12 +368,20 @@ int benchRemote(const QString &config, int n)
     RemoteLink *server = w.app->remoteLink();
     if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000))
         return 2;
+    // The operator allows the phone at the board once it has proved the PIN.
+    QObject::connect(server, &RemoteLink::pairingChanged, [&w, server] {
+        if (!server->waitingPhone().isEmpty())
+            w.app->board()->findChild<QAction *>(QStringLiteral("Action_allowPhone"))->trigger();
+    });
     QWebSocket client;
     qint64 version = -1;
-    QObject::connect(&client, &QWebSocket::textMessageReceived, [&version](const QString &text) {
+    bool allowed = false;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString &text) {
         const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
         if (m.value(QStringLiteral("type")) == QLatin1String("state"))
             version = qint64(m.value(QStringLiteral("version")).toDouble());
+        else if (m.value(QStringLiteral("type")) == QLatin1String("auth"))
+            allowed = m.value(QStringLiteral("ok")).toBool();
     });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port)));
     auto waitFor = [](auto until) {
@@ -383,6 +392,7 @@ int benchRemote(const QString &config, int n)
     };
     waitFor([&] { return version >= 0; });
     client.sendTextMessage(QStringLiteral("{\"type\":\"auth\",\"pin\":\"%1\"}").arg(server->pin()));
+    waitFor([&] { return allowed; });
     settle();
     PaintCounter counter;
     qApp->installEventFilter(&counter);

@@ -10,6 +10,7 @@ Limits Limits::scaled(double factor) const
     Limits l;
     l.lockoutMs = scale(lockoutMs);
     l.pinDeadlineMs = scale(pinDeadlineMs);
+    l.pairWaitMs = scale(pairWaitMs);
     l.pingMs = scale(pingMs);
     l.silentMs = scale(silentMs);
     l.requestMs = scale(requestMs);

@@ -10,6 +10,9 @@ struct Limits
     int lockoutMs = 60000;
     // A phone's channel (/control) that has not proved the PIN by then is closed.
     int pinDeadlineMs = 10000;
+    // A phone that proved the PIN waits this long for the operator to allow it at the board;
+    // unanswered, it is refused.
+    int pairWaitMs = 60000;
     // Every client is pinged this often; one not heard from (a pong will do) for silentMs is
     // closed.
     int pingMs = 3000;

@@ -25,6 +25,8 @@ inline constexpr char kError[] = "error";
 inline constexpr char kPin[] = "pin";
 inline constexpr char kPinTries[] = "pinTries";
 inline constexpr char kDone[] = "done"; // a command has run
+// The operator's answer to a phone that waits: {"id": n, "allow": true}.
+inline constexpr char kPairingAnswer[] = "pairingAnswer";
 // Server -> board.
 inline constexpr char kListening[] = "listening";
 inline constexpr char kCommand[] = "cmd";
@@ -35,6 +37,13 @@ inline constexpr char kControllers[] = "controllers";
 inline constexpr char kWrongPins[] = "wrongPins";
 inline constexpr char kLocked[] = "locked";
 inline constexpr char kRefused[] = "refused"; // connections turned away for want of room
+// A phone with the right PIN waits for the operator: {"id": n, "from": "192.168.1.23"}; and the
+// wait over (answered, timed out, gone): n.
+inline constexpr char kPairing[] = "pairing";
+inline constexpr char kPairingEnded[] = "pairingEnded";
+inline constexpr char kId[] = "id";
+inline constexpr char kFrom[] = "from";
+inline constexpr char kAllow[] = "allow";
 // The server tells the board its client counts at most this often.
 inline constexpr int kClientsEveryMs = 250;
 // The server's exit code for a port it cannot open: tried again with the same back-off, as the

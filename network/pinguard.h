@@ -38,6 +38,8 @@ public:
     Tried tryPin(const QString &from, const QString &pin, qint64 now);
     // A phone back with its token: true (and kept longest) when it is one of them.
     bool resume(const QString &token);
+    // A token no phone may use: one the operator refused.
+    void forget(const QString &token) { m_tokens.removeAll(token); }
     // The addresses' counts, for a server that stops listening.
     void forgetAddresses() { m_failures.clear(); }
 

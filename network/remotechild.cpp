@@ -19,6 +19,15 @@ RemoteChild::RemoteChild(Tell tell, QObject *parent) : QObject(parent), m_tell(s
     connect(&m_server, &RemoteServer::controllerJoined, this, [this] {
         m_tell({{key(Link::kJoined), true}});
     });
+    // The board's server: a new phone commands once the operator allows it.
+    m_server.setAskFirst(true);
+    connect(&m_server, &RemoteServer::pairingAsked, this, [this](int id, const QString &from) {
+        m_tell(
+            {{key(Link::kPairing), QJsonObject{{key(Link::kId), id}, {key(Link::kFrom), from}}}});
+    });
+    connect(&m_server, &RemoteServer::pairingEnded, this, [this](int id) {
+        m_tell({{key(Link::kPairingEnded), id}});
+    });
     m_counts.setSingleShot(true);
     m_counts.setInterval(Link::kClientsEveryMs);
     connect(&m_counts, &QTimer::timeout, this, &RemoteChild::tellClients);
@@ -63,7 +72,12 @@ void RemoteChild::handle(const QJsonObject &m)
         m_server.publish(m.value(key(Link::kState)).toObject());
     else if (m.contains(key(Link::kDone)))
         m_server.commandDone();
-    else if (m.contains(key(Link::kPing))) // answered from the event loop: a hung one says nothing
+    else if (m.contains(key(Link::kPairingAnswer))) {
+        const QJsonObject a = m.value(key(Link::kPairingAnswer)).toObject();
+        m_server.answerPairing(a.value(key(Link::kId)).toInt(),
+                               a.value(key(Link::kAllow)).toBool());
+    } else if (m.contains(
+                   key(Link::kPing))) // answered from the event loop: a hung one says nothing
         m_tell({{key(Link::kPong), true}});
 }
 

@@ -93,7 +93,9 @@ QList<QWebSocket *> RemoteClients::overdue(qint64 now, const Limits &limits) con
 {
     QList<QWebSocket *> gone;
     for (const Client &c : m_clients)
-        if (c.socket && ((c.control && !c.controller && now - c.since > limits.pinDeadlineMs) ||
+        if (c.socket && ((c.control && !c.controller && c.pairing == 0 &&
+                          now - c.since > limits.pinDeadlineMs) ||
+                         (c.pairing != 0 && now - c.asked > limits.pairWaitMs) ||
                          now - c.heard > limits.silentMs))
             gone.append(c.socket);
     return gone;

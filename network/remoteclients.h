@@ -32,6 +32,8 @@ public:
         bool control = false; // came in on /control: must prove the PIN in time
         QString from;         // clientKey() of its address
         QString token;        // a controller's, from its PIN or brought back
+        int pairing = 0;      // proved the PIN, waiting for the operator: the request's number
+        qint64 asked = 0;     // and since when
         qint64 since = 0;
         qint64 active = 0; // a controller's: when it proved the PIN or last commanded
         qint64 heard = 0;

@@ -84,6 +84,7 @@ void RemoteLink::stop()
     m_viewers = m_controllers = m_wrongPins = 0;
     m_locked = false;
     emit clientsChanged();
+    forgetWaiting();
 }
 
 void RemoteLink::launched()
@@ -106,6 +107,7 @@ void RemoteLink::ended()
     m_refused = 0;
     m_viewers = m_controllers = 0;
     emit clientsChanged();
+    forgetWaiting();
     if (wasListening)
         emit statusChanged();
 }
@@ -162,5 +164,35 @@ void RemoteLink::handle(const QJsonObject &m)
         emit clientsChanged();
     } else if (m.contains(QLatin1String(Link::kJoined))) {
         emit controllerJoined();
+    } else if (m.contains(QLatin1String(Link::kPairing))) {
+        const QJsonObject p = field(m, Link::kPairing).toObject();
+        const int id = field(p, Link::kId).toInt();
+        if (id > 0 && m_waiting.size() < 64) {
+            m_waiting.append({id, field(p, Link::kFrom).toString().left(64)});
+            emit pairingChanged();
+        }
+    } else if (m.contains(QLatin1String(Link::kPairingEnded))) {
+        const int id = field(m, Link::kPairingEnded).toInt();
+        if (m_waiting.removeIf([id](const Waiting &w) { return w.id == id; }) > 0)
+            emit pairingChanged();
+    }
+}
+
+void RemoteLink::answerPairing(bool allow)
+{
+    if (m_waiting.isEmpty())
+        return;
+    const Waiting w = m_waiting.takeFirst();
+    send({{QLatin1String(Link::kPairingAnswer),
+           QJsonObject{{QLatin1String(Link::kId), w.id}, {QLatin1String(Link::kAllow), allow}}}});
+    emit pairingChanged();
+}
+
+void RemoteLink::forgetWaiting()
+{
+    // The phones waited on a server that is gone; they ask again on the next.
+    if (!m_waiting.isEmpty()) {
+        m_waiting.clear();
+        emit pairingChanged();
     }
 }

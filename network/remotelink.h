@@ -14,7 +14,9 @@ class QTimer;
 // byte from the network. Over the child's standard input and output (keys in linkprotocol.h):
 //   board -> server   {"pin":"123456"}   {"state":{...}}   {"done":true} (a command has run)
 //                     {"ping":true} every Limits::childPingMs   {"pinTries":{...}} at a (re)start
+//                     {"pairingAnswer":{"id":1,"allow":true}}
 //   server -> board   {"listening":8080} {"error":"..."} {"cmd":"A+1"} {"joined":true}
+//                     {"pairing":{"id":1,"from":"192.168.1.23"}} {"pairingEnded":1}
 //                     {"clients":{"viewers":1,"controllers":1,"wrongPins":0,"locked":false,
 //                                 "refused":0,"pinTries":{...}}}
 //                     {"pong":true}
@@ -57,10 +59,21 @@ public:
     // The board as it stands, for every viewer.
     void publish(const QJsonObject &state);
 
+    // The address of the phone that proved the PIN and waits for the operator, the one that
+    // asked first; empty when none waits.
+    QString waitingPhone() const
+    {
+        return m_waiting.isEmpty() ? QString() : m_waiting.first().from;
+    }
+    // The operator's answer to that phone.
+    void answerPairing(bool allow);
+
 signals:
     void command(Command command);
     void clientsChanged();
     void controllerJoined();
+    // waitingPhone() has changed.
+    void pairingChanged();
     // Listening, or not, and why.
     void statusChanged();
 
@@ -69,6 +82,7 @@ private:
     void handle(const QJsonObject &message);
     void ended();
     void send(const QJsonObject &message);
+    void forgetWaiting();
 
     ChildLink *m_child = nullptr;
     QTimer *m_done = nullptr; // tells the server its commands have run
@@ -83,4 +97,10 @@ private:
     int m_refused = 0;       // by the server running now
     int m_refusedBefore = 0; // by the ones before it
     bool m_locked = false;
+    struct Waiting
+    {
+        int id = 0;
+        QString from;
+    };
+    QList<Waiting> m_waiting; // the phones waiting for the operator, the first to ask first
 };

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The match without its running clocks: a second passing is no new version for a phone.
@@ -23,6 +26,14 @@ QJsonObject withoutClocks(QJsonObject snapshot)
 QString address(const QWebSocket *socket)
 {
     return clientKey(socket->peerAddress());
+}
+
+// The phone's address as the operator knows it: "192.168.1.23", not "::ffff:192.168.1.23".
+QString shownAddress(const QWebSocket *socket)
+{
+    bool v4 = false;
+    const quint32 ip = socket->peerAddress().toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : socket->peerAddress().toString();
 }
 
 } // namespace
@@ -103,7 +114,12 @@ void RemoteServer::setPin(const QString &pin)
     // 更换PIN clears every lockout: the old guesses say nothing of the new PIN.
     m_guard.setPin(pin);
     for (Client &c : m_clients) {
-        if (c.controller && c.socket) {
+        const bool waiting = c.pairing != 0; // it proved the old PIN: nothing left to allow
+        if (waiting) {
+            m_pairingTokens.remove(c.pairing);
+            emit pairingEnded(std::exchange(c.pairing, 0));
+        }
+        if ((c.controller || waiting) && c.socket) {
             c.controller = false;
             send(c.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
                             {QStringLiteral("ok"), false},
@@ -220,6 +236,7 @@ void RemoteServer::seat(Client &client, const QString &token)
 void RemoteServer::drop(QWebSocket *socket)
 {
     const bool changed = m_clients.remove(socket);
+    settlePairings();
     if (socket) {
         socket->disconnect(this);
         if (socket->state() != QAbstractSocket::UnconnectedState)
@@ -313,6 +330,10 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
     case PinGuard::Verdict::Proved:
         break;
     }
+    if (m_askFirst) {
+        askOperator(client, tried.token);
+        return;
+    }
     seat(client, tried.token);
     emit pinTriesChanged();
     send(socket, {{QStringLiteral("type"), QStringLiteral("auth")},
@@ -320,6 +341,75 @@ void RemoteServer::authenticate(Client &client, const QString &pin)
                   {QStringLiteral("token"), tried.token}});
     emit clientsChanged();
     emit controllerJoined();
+}
+
+void RemoteServer::askOperator(Client &client, const QString &token)
+{
+    // The PIN may be read off the hall's TV by anyone: the operator at the board says who commands.
+    if (client.pairing != 0)
+        return; // asked already: the PIN again changes nothing
+    if (m_pairingTokens.size() >= kMaxPairings) {
+        m_guard.forget(token);
+        send(client.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
+                             {QStringLiteral("ok"), false},
+                             {QStringLiteral("reason"), QStringLiteral("busy")}});
+        return;
+    }
+    client.pairing = ++m_lastPairing;
+    client.asked = m_now();
+    m_pairingTokens.insert(client.pairing, token);
+    send(client.socket, {{QStringLiteral("type"), QStringLiteral("pairing")}});
+    emit pairingAsked(client.pairing, shownAddress(client.socket));
+}
+
+void RemoteServer::answerPairing(int id, bool allow)
+{
+    const QString token = m_pairingTokens.take(id);
+    if (token.isEmpty())
+        return;
+    emit pairingEnded(id);
+    for (Client &c : m_clients) {
+        if (c.pairing != id || !c.socket)
+            continue;
+        c.pairing = 0;
+        if (allow) {
+            seat(c, token);
+            send(c.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
+                            {QStringLiteral("ok"), true},
+                            {QStringLiteral("token"), token}});
+            emit pinTriesChanged();
+            emit clientsChanged();
+            emit controllerJoined();
+            return;
+        }
+        send(c.socket, {{QStringLiteral("type"), QStringLiteral("auth")},
+                        {QStringLiteral("ok"), false},
+                        {QStringLiteral("reason"), QStringLiteral("refused")}});
+        // Closed: a refused phone starts again from its PIN, and the operator is asked again.
+        QMetaObject::invokeMethod(
+            this, [this, s = c.socket] { drop(s); }, Qt::QueuedConnection);
+        break;
+    }
+    m_guard.forget(token);
+    emit pinTriesChanged();
+}
+
+void RemoteServer::settlePairings()
+{
+    for (auto it = m_pairingTokens.begin(); it != m_pairingTokens.end();) {
+        const int id = it.key();
+        const bool waiting = std::any_of(m_clients.begin(), m_clients.end(), [id](const Client &c) {
+            return c.pairing == id && c.socket;
+        });
+        if (waiting) {
+            ++it;
+            continue;
+        }
+        m_guard.forget(it.value());
+        it = m_pairingTokens.erase(it);
+        emit pairingEnded(id);
+        emit pinTriesChanged();
+    }
 }
 
 void RemoteServer::resume(Client &client, const QString &token)

@@ -113,6 +113,14 @@ public:
     // Milliseconds of a monotonic clock; tests move it.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
+    // A phone that proves the PIN for the first time commands only once the operator has allowed
+    // it at the board (pairingAsked); until then it is told it waits. Its token brings it back
+    // without asking again. Off unless set: the board's server sets it.
+    void setAskFirst(bool ask) { m_askFirst = ask; }
+    static constexpr int kMaxPairings = 8; // phones waiting at once; more are told to try later
+    // The operator's answer to the request; an unknown or finished one is ignored.
+    void answerPairing(int id, bool allow);
+
 signals:
     void command(const QString &name);
     void clientsChanged();
@@ -120,6 +128,10 @@ signals:
     void controllerJoined();
     // A wrong PIN, a lock or a new token: what pinTries() hands over has changed.
     void pinTriesChanged();
+    // A phone with the right PIN waits for the operator (from: its address as the board shows
+    // it), and the wait is over: answered, timed out or the phone gone.
+    void pairingAsked(int id, const QString &from);
+    void pairingEnded(int id);
 
 private:
     using Client = RemoteClients::Client;
@@ -132,6 +144,9 @@ private:
     void authenticate(Client &client, const QString &pin);
     // A phone back with the token its PIN earned: no PIN try, whatever lock holds PIN tries.
     void resume(Client &client, const QString &token);
+    void askOperator(Client &client, const QString &token);
+    // Requests whose phone has gone: their token goes too.
+    void settlePairings();
     void runCommand(Client &client, const RemoteMessage &message);
     // Why the board would refuse the command now, as the page names it.
     QString refusal(const QString &command) const;
@@ -147,6 +162,9 @@ private:
     PinGuard m_guard;
     RateBuckets m_rate{kCommandsPerSecond}; // commands and PIN tries
     int m_refused = 0;
+    bool m_askFirst = false;
+    int m_lastPairing = 0;
+    QHash<int, QString> m_pairingTokens; // the waiting phones' tokens, not yet theirs
     QString m_error;
     QJsonObject m_last;
     QJsonObject m_lastMatch; // m_last without its countdown: what the version follows

@@ -154,6 +154,11 @@ void TestAttack::init()
     link->start(0);
     QVERIFY(QTest::qWaitFor([this] { return link->isListening(); }, 10000));
     port = link->port();
+    // The operator at the board allows every phone that proves the PIN, as it asks.
+    QObject::connect(link, &RemoteLink::pairingChanged, link, [this] {
+        if (!link->waitingPhone().isEmpty())
+            b.action("Action_allowPhone")->trigger();
+    });
     // The umpire proves the PIN once, before anything else happens.
     QWebSocket phone;
     QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {

@@ -102,6 +102,7 @@ private slots:
     void initTestCase() { RemoteLink::setProgram(QStringLiteral(REMOTE_PROGRAM)); }
     void init()
     {
+        autoAllow = true;
         b = BoardFixture();
         openBoard(b, "PauseSeconds=0\nRestSeconds=0\n");
     }
@@ -140,6 +141,9 @@ private slots:
     void pin_neverInStateOrFeed();
     void rate_exactly20_thenOneAfter50ms();
     void remoteWindow_keysStillScore_closesAfterFirstPhone();
+    void pairing_theWaitEndsEveryWay_data();
+    void pairing_theWaitEndsEveryWay();
+    void pairing_nineWaiting_theNinthToldToTryLater();
     void housekeeping_phoneWithoutPinAndSilentClientsClosed_data();
     void housekeeping_phoneWithoutPinAndSilentClientsClosed();
     void droppedConnections_countedOut_addressStaysOpen();
@@ -181,6 +185,16 @@ private:
         server = inProcess.last()->server();
         QVERIFY(server);
         QTRY_COMPARE(server->pin(), link->pin()); // the link has told its server the PIN
+        allowPhones(link);
+    }
+    // The operator at the board allows every phone that proved the PIN, as soon as it asks
+    // (the rows on that question turn autoAllow off).
+    void allowPhones(RemoteLink *link)
+    {
+        QObject::connect(link, &RemoteLink::pairingChanged, link, [this, link] {
+            if (autoAllow && !link->waitingPhone().isEmpty())
+                link->answerPairing(true);
+        });
     }
     // The board with its own server process, on whatever port is free.
     RemoteLink *openWithProcess(BoardFixture &fixture, const QByteArray &keys = {})
@@ -194,6 +208,7 @@ private:
         if (!QTest::qWaitFor([link] { return link->isListening(); }, 10000))
             return nullptr;
         port = link->port();
+        allowPhones(link);
         return link;
     }
     // A phone that has proved the PIN; the version it was last told.
@@ -207,6 +222,7 @@ private:
     }
 
     InProcessRemotes inProcess; // the process rows start their own with RemoteLink::setProgram
+    bool autoAllow = true;
     BoardFixture b;
     quint16 port = 0;
     RemoteServer *server = nullptr;
@@ -954,6 +970,7 @@ void TestRemote::remoteWindow_keysStillScore_closesAfterFirstPhone()
     BoardFixture board;
     RemoteLink *link = openWithProcess(board);
     QVERIFY(link);
+    autoAllow = false; // the operator answers here
     board.trigger("Action_remote");
     auto *window = board.get<QWidget>("frm_remote");
     QVERIFY(window->isVisible());
@@ -966,19 +983,157 @@ void TestRemote::remoteWindow_keysStillScore_closesAfterFirstPhone()
     QCOMPARE(board.text("s2"), QStringLiteral("0"));
     QVERIFY(window->isVisible());
 
+    // The PIN and its code leave the hall's TV by themselves after 30 s.
     auto *closing = board.window->findChild<QTimer *>(QStringLiteral("remoteClose"));
     QVERIFY(closing);
-    QCOMPARE(closing->interval(), 3000);
-    closing->setInterval(50);
-    Client viewer(port); // watching is no reason to close it
+    QVERIFY(closing->isActive());
+    QVERIFY(closing->remainingTime() > 25000);
+    Client viewer(port); // watching is no reason to close it sooner
     viewer.next("state");
     QTest::qWait(150);
-    QVERIFY(window->isVisible());
-    Client phone(port);
+    QVERIFY(closing->remainingTime() > 25000);
+
+    // A new phone with the right PIN waits for the operator; the window goes at once.
+    Client phone(port, QStringLiteral("/control"));
+    const qint64 version = qint64(phone.next("state").value("version").toDouble());
+    phone.auth(link->pin());
+    QVERIFY(!phone.next("pairing").isEmpty());
+    Label *asked = board.label("lbl_Phone");
+    QTRY_VERIFY(asked->isVisible());
+    QVERIFY(asked->text().contains(QStringLiteral("127.0.0.1")));
+    QVERIFY(asked->text().contains(QStringLiteral("Enter 允许")));
+    QVERIFY(closing->remainingTime() < 4000); // 3 s, a coarse timer's 5 % late
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    phone.command(QStringLiteral("A+1"), version); // not yet its to give
+    QTest::qWait(300);
+    QCOMPARE(board.text("s1"), QStringLiteral("0"));
+    // Enter at the board allows it.
+    board.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(board.window));
+    QTest::keyClick(board.window, Qt::Key_Return);
+    const QJsonObject allowed = phone.next("auth");
+    QVERIFY(allowed.value("ok").toBool());
+    QVERIFY(asked->isHidden());
+    phone.command(QStringLiteral("A+1"), version);
+    QTRY_COMPARE(board.text("s1"), QStringLiteral("1"));
+
+    // Another phone, refused with Esc: told so and closed; its PIN earned it nothing.
+    Client stranger(port, QStringLiteral("/control"));
+    stranger.next("state");
+    stranger.auth(link->pin());
+    QVERIFY(!stranger.next("pairing").isEmpty());
+    QTRY_VERIFY(asked->isVisible());
+    QTest::keyClick(board.window, Qt::Key_Escape);
+    const QJsonObject refused = stranger.next("auth");
+    QVERIFY(!refused.value("ok").toBool());
+    QCOMPARE(refused.value("reason").toString(), QStringLiteral("refused"));
+    QTRY_VERIFY(stranger.closed);
+    QVERIFY(asked->isHidden());
+    QVERIFY(!board.get<QAction>("Action_allowPhone")->isEnabled());
+
+    // The phone allowed once comes back with its token, asking nobody.
+    Client again(port, QStringLiteral("/control"));
+    again.next("state");
+    again.send({{"type", "auth"}, {"token", allowed.value("token")}});
+    QVERIFY(again.next("auth").value("ok").toBool());
+    QVERIFY(asked->isHidden());
+}
+
+void TestRemote::pairing_theWaitEndsEveryWay_data()
+{
+    // How the wait of a phone that proved the PIN ends without the operator's answer.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("told"); // the phone's last answer, or empty when it is closed
+    QTest::newRow("the phone leaves") << "leave" << QString();
+    QTest::newRow("nobody answers for a minute") << "timeout" << QString();
+    QTest::newRow("更换PIN") << "newPin"
+                             << "newPin";
+    QTest::newRow("the server restarts") << "restart" << QString();
+}
+
+void TestRemote::pairing_theWaitEndsEveryWay()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, told);
+    autoAllow = false;
+    RemoteLink *link = b.app->remoteLink();
+    qint64 now = 1000;
+    server->setClock([&now] { return now; });
+    const Limits limits = server->limits();
+    Client phone(port, QStringLiteral("/control"));
     phone.next("state");
     phone.auth(link->pin());
-    QVERIFY(phone.next("auth").value("ok").toBool());
-    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!phone.next("pairing").isEmpty());
+    QTRY_COMPARE(link->waitingPhone(), QStringLiteral("127.0.0.1"));
+    QVERIFY(b.label("lbl_Phone")->isVisible());
+    // Time passing as it does for a phone that answers every ping.
+    const auto pass = [&](int ms) {
+        for (int step = limits.silentMs / 2; ms > 0; ms -= step) {
+            now += std::min(ms, step);
+            server->housekeep();
+            QTest::qWait(50); // the pongs come back
+        }
+    };
+    // Waiting is no reason to close it at the PIN's deadline.
+    pass(limits.pinDeadlineMs + 1);
+    QVERIFY(!phone.closed);
+
+    if (end == QLatin1String("leave"))
+        phone.socket.close();
+    else if (end == QLatin1String("timeout")) {
+        pass(limits.pairWaitMs - limits.pinDeadlineMs - limits.silentMs);
+        QVERIFY(!phone.closed);
+        pass(limits.silentMs);
+    } else if (end == QLatin1String("newPin"))
+        link->newPin();
+    else {
+        link->stop();
+        link->start(port);
+        QTRY_VERIFY(link->isListening());
+        server = inProcess.last()->server(); // the one before has gone
+    }
+    QTRY_VERIFY(link->waitingPhone().isEmpty());
+    QTRY_VERIFY(b.label("lbl_Phone")->isHidden());
+    QVERIFY(!b.action("Action_allowPhone")->isEnabled());
+    if (told.isEmpty())
+        QTRY_VERIFY(phone.closed);
+    else
+        QCOMPARE(phone.next("auth").value("reason").toString(), told);
+    // Enter now allows nobody.
+    QTest::keyClick(b.window, Qt::Key_Return);
+    QTest::qWait(100);
+    QCOMPARE(server->controllerCount(), 0);
+}
+
+void TestRemote::pairing_nineWaiting_theNinthToldToTryLater()
+{
+    // Eight phones wait at once (four an address, as the PIN's proving room allows); a ninth with
+    // the right PIN is told to try later, and the eight are asked in the order they came.
+    autoAllow = false;
+    RemoteLink *link = b.app->remoteLink();
+    std::vector<std::unique_ptr<RawClient>> phones;
+    for (int i = 0; i < RemoteServer::kMaxPairings + 1; ++i) {
+        RawClient::Options o;
+        o.path = "/control";
+        o.source = QStringLiteral("127.0.0.%1").arg(2 + i / 4);
+        phones.push_back(std::make_unique<RawClient>(port, o));
+        QTRY_VERIFY(phones.back()->upgraded);
+        phones.back()->send(QJsonDocument(QJsonObject{{"type", "auth"}, {"pin", link->pin()}})
+                                .toJson(QJsonDocument::Compact));
+        if (i < RemoteServer::kMaxPairings)
+            QVERIFY(!nextOf(*phones.back(), QStringLiteral("pairing")).isEmpty());
+    }
+    const QJsonObject ninth = nextOf(*phones.back(), QStringLiteral("auth"));
+    QCOMPARE(ninth.value("reason").toString(), QStringLiteral("busy"));
+    QTRY_COMPARE(link->waitingPhone(), QStringLiteral("127.0.0.2"));
+    for (int i = 0; i < RemoteServer::kMaxPairings; ++i) {
+        QCOMPARE(link->waitingPhone(), QStringLiteral("127.0.0.%1").arg(2 + i / 4));
+        link->answerPairing(i % 2 == 0);
+        const QJsonObject said = nextOf(*phones[size_t(i)], QStringLiteral("auth"));
+        QCOMPARE(said.value("ok").toBool(), i % 2 == 0);
+    }
+    QVERIFY(link->waitingPhone().isEmpty());
+    QTRY_COMPARE(server->controllerCount(), RemoteServer::kMaxPairings / 2);
 }
 
 void TestRemote::process_onlyWithAPort_pinNeverOnItsCommandLineOrEnvironment()

@@ -180,6 +180,18 @@ void Tfrmmain::buildActions()
     Action_refuse = addAction(QStringLiteral("Action_refuse"), QStringLiteral("拒绝下一场"));
     connect(Action_accept, &QAction::triggered, this, &Tfrmmain::Action_acceptExecute);
     connect(Action_refuse, &QAction::triggered, this, &Tfrmmain::Action_refuseExecute);
+    // Only while a phone waits: Enter and Esc are nothing of the board's otherwise.
+    Action_allowPhone =
+        addAction(QStringLiteral("Action_allowPhone"), QStringLiteral("允许手机控制"),
+                  Qt::Key_Return, QStringLiteral("Enter"));
+    Action_refusePhone = addAction(QStringLiteral("Action_refusePhone"),
+                                   QStringLiteral("拒绝手机控制"), Qt::Key_Escape);
+    for (QAction *a : {Action_allowPhone, Action_refusePhone}) {
+        a->setEnabled(false);
+        a->setAutoRepeat(false);
+    }
+    connect(Action_allowPhone, &QAction::triggered, this, [this] { emit phoneAnswered(true); });
+    connect(Action_refusePhone, &QAction::triggered, this, [this] { emit phoneAnswered(false); });
 
     buildUmpireActions();
     m_board->bindButtons(Action_Swap, Action_set, Action_NextJu, Action_reset);

@@ -30,8 +30,10 @@ constexpr int kNoticeMs = 2000;
 // The desk's next match stays longer: the operator may be watching the rally.
 constexpr int kOfferNoticeMs = 10000;
 
-// The remote window closes this long after the first phone has proved the PIN.
+// The remote window closes this long after the first phone has proved the PIN, and at the latest
+// this long after it opened: the PIN and its code do not stand on the hall's TV for anyone to take.
 constexpr int kRemoteCloseMs = 3000;
+constexpr int kRemoteShownMs = 30000;
 
 } // namespace
 
@@ -100,6 +102,9 @@ void Tfrmmain::FormCreate()
     m_undoNoticeTimer->setSingleShot(true);
     m_undoNoticeTimer->setInterval(kNoticeMs);
     connect(m_undoNoticeTimer, &QTimer::timeout, lbl_Undo, &QWidget::hide);
+    lbl_Phone = BoardView::noticeLabel(QStringLiteral("lbl_Phone"), 24, QColor(0x15, 0x65, 0xc0));
+    lbl_Phone->setParent(this);
+    lbl_Phone->setContentsMargins(12, 6, 12, 6);
     m_remoteClose = new QTimer(this);
     m_remoteClose->setObjectName(QStringLiteral("remoteClose"));
     m_remoteClose->setSingleShot(true);
@@ -280,7 +285,29 @@ void Tfrmmain::Action_remoteExecute()
     }
     showToOperator(frm_remote);
     frm_remote->showServer(m_remoteFacts);
+    m_remoteClose->start(kRemoteShownMs);
     emit remoteWindowOpened();
+}
+
+QString Tfrmmain::phoneQuestion(const QString &from)
+{
+    return QStringLiteral("手机（%1）请求控制记分牌：Enter 允许，Esc 拒绝").arg(from);
+}
+
+void Tfrmmain::askPhone(const QString &from)
+{
+    const bool waiting = !from.isEmpty();
+    Action_allowPhone->setEnabled(waiting);
+    Action_refusePhone->setEnabled(waiting);
+    // Until answered, top left on the board where no score stands; the console says it itself.
+    lbl_Phone->setVisible(waiting && !m_operator);
+    if (!waiting)
+        return;
+    lbl_Phone->setText(phoneQuestion(from));
+    lbl_Phone->adjustSize();
+    lbl_Phone->move(8, 8);
+    lbl_Phone->raise();
+    closeRemoteWindowSoon();
 }
 
 bool Tfrmmain::remoteWindowShown() const
@@ -297,6 +324,7 @@ void Tfrmmain::showRemote(const RemoteFacts &facts)
 
 void Tfrmmain::closeRemoteWindowSoon()
 {
-    if (remoteWindowShown() && !m_remoteClose->isActive())
-        m_remoteClose->start();
+    if (remoteWindowShown() &&
+        (!m_remoteClose->isActive() || m_remoteClose->remainingTime() > kRemoteCloseMs))
+        m_remoteClose->start(kRemoteCloseMs);
 }

@@ -56,6 +56,10 @@ public:
     bool remoteWindowShown() const;
     // The PIN and its code leave the hall's screen once a phone has it.
     void closeRemoteWindowSoon();
+    // A phone that proved the PIN waits for the operator (its address): Enter allows it, Esc
+    // refuses it, said on the board unless the console shows. Empty: none waits.
+    void askPhone(const QString &from);
+    static QString phoneQuestion(const QString &from);
 
     // Match operations, bound to the actions below.
     void Act_A_incExecute(QAction *sender);
@@ -83,6 +87,8 @@ signals:
     void quitting();
     void newPinRequested();
     void remoteWindowOpened();
+    // The operator's answer to the phone that waits.
+    void phoneAnswered(bool allow);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -143,8 +149,10 @@ private:
             *Action_quit = nullptr, *Action_reset = nullptr;
     QAction *Action_menu = nullptr; // the Menu key and Shift+F10
     QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
-    QAction *Action_accept = nullptr, *Action_refuse = nullptr; // the desk's next match
-    QList<QAction *> m_offerItems;                              // their menu items
+    QAction *Action_accept = nullptr, *Action_refuse = nullptr;          // the desk's next match
+    QAction *Action_allowPhone = nullptr, *Action_refusePhone = nullptr; // a phone that waits
+    Label *lbl_Phone = nullptr;                                          // and its question
+    QList<QAction *> m_offerItems;                                       // their menu items
     QAction *Action_umpire = nullptr; // the umpire's submenu, from the keyboard or the console
     QList<std::pair<QAction *, Command>> m_umpireItems; // its items, the players named
     QMenu *m_umpireMenu = nullptr;

@@ -30,6 +30,7 @@
 
 #include <signal.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -100,6 +101,20 @@ int main(int argc, char *argv[])
     RemoteLink *server = program.remoteLink();
     if (server && anyPort)
         server->start(0);
+    // The operator allows every phone that proves the PIN with the board's own Enter, unless told
+    // to let them wait ("phones wait").
+    bool allowPhones = true;
+    auto answerPhone = [&board](bool allow) {
+        board
+            .findChild<QAction *>(allow ? QStringLiteral("Action_allowPhone")
+                                        : QStringLiteral("Action_refusePhone"))
+            ->trigger();
+    };
+    if (server)
+        QObject::connect(server, &RemoteLink::pairingChanged, [&] {
+            if (allowPhones && !server->waitingPhone().isEmpty())
+                answerPhone(true);
+        });
     if (!feed) {
         std::printf("ready\n");
     } else if (!server || !QTest::qWaitFor([server] { return server->isListening(); }, 10000)) {
@@ -157,6 +172,14 @@ int main(int argc, char *argv[])
             board.session()->startTimeOut();
         } else if (line == "endcount") {
             board.session()->endCountdown();
+        } else if (line == "phones wait" || line == "phones allow") {
+            allowPhones = line == "phones allow";
+        } else if (line == "phone allow" || line == "phone refuse") {
+            answerPhone(line == "phone allow");
+        } else if (line == "phonewaiting") {
+            std::printf("phonewaiting %s\n", server && !server->waitingPhone().isEmpty()
+                                                 ? qPrintable(server->waitingPhone())
+                                                 : "none");
         } else if (line == "wrongpins") {
             std::printf("wrongpins %d\n", server ? server->wrongPins() : -1);
         } else if (line == "brokerstatus") {

@@ -62,7 +62,7 @@ const browser = await puppeteer.launch({
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
 const waitText = (page, id, value) => page.waitForFunction(
   (i, v) => document.getElementById(i).textContent === v, { timeout: 5000, polling: 100 }, id, value)
-  .catch(() => fail(`#${id} never showed ${value}`));
+  .catch(async () => fail(`#${id} never showed ${value}: "${await page.$eval(`#${id}`, (e) => e.textContent).catch(() => '?')}"`));
 
 let pairs = null; // the doubles board
 try {
@@ -117,6 +117,32 @@ try {
   [a] = await board.points();
   if (a !== 5) fail('a wrong PIN scored');
   console.log('remote: a wrong PIN scores nothing');
+
+  // A new phone with the right PIN waits until the operator allows it at the board; one refused
+  // is told so and must enter the PIN again.
+  await board.send('phones wait');
+  const newcomer = await browser.newPage();
+  const waiting = 'PIN正确，请等待记分员在记分牌上按 Enter 允许';
+  await newcomer.goto(`${base}/remote#pin=${pin}`);
+  await waitText(newcomer, 'status', waiting);
+  if ((await board.send('phonewaiting'))[0] !== 'phonewaiting 127.0.0.1') fail('the board does not ask about the new phone');
+  if (!await newcomer.$eval('button[data-cmd="A+1"]', (b) => b.disabled)) fail('a waiting phone may tap +1');
+  await board.send('phone refuse');
+  await waitText(newcomer, 'status', '记分员拒绝了此手机');
+  await newcomer.waitForFunction(() => document.getElementById('pinForm').classList.contains('on'));
+  await newcomer.goto(`${base}/remote#pin=${pin}`);
+  await newcomer.reload();
+  await waitText(newcomer, 'status', waiting);
+  await board.send('phone allow');
+  await waitText(newcomer, 'status', '已连接');
+  await newcomer.evaluate(() => document.querySelector('button[data-cmd="A+1"]').click());
+  await waitText(newcomer, 'pointsA', '6');
+  await newcomer.close();
+  await board.send('undo');
+  [a] = await board.points();
+  if (a !== 5) fail(`the allowed phone's point was not taken back: ${a}`);
+  await board.send('phones allow');
+  console.log('remote: a new phone waits for the operator; refused, it must enter the PIN again; allowed, it scores');
 
   // Through a network that stalls and drops, as a hall's Wi-Fi does.
   const proxy = new Proxy(port);
