@@ -49,8 +49,8 @@ int main(int argc, char **argv)
         fputs("cannot open display\n", stderr);
         return 2;
     }
-    const int status = argc > 1 && std::strcmp(argv[1], "saver") == 0 ? saver(display)
-                                                                       : pointer(display);
+    const int status =
+        argc > 1 && std::strcmp(argv[1], "saver") == 0 ? saver(display) : pointer(display);
     XCloseDisplay(display);
     return status;
 }

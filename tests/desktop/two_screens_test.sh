@@ -197,8 +197,11 @@ fits() {
 }
 sleep 2 # the offer reaches the console
 fits || fail "the console runs off the laptop with an offer waiting: $(geometry 控制台)"
-xdotool key ctrl+alt+m
-until_true 5 [ "$(state "['match']['id']")" = M37 ] || fail "the desk's match was not taken"
+# The offer's arrival shows only on the console, which this test cannot read: the operator's key,
+# which does nothing while no offer waits, until the board has taken the match.
+taken() { [ "$(state "['match']['id']")" = M37 ]; }
+take_offer() { xdotool key ctrl+alt+m; until_true 1 taken; }
+until_true 15 take_offer || fail "the desk's match was not taken"
 [ "$(state "['left']")" = A ] || fail "the desk's match starts with the ends changed"
 fits || fail "the console runs off the laptop with the notice: $(geometry 控制台)"
 [ -z "${DESKTOP_SHOTS:-}" ] || { mkdir -p "$DESKTOP_SHOTS"; import -window root -crop 1366x768+0+0 "$DESKTOP_SHOTS/console-offer.png"; }
