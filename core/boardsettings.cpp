@@ -67,6 +67,9 @@ const Key kKeys[] = {
     {"BrokerHost", &S::BrokerHost, QString()},
     {"BrokerPort", &S::BrokerPort, 1883},
     {"BrokerUser", &S::BrokerUser, QString()},
+    {"ClickerA", &S::ClickerA, QString()},
+    {"ClickerB", &S::ClickerB, QString()},
+    {"ClickerUndo", &S::ClickerUndo, QString()},
 };
 
 Default defaultFor(const Key &key, BoardSettings::Reader reader)

@@ -31,6 +31,9 @@ struct BoardSettings
     // password lives in a file of its own beside config.ini, never in it.
     QString Court, BrokerHost, BrokerUser;
     int BrokerPort{};
+    // A presenter clicker's or a keypad's keys for A+1, B+1 and 撤销, as Qt names a key
+    // ("PgDown", "Media Next"); empty: off.
+    QString ClickerA, ClickerB, ClickerUndo;
 
     static BoardSettings read(const ConfigIni &ini, Reader reader = Reader::Board);
     // Writes every key, in the order the settings dialog has always written them; no flush.

@@ -6,6 +6,7 @@
 #include "windows/widgets/colorpicker.h"
 
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,6 +54,10 @@ private slots:
     void points_choiceThatWaits_saidOnBoardAndInDialog();
     void port_belowTheSystemsPorts_refusedWithReason_data();
     void port_belowTheSystemsPorts_refusedWithReason();
+    void clicker_keysFromTheFile_onePressOneCommand_data();
+    void clicker_keysFromTheFile_onePressOneCommand();
+    void clicker_dialog_boardKeyOrTwiceRefused_data();
+    void clicker_dialog_boardKeyOrTwiceRefused();
 
 private:
     Tfrm_set *openDialog()
@@ -188,7 +193,8 @@ void TestSettings::ok_unchanged_rewritesEveryKey_resetsServe()
                      "RestSeconds", "Size_person", "Size_BJ",      "Size_Score", "Size_Bottom",
                      "Size_Term",   "Size_T",      "Size_Timer",   "percent1",   "percent2",
                      "percent3",    "percent4",    "Points",       "RemotePort", "BoardScreen",
-                     "Court",       "BrokerHost",  "BrokerPort",   "BrokerUser"}));
+                     "Court",       "BrokerHost",  "BrokerPort",   "BrokerUser", "ClickerA",
+                     "ClickerB",    "ClickerUndo"}));
     QCOMPARE(saved.readInteger(SYS, "mode", -1), 0);
     QCOMPARE(saved.readInteger(SYS, "PauseSeconds", -1), 60);
     QCOMPARE(saved.readInteger(SYS, "Color_Win", 0), -6632142);
@@ -510,6 +516,91 @@ void TestSettings::port_belowTheSystemsPorts_refusedWithReason()
     QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     QVERIFY(dialog->isVisible()); // nothing handed over: the operator mends the port
     QCOMPARE(b.reread().readInteger(SYS, "RemotePort", -1), -1);
+    box->accept();
+}
+
+void TestSettings::clicker_keysFromTheFile_onePressOneCommand_data()
+{
+    QTest::addColumn<QByteArray>("keys");     // as config.ini holds them
+    QTest::addColumn<QKeyCombination>("key"); // pressed on the board, once, then held
+    QTest::addColumn<QString>("score");       // A : B afterwards, from 3 : 2
+    const QKeyCombination pgDown(Qt::Key_PageDown);
+    QTest::newRow("off by default") << QByteArray() << pgDown << "3:2";
+    QTest::newRow("Page Down: A+1") << QByteArray("ClickerA=PgDown\n") << pgDown << "4:2";
+    QTest::newRow("a media key: B+1")
+        << QByteArray("ClickerB=Media Next\n") << QKeyCombination(Qt::Key_MediaNext) << "3:3";
+    QTest::newRow("Page Up: 撤销")
+        << QByteArray("ClickerUndo=PgUp\n") << QKeyCombination(Qt::Key_PageUp) << "3:1";
+    // A hand-edited file: a board key is left to the board, a key given twice to its first use.
+    QTest::newRow("the board's Ctrl+A stays the board's")
+        << QByteArray("ClickerB=Ctrl+A\n") << QKeyCombination(Qt::ControlModifier, Qt::Key_A)
+        << "4:2";
+    QTest::newRow("the same key twice: the first")
+        << QByteArray("ClickerB=PgDown\nClickerUndo=PgDown\n") << pgDown << "3:3";
+    QTest::newRow("a key that is no key")
+        << QByteArray("ClickerA=\x01\xff%%nothing\n") << pgDown << "3:2";
+}
+
+void TestSettings::clicker_keysFromTheFile_onePressOneCommand()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, score);
+    b.openShown("[SYS]\nPauseSeconds=0\n" + keys);
+    b.trigger("Act_A_inc", 3);
+    b.trigger("Act_B_inc", 2);
+    b.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(b.window));
+    QTest::keyPress(b.window, key.key(), key.keyboardModifiers());
+    // Held: the repeats Qt marks as such run nothing more.
+    for (int i = 0; i < 3; ++i)
+        QTest::simulateEvent(b.window, true, key.key(), key.keyboardModifiers(), QString(), true);
+    QTest::keyRelease(b.window, key.key(), key.keyboardModifiers());
+    QCOMPARE(b.text("s1") + u':' + b.text("s2"), score);
+}
+
+void TestSettings::clicker_dialog_boardKeyOrTwiceRefused_data()
+{
+    QTest::addColumn<QStringList>("keys"); // A+1, B+1, 撤销 as typed into the three boxes
+    QTest::addColumn<QString>("refusal");  // empty: taken and written
+    QTest::newRow("Page Down and Page Up") << QStringList{"PgDown", "", "PgUp"} << QString();
+    QTest::newRow("a board key") << QStringList{"Ctrl+B", "", ""}
+                                 << QStringLiteral("已是记分牌的快捷键");
+    QTest::newRow("the serve's key")
+        << QStringList{"", "Ctrl+F", ""} << QStringLiteral("已是记分牌的快捷键");
+    QTest::newRow("one key twice")
+        << QStringList{"PgDown", "PgDown", ""} << QStringLiteral("已用于另一项");
+    QTest::newRow("Enter, the phone's answer")
+        << QStringList{"", "", "Return"} << QStringLiteral("已是记分牌的快捷键");
+}
+
+void TestSettings::clicker_dialog_boardKeyOrTwiceRefused()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, refusal);
+    b.openShown("[SYS]\n");
+    Tfrm_set *dialog = openDialog();
+    const char *boxes[] = {"ked_clickerA", "ked_clickerB", "ked_clickerUndo"};
+    for (int i = 0; i < 3; ++i)
+        input<QKeySequenceEdit>(dialog, boxes[i])
+            ->setKeySequence(QKeySequence::fromString(keys[i], QKeySequence::PortableText));
+    input<QPushButton>(dialog, "btn_ok")->click();
+    auto *box = dialog->findChild<QMessageBox *>();
+    if (refusal.isEmpty()) {
+        QVERIFY(!box);
+        const ConfigIni saved = b.reread();
+        QCOMPARE(saved.readString(SYS, "ClickerA", "?"), keys[0]);
+        QCOMPARE(saved.readString(SYS, "ClickerUndo", "?"), keys[2]);
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window));
+        QTest::keyClick(b.window, Qt::Key_PageDown);
+        QCOMPARE(b.text("s1"), QStringLiteral("1"));
+        return;
+    }
+    QVERIFY(box && box->isVisible());
+    QVERIFY2(box->text().contains(refusal), qPrintable(box->text()));
+    QVERIFY(dialog->isVisible()); // nothing handed over
+    QCOMPARE(b.reread().readString(SYS, "ClickerA", "?"), QStringLiteral("?"));
     box->accept();
 }
 

@@ -191,9 +191,20 @@ void Tfrmmain::buildActions()
         a->setAutoRepeat(false);
     }
     connect(Action_allowPhone, &QAction::triggered, this, [this] { emit phoneAnswered(true); });
+    Action_clickerA = addAction(QStringLiteral("Action_clickerA"), QStringLiteral("翻页器 A方+1"));
+    Action_clickerB = addAction(QStringLiteral("Action_clickerB"), QStringLiteral("翻页器 B方+1"));
+    Action_clickerUndo =
+        addAction(QStringLiteral("Action_clickerUndo"), QStringLiteral("翻页器 撤销"));
+    for (auto [clicker, command] :
+         {std::pair{Action_clickerA, Act_A_inc}, std::pair{Action_clickerB, Act_B_inc},
+          std::pair{Action_clickerUndo, Action_undo}}) {
+        clicker->setAutoRepeat(false);
+        connect(clicker, &QAction::triggered, command, &QAction::trigger);
+    }
     connect(Action_refusePhone, &QAction::triggered, this, [this] { emit phoneAnswered(false); });
 
     buildUmpireActions();
+    applyClicker(m_session->settings()); // once every key of the board is known
     m_board->bindButtons(Action_Swap, Action_set, Action_NextJu, Action_reset);
 }
 
@@ -346,6 +357,7 @@ void Tfrmmain::Action_setExecute()
         values.PauseSeconds = m_session->settings().PauseSeconds;
         values.RestSeconds = m_session->settings().RestSeconds;
         frm_set = new Tfrm_set(values, this);
+        frm_set->setBoardKeys(boardKeys());
         m_dialogBase = m_session->settings();
         connect(frm_set, &Tfrm_set::confirmed, this, &Tfrmmain::applySettings);
         connect(frm_set, &Tfrm_set::rejected, this, &Tfrmmain::takeKeyboard);
@@ -364,4 +376,31 @@ void Tfrmmain::applySettings(const BoardSettings &values)
 void Tfrmmain::Action_aboutExecute()
 {
     showToOperator(aboutWindow());
+}
+
+// --- the clicker ---------------------------------------------------------------------------
+
+QList<QKeySequence> Tfrmmain::boardKeys() const
+{
+    QList<QKeySequence> keys;
+    for (const QAction *a : actions())
+        if (a != Action_clickerA && a != Action_clickerB && a != Action_clickerUndo)
+            keys += a->shortcuts();
+    return keys;
+}
+
+void Tfrmmain::applyClicker(const BoardSettings &v)
+{
+    const QList<QKeySequence> taken = boardKeys();
+    QList<QKeySequence> given;
+    for (auto [clicker, text] :
+         {std::pair{Action_clickerA, v.ClickerA}, std::pair{Action_clickerB, v.ClickerB},
+          std::pair{Action_clickerUndo, v.ClickerUndo}}) {
+        // A hand-edited file may name a key twice or one of the board's.
+        const QKeySequence key = Tfrm_set::clickerKey(text);
+        const bool free = !key.isEmpty() && !taken.contains(key) && !given.contains(key);
+        clicker->setShortcut(free ? key : QKeySequence());
+        if (free)
+            given.append(key);
+    }
 }

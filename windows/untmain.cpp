@@ -145,6 +145,7 @@ void Tfrmmain::settingsApplied(const BoardSettings &v)
         frm_set->takeChanges(m_dialogBase, v);
     m_dialogBase = v;
     p_set(v);
+    applyClicker(v);
     m_board->showSettings(v);
 }
 

@@ -117,6 +117,9 @@ private:
     // The session's state on the board.
     void draw(const BoardState &state);
     void settingsApplied(const BoardSettings &values);
+    // The clicker's keys as set; one the board already uses stays off (Qt would run neither).
+    void applyClicker(const BoardSettings &values);
+    QList<QKeySequence> boardKeys() const;
     void showCountdown();
     void takeKeyboard();
     // A dialog or panel of the operator's, in front of the operator, centred on their screen.
@@ -151,8 +154,10 @@ private:
     QAction *Action_undo = nullptr, *Action_redo = nullptr, *Action_remote = nullptr;
     QAction *Action_accept = nullptr, *Action_refuse = nullptr;          // the desk's next match
     QAction *Action_allowPhone = nullptr, *Action_refusePhone = nullptr; // a phone that waits
-    Label *lbl_Phone = nullptr;                                          // and its question
-    QList<QAction *> m_offerItems;                                       // their menu items
+    // A clicker's keys for A+1, B+1 and 撤销, as 设置 maps them: one press, one command.
+    QAction *Action_clickerA = nullptr, *Action_clickerB = nullptr, *Action_clickerUndo = nullptr;
+    Label *lbl_Phone = nullptr;       // and its question
+    QList<QAction *> m_offerItems;    // their menu items
     QAction *Action_umpire = nullptr; // the umpire's submenu, from the keyboard or the console
     QList<std::pair<QAction *, Command>> m_umpireItems; // its items, the players named
     QMenu *m_umpireMenu = nullptr;

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -151,7 +152,7 @@ void Tfrm_set::buildGrid()
 
     // Row 11: the buttons.
     g_btns = new GridPanel(QStringLiteral("g_btns"));
-    g_btns->grid()->setColumns({17.07, 18.42, 19.89, 21.46, 23.16});
+    g_btns->grid()->setColumns({15, 15.5, 17, 17, 16.5, 19});
     btn_ok = new QPushButton(QStringLiteral("确定"));
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_back = new QPushButton(QStringLiteral("取消"));
@@ -170,18 +171,23 @@ void Tfrm_set::buildGrid()
     lbl_matchPoints->setStyleSheet(QStringLiteral("color: #b00000;"));
     g_btns->grid()->addWidget(lbl_matchPoints, 0, 0);
     g_btns->grid()->addWidget(btn_ok, 1, 0);
-    g_btns->grid()->addWidget(btn_back, 3, 0);
+    g_btns->grid()->addWidget(btn_back, 4, 0);
     // The board's screen, in the button row's last free cell: each choice says what it is.
     cbb_screen = new QComboBox;
     cbb_screen->setObjectName(QStringLiteral("cbb_screen"));
     cbb_screen->setToolTip(QStringLiteral("比分板所在的屏幕；控制台在另一个屏幕上"));
     cbb_screen->view()->setMinimumWidth(320);
-    g_btns->grid()->addCentred(cbb_screen, 4, 0, QSizeF(150, 32));
+    g_btns->grid()->addCentred(cbb_screen, 5, 0, QSizeF(150, 32));
     btn_hall = new QPushButton(QStringLiteral("大厅发布…"));
     btn_hall->setObjectName(QStringLiteral("btn_hall"));
     btn_hall->setToolTip(QStringLiteral("场地与消息服务器：全场各块比分板汇总到大厅页面"));
     g_btns->grid()->addCentred(btn_hall, 2, 0, QSizeF(100, 32));
     buildHall();
+    btn_clicker = new QPushButton(QStringLiteral("翻页器…"));
+    btn_clicker->setObjectName(QStringLiteral("btn_clicker"));
+    btn_clicker->setToolTip(QStringLiteral("用翻页器或小键盘记分：A方+1、B方+1、撤销"));
+    g_btns->grid()->addCentred(btn_clicker, 3, 0, QSizeF(100, 32));
+    buildClicker();
     grid->addWidget(g_btns, 0, 11, 6);
 
     btn_ok->setDefault(true); // Enter is OK
@@ -253,6 +259,12 @@ const Binding<ColorPicker, int> Tfrm_set::kColours[] = {
     {&Tfrm_set::Color_win, &BoardSettings::Color_Win},
 };
 
+const Binding<QKeySequenceEdit, QString> Tfrm_set::kKeys[] = {
+    {&Tfrm_set::ked_clickerA, &BoardSettings::ClickerA},
+    {&Tfrm_set::ked_clickerB, &BoardSettings::ClickerB},
+    {&Tfrm_set::ked_clickerUndo, &BoardSettings::ClickerUndo},
+};
+
 void Tfrm_set::FormCreate(const BoardSettings &values)
 {
     rbg_fqqGroup->button(values.fqqat1 ? 0 : 1)->setChecked(true);
@@ -265,6 +277,8 @@ void Tfrm_set::FormCreate(const BoardSettings &values)
         (this->*b.input)->setValue(values.*b.value);
     for (const auto &b : kColours)
         (this->*b.input)->setValue(values.*b.value);
+    for (const auto &b : kKeys)
+        (this->*b.input)->setKeySequence(clickerKey(values.*b.value));
 
     setFixedSize(size()); // single border: not resizable
     // Matches are always best of three; the selector only shows it.
@@ -305,6 +319,10 @@ BoardSettings Tfrm_set::settings() const
         v.*b.value = (this->*b.input)->value();
     for (const auto &b : kColours)
         v.*b.value = (this->*b.input)->value();
+    for (const auto &b : kKeys)
+        v.*b.value =
+            clickerKey((this->*b.input)->keySequence().toString(QKeySequence::PortableText))
+                .toString(QKeySequence::PortableText);
     return v;
 }
 
@@ -345,6 +363,81 @@ void Tfrm_set::buildHall()
     connect(btn_hall, &QPushButton::clicked, frm_hall, &QDialog::open);
 }
 
+void Tfrm_set::buildClicker()
+{
+    frm_clicker = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frm_clicker->setObjectName(QStringLiteral("frm_clicker"));
+    frm_clicker->setWindowTitle(QStringLiteral("翻页器"));
+    auto *form = new QFormLayout(frm_clicker);
+    const auto keyBox = [form](const char *name, const QString &label) {
+        auto *edit = new QKeySequenceEdit;
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumWidth(160);
+        auto *clear = new QPushButton(QStringLiteral("清除"));
+        QObject::connect(clear, &QPushButton::clicked, edit, &QKeySequenceEdit::clear);
+        auto *row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        row->addWidget(clear);
+        form->addRow(label, row);
+        return edit;
+    };
+    ked_clickerA = keyBox("ked_clickerA", QStringLiteral("A方 +1"));
+    ked_clickerB = keyBox("ked_clickerB", QStringLiteral("B方 +1"));
+    ked_clickerUndo = keyBox("ked_clickerUndo", QStringLiteral("撤销"));
+    auto *note = new QLabel(QStringLiteral("点一下输入框，再按翻页器或小键盘上的键（如 Page Up、"
+                                           "Page Down、媒体键）；清除 = 不用。\n不能与记分牌的"
+                                           "快捷键相同。设置在按“确定”后生效。"));
+    note->setWordWrap(true);
+    form->addRow(note);
+    auto *close = new QPushButton(QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("btn_clickerClose"));
+    form->addRow(close);
+    connect(close, &QPushButton::clicked, frm_clicker, &QDialog::accept);
+    connect(btn_clicker, &QPushButton::clicked, frm_clicker, &QDialog::open);
+}
+
+QKeySequence Tfrm_set::clickerKey(const QString &text)
+{
+    const QKeySequence seq = QKeySequence::fromString(text.left(64), QKeySequence::PortableText);
+    return seq.isEmpty() ? QKeySequence() : QKeySequence(seq[0]);
+}
+
+bool Tfrm_set::clickerAcceptable()
+{
+    QList<QKeySequence> taken = m_boardKeys;
+    for (const auto &b : kKeys) {
+        QKeySequenceEdit *edit = this->*b.input;
+        const QKeySequence key =
+            clickerKey(edit->keySequence().toString(QKeySequence::PortableText));
+        if (key.isEmpty())
+            continue;
+        if (taken.contains(key)) {
+            const bool board = m_boardKeys.contains(key);
+            refuse(QStringLiteral("翻页器的键 %1 %2，请换一个。")
+                       .arg(key.toString(QKeySequence::NativeText),
+                            board ? QStringLiteral("已是记分牌的快捷键")
+                                  : QStringLiteral("已用于另一项")),
+                   edit);
+            return false;
+        }
+        taken.append(key);
+    }
+    return true;
+}
+
+void Tfrm_set::refuse(const QString &text, QWidget *input)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, input, [input] {
+        input->setFocus();
+        if (auto *spin = qobject_cast<QSpinBox *>(input))
+            spin->selectAll();
+    });
+    box->open();
+}
+
 void Tfrm_set::listScreens(int chosen)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -377,25 +470,17 @@ bool Tfrm_set::portAcceptable()
     const int port = nb_port->value();
     if (port == 0 || port >= 1024)
         return true;
-    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                QStringLiteral("远程端口须为0（关闭）或1024–65535：%1以下的端口"
-                                               "只有系统服务才能使用。")
-                                    .arg(1024),
-                                QMessageBox::Ok, this);
-    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, nb_port, [this] {
-        nb_port->setFocus();
-        nb_port->selectAll();
-    });
-    box->open();
+    refuse(QStringLiteral("远程端口须为0（关闭）或1024–65535：%1以下的端口"
+                          "只有系统服务才能使用。")
+               .arg(1024),
+           nb_port);
     return false;
 }
 
 void Tfrm_set::btn_okClick()
 {
-    if (!portAcceptable())
-        return; // the dialog stays open on the port
+    if (!portAcceptable() || !clickerAcceptable())
+        return; // the dialog stays open on the input refused
     const BoardSettings values = settings();
     accept(); // hides
     emit confirmed(values);

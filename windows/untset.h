@@ -8,6 +8,8 @@ class ColorPicker;
 class GridPanel;
 class QButtonGroup;
 class QComboBox;
+class QKeySequence;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +37,10 @@ public:
     // (the desk's match accepted, or that undone): the inputs take what changed, and keep the
     // operator's own edits elsewhere, so OK never writes back names the board no longer shows.
     void takeChanges(const BoardSettings &before, const BoardSettings &after);
+    // The board's own keys: a clicker's key may be none of them.
+    void setBoardKeys(const QList<QKeySequence> &keys) { m_boardKeys = keys; }
+    // A key as the clicker's settings hold it: its first key alone, or nothing.
+    static QKeySequence clickerKey(const QString &text);
 
     void btn_okClick();
     void btn_backClick();
@@ -51,6 +57,7 @@ private:
     static const Binding<QLineEdit, QString> kTexts[];
     static const Binding<QSpinBox, int> kNumbers[];
     static const Binding<ColorPicker, int> kColours[];
+    static const Binding<QKeySequenceEdit, QString> kKeys[];
 
     void buildGrid();
     // The hall's broker: a small window of its own, opened from the button row, its inputs
@@ -59,6 +66,11 @@ private:
     void showMatchPoints();
     // A port the board cannot open is refused here, with the reason.
     bool portAcceptable();
+    // The clicker's keys: a small window of its own, like the hall's. A key the board uses, or
+    // one given twice, is refused on OK with the reason.
+    void buildClicker();
+    bool clickerAcceptable();
+    void refuse(const QString &text, QWidget *input);
     void FormCreate(const BoardSettings &values);
     QLabel *caption(const QString &name, const QString &text, int column, int row);
     // Each input sits in the column after its caption.
@@ -97,4 +109,8 @@ private:
     QSpinBox *nb_brokerPort = nullptr;
     GridPanel *g_btns = nullptr;
     QPushButton *btn_ok = nullptr, *btn_back = nullptr, *btn_hall = nullptr;
+    QPushButton *btn_clicker = nullptr;
+    QDialog *frm_clicker = nullptr;
+    QKeySequenceEdit *ked_clickerA = nullptr, *ked_clickerB = nullptr, *ked_clickerUndo = nullptr;
+    QList<QKeySequence> m_boardKeys;
 };

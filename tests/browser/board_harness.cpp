@@ -150,6 +150,13 @@ int main(int argc, char *argv[])
             offeredAt.insert(offer->seq, QDateTime::currentMSecsSinceEpoch());
     });
 
+    // A key goes to the active window's shortcuts: the board must be that window before the key
+    // is sent (with the console beside it, the console may hold the keyboard).
+    auto focusBoard = [&board] {
+        board.activateWindow();
+        if (!QTest::qWaitForWindowActive(&board, 5000))
+            std::printf("error the board did not become the active window\n");
+    };
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         std::string line;
@@ -160,7 +167,7 @@ int main(int argc, char *argv[])
             return;
         }
         if (line.size() == 5 && line.rfind("key ", 0) == 0 && line[4] >= 'A' && line[4] <= 'Z') {
-            board.activateWindow();
+            focusBoard();
             QTest::keyClick(&board, Qt::Key(Qt::Key_A + (line[4] - 'A')), Qt::ControlModifier);
         } else if (line.rfind("run ", 0) == 0) {
             // Any command of the table by its text, e.g. "run 交换场地".
@@ -190,10 +197,10 @@ int main(int argc, char *argv[])
             BrokerLink *b = program.brokerLink();
             std::printf("brokerpid %lld\n", b ? (long long)b->processId() : 0LL);
         } else if (line == "undo") {
-            board.activateWindow();
+            focusBoard();
             QTest::keyClick(&board, Qt::Key_Z, Qt::ControlModifier);
         } else if (line == "accept") {
-            board.activateWindow();
+            focusBoard();
             QTest::keyClick(&board, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
         } else if (line == "consoleaccept") {
             auto *button =
