@@ -152,7 +152,7 @@ void Tfrm_set::buildGrid()
 
     // Row 11: the buttons.
     g_btns = new GridPanel(QStringLiteral("g_btns"));
-    g_btns->grid()->setColumns({15, 15.5, 17, 17, 16.5, 19});
+    g_btns->grid()->setColumns({13, 15, 16.5, 16.5, 16, 23});
     btn_ok = new QPushButton(QStringLiteral("确定"));
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_back = new QPushButton(QStringLiteral("取消"));
