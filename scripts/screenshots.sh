@@ -53,13 +53,14 @@ for _ in $(seq 4); do keys ctrl+b; done
 keys ctrl+f
 shot board
 
-# The context menu from the keyboard: Up from the bottom reaches 关于, then 设置.
+# The context menu from the keyboard: Up from the bottom passes 判罚与结束 and 退出 to 关于,
+# then 设置.
 xdotool mousemove 960 300 click 3
-keys Up Up Return
+keys Up Up Up Return
 window_shot 关于 about
 xdotool mousemove 1223 756 click 1
 xdotool mousemove 960 300 click 3
-keys Up Up Up Return
+keys Up Up Up Up Return
 window_shot 设置 settings
 kill $app $wm $xvfb 2>/dev/null || true
 wait 2>/dev/null || true
