@@ -153,12 +153,15 @@ function drawOrder() {
 function recordAtDesk(m, status, absentSide = '') {
   const winner = status === 'walkover' ? (absentSide === 'A' ? 'B' : 'A') : '';
   const { id, num, event, round, format, A, B } = m;
-  publishDeskResult(id, JSON.stringify({ id, num, event, round, court: '', A, B, games: [], winner, format,
-    started: '', ended: new Date().toISOString(), durationSeconds: 0, status, cards: [] }));
+  if (!publishDeskResult(id, JSON.stringify({ id, num, event, round, court: '', A, B, games: [], winner, format,
+    started: '', ended: new Date().toISOString(), durationSeconds: 0, status, cards: [] }))) return;
+  // Closed here: a court that refused it or still has it waiting no longer holds it.
+  for (const [name, c] of courts) if (c.next && c.next.id === id) send(name, '');
 }
 function publishDeskResult(id, payload) {
-  if (!client || !client.connected) { $('importNote').textContent = '未连接消息服务器，无法发送'; return; }
+  if (!client || !client.connected) { $('importNote').textContent = '未连接消息服务器，无法发送'; return false; }
   client.publish(Topics.result(kDeskCourt, id), payload, { qos: 1, retain: true });
+  return true;
 }
 
 // A court that could take a match now: online, nothing waiting for it, its match not begun or
@@ -302,28 +305,43 @@ const str = (v, max = 200) => (typeof v === 'string' ? v.slice(0, max) : '');
 const int = (v, min = 0, max = 99) => (Number.isSafeInteger(v) && v >= min && v <= max ? v : null);
 const pick = (o, side) => (o && typeof o === 'object' && Object.hasOwn(o, side) ? o[side] : undefined);
 const shown = (n) => (n === null ? '—' : String(n));
-const matchName = (m) => [`#${str(pick(m, 'num'))}`, str(pick(m, 'event')), str(pick(m, 'round'))].filter((t) => t !== '#').join(' ');
+const matchName = (m) => [`#${str(pick(m, 'num'))}`, str(pick(m, 'event')), str(pick(m, 'round'))].filter((t) => t && t !== '#').join(' ');
+
+// A decided match as the board published it: the games, and who won and how ("安赛龙 退赛 ·
+// 石宇奇 胜"), the board's own words for an ending other than on points.
+function decidedText(s, games) {
+  const winner = s.winner === 'A' || s.winner === 'B' ? str(pick(s.names, s.winner)) : '';
+  const how = str(s.verdict) || (winner ? `${winner} 胜` : '');
+  return `比赛结束 局 ${games}${how ? ` · ${how}` : ''}`;
+}
 
 function drawCourt(name) {
   const c = courts.get(name);
   const q = (sel) => c.card.querySelector(sel);
-  c.card.classList.toggle('offline', !c.online);
-  q('.online').textContent = `${c.online ? '在线' : '离线'}${c.boards.size > 1 ? '　重复场地：多台记分牌发布此场地' : ''}`;
+  // With the broker away nothing on a card is known to be current.
+  const away = !client || !client.connected;
+  c.card.classList.toggle('offline', !c.online || away);
+  q('.online').textContent = away ? '未连接消息服务器'
+    : `${c.online ? '在线' : '离线'}${c.boards.size > 1 ? '　重复场地：多台记分牌发布此场地' : ''}`;
   const s = courtState(c);
   if (s) {
     const id = s.match && typeof s.match === 'object' ? s.match : {};
     const what = str(id.num) ? matchName(id) : str(s.matchName);
     const games = `${shown(int(pick(s.games, 'A')))}:${shown(int(pick(s.games, 'B')))}`;
-    const score = s.phase === 'matchOver' ? `比赛结束 ${games}`
+    const score = s.phase === 'matchOver' ? decidedText(s, games)
       : `局 ${games}　${shown(int(pick(s.points, 'A')))}:${shown(int(pick(s.points, 'B')))}`;
     q('.now').textContent = `当前：${what}　${str(pick(s.names, 'A'))} 对 ${str(pick(s.names, 'B'))}　${score}`;
   }
-  q('.pending .text').textContent = c.next ? `下一场：${matchName(c.next)} ${players(c.next.A)} 对 ${players(c.next.B)}` : '';
-  const r = c.next && c.reply && c.reply.seq === c.next.seq ? c.reply : null;
+  // A match the desk closed itself (未赛, 弃权) is no court's next any more.
+  const next = c.next && !results.has(`${kDeskCourt}/${c.next.id}`) ? c.next : null;
+  q('.pending .text').textContent = next ? `下一场：${matchName(next)} ${players(next.A)} 对 ${players(next.B)}` : '';
+  const r = next && c.reply && c.reply.seq === next.seq ? c.reply : null;
+  // A match that waited for the court's match in play may be taken once that one is decided.
+  const takeable = r && r.status === 'waiting' && s && s.canTake === true;
   const answer = q('.answer');
-  answer.className = `answer ${r ? str(r.status, 16) : ''}`;
-  answer.textContent = !c.next ? '' : !r ? '　待接受'
+  answer.className = `answer ${takeable ? 'assigned' : r ? str(r.status, 16) : ''}`;
+  answer.textContent = !next ? '' : !r ? '　待接受' : takeable ? '　可接受（记分员按 Ctrl+Alt+M）'
     : r.status === 'waiting' ? `　等待：${str(r.reason)}` : r.status === 'refused' ? `　拒绝：${str(r.reason)}` : '　已接受';
-  q('.actions').classList.toggle('hidden', !c.next);
+  q('.actions').classList.toggle('hidden', !next);
   courtOptions(q('.to'), name);
 }

@@ -132,8 +132,59 @@ async function statusTable() {
   console.log(`the desk's status of a match: ${rows.length} cases, each as the courts and the desk say`);
 }
 
+// What a court's card says, one row a case: the page's own drawing, on a page that is not
+// connected (and one that says it is, for the rows that need the broker).
+async function cardTable() {
+  const table = await browser.newPage();
+  await table.goto(hall.pageUrl(pagesDir, 'desk.html'));
+  const m = { id: 'M1', num: '1', event: '男子单打', round: '决赛', format: 21, A: { team: '中国队', players: ['甲'] }, B: { team: '丹麦队', players: ['乙'] } };
+  const state = (extra) => ({ phase: 'playing', games: { A: 0, B: 0 }, points: { A: 0, B: 0 }, names: { A: '甲', B: '乙' }, match: { id: 'M9', num: '9' }, canTake: false, ...extra });
+  const over = (extra) => state({ phase: 'matchOver', canTake: true, ...extra });
+  const next = { ...m, seq: 5 };
+  const rows = [
+    ['a retirement, as the board says it', { state: over({ games: { A: 1, B: 0 }, winner: 'A', ending: 'retired', verdict: '乙 退赛 · 甲 胜' }) },
+      '当前：#9　甲 对 乙　比赛结束 局 1:0 · 乙 退赛 · 甲 胜', ''],
+    ['a walkover', { state: over({ winner: 'B', ending: 'walkover', verdict: '甲 弃权 · 乙 胜' }) }, '当前：#9　甲 对 乙　比赛结束 局 0:0 · 甲 弃权 · 乙 胜', ''],
+    ['won on points', { state: over({ games: { A: 1, B: 2 }, winner: 'B', ending: 'points' }) }, '当前：#9　甲 对 乙　比赛结束 局 1:2 · 乙 胜', ''],
+    ['waiting while the court plays', { state: state({ points: { A: 3, B: 2 } }), next, reply: { id: 'M1', seq: 5, status: 'waiting', reason: '比赛进行中' } },
+      '当前：#9　甲 对 乙　局 0:0　3:2', '下一场：#1 男子单打 决赛 甲 对 乙　等待：比赛进行中'],
+    ['waiting, the court\'s match decided', { state: over({ games: { A: 2, B: 0 }, winner: 'A', ending: 'points' }), next, reply: { id: 'M1', seq: 5, status: 'waiting', reason: '比赛进行中' } },
+      '当前：#9　甲 对 乙　比赛结束 局 2:0 · 甲 胜', '下一场：#1 男子单打 决赛 甲 对 乙　可接受（记分员按 Ctrl+Alt+M）'],
+    ['refused, then closed at the desk as 未赛', { next, reply: { id: 'M1', seq: 5, status: 'refused', reason: '操作员拒绝' }, results: { 'desk/M1': { id: 'M1', status: 'noMatch' } } }, '', ''],
+  ];
+  const got = await table.evaluate((cases) => cases.map(([, c]) => {
+    courts.clear();
+    results.clear();
+    document.getElementById('courts').textContent = '';
+    const card = court('1');
+    Object.assign(card, { state: c.state || null, online: true, next: c.next || null, reply: c.reply || null });
+    for (const [key, r] of Object.entries(c.results || {})) results.set(key, r);
+    client = { connected: true };
+    drawCourt('1');
+    const q = (sel) => card.card.querySelector(sel).textContent;
+    return [q('.now'), q('.pending .text') + q('.answer')];
+  }), rows);
+  rows.forEach(([what, , now, pending], i) => {
+    if (got[i][0] !== now) fail(`the card when ${what}: "${got[i][0]}", not "${now}"`);
+    if (got[i][1] !== pending) fail(`the card's next match when ${what}: "${got[i][1]}", not "${pending}"`);
+  });
+  // The broker away: every card greyed and saying so, and 指派 refused with the reason.
+  const away = await table.evaluate((match) => {
+    client = { connected: false };
+    drawCourt('1');
+    const card = courts.get('1').card;
+    const given = sendAssignment === undefined ? null : mayAssign(match, '1');
+    return { grey: card.classList.contains('offline'), said: card.querySelector('.online').textContent, given, note: document.getElementById('importNote').textContent };
+  }, m);
+  if (!away.grey || away.said !== '未连接消息服务器') fail(`the card with the broker away: ${JSON.stringify(away)}`);
+  if (away.given !== false || away.note !== '未连接消息服务器，无法指派 #1 男子单打 决赛') fail(`指派 with the broker away: ${JSON.stringify(away)}`);
+  await table.close();
+  console.log(`the desk's court cards: ${rows.length} cases and the broker away, each as the board says it`);
+}
+
 try {
   if (benchRuns === 0) await statusTable();
+  if (benchRuns === 0) await cardTable();
   if (benchRuns > 0) {
     const desk = await mqtt.connectAsync(`mqtt://127.0.0.1:${tcpPort}`, { username: 'desk', password: kDeskPassword });
     const b = boards.get(8);
