@@ -153,6 +153,25 @@ try {
     if (!/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(court8[19]) || !/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(court8[20]) || !/^\d+$/.test(court8[18])) fail(`court 8's times in the CSV: ${court8.slice(18, 21)}`);
     console.log(`the desk's CSV: a BOM, 3 rows, each game's points a column a side, codes, minutes, whole date-times, the Chinese names as played (${path.basename(file)})`);
 
+    // 打印 of the results: landscape A4 as the page asks, every column, the heading with the
+    // tournament typed, page numbers, the referee's signature line, none of the buttons.
+    await page.click('#showResults');
+    await page.$eval('#tournament', (e) => { e.value = '2026年全国羽毛球锦标赛'; e.dispatchEvent(new Event('input')); });
+    const resultsPdf = path.join(hall.work, 'results.pdf');
+    await page.pdf({ path: resultsPdf, preferCSSPageSize: true, printBackground: true });
+    if (process.env.RESULTS_PDF) execFileSync('cp', [resultsPdf, process.env.RESULTS_PDF]); // to look at
+    const pageSize = execFileSync('pdfinfo', [resultsPdf], { encoding: 'utf8' }).match(/Page size:\s+([\d.]+) x ([\d.]+)/);
+    if (!pageSize || Math.round(Number(pageSize[1])) !== 842 || Math.round(Number(pageSize[2])) !== 595) fail(`the results are not printed on landscape A4: ${pageSize && pageSize[0]}`);
+    const onPaper = execFileSync('pdftotext', ['-layout', resultsPdf, '-'], { encoding: 'utf8' });
+    for (const word of ['2026年全国羽毛球锦标赛 成绩单', '裁判台：desk', '判罚', '结束时间', '梁伟铿/王昶', '第 1 页 / 共 1 页', '裁判长签名'])
+      if (!onPaper.replace(/\s+/g, '').includes(word.replace(/\s+/g, ''))) fail(`the printed results do not say ${word}: …${onPaper.slice(-400)}`);
+    for (const control of ['记分表', '计入', '移出', '下载CSV', '打印']) if (onPaper.includes(control)) fail(`the printed results show the button ${control}`);
+    // Every word inside the paper's width: no column cut at the right edge.
+    const boxes = execFileSync('pdftotext', ['-bbox', resultsPdf, '-'], { encoding: 'utf8' });
+    const right = Math.max(...[...boxes.matchAll(/xMax="([\d.]+)"/g)].map((x) => Number(x[1])));
+    if (right > 842 - 10 * 72 / 25.4 + 1) fail(`the printed results run past the right margin: ${right} pt`);
+    console.log('the results printed: landscape A4, every column, headed, page numbers, a signature line, no buttons');
+
     // 记分表 on court 8's result: the same sheet as the court prints, from the browser; each
     // game's rally scores in order, printed to PDF and read back.
     await page.click('#showResults');
