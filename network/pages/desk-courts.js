@@ -247,6 +247,7 @@ function playedMatches() {
   done.conflicts = new Map();
   for (const [key, r] of results) {
     const [name, id] = splitKey(key);
+    if (correctedAway(key)) continue; // the desk's correction stands for it
     if (fromItsCourt(name, id) || included.has(key)) done.set(id, [name, r]);
     else done.conflicts.set(id, [...(done.conflicts.get(id) || []), name]);
   }

@@ -39,7 +39,8 @@ function cardsText(r) {
 // may write only its own topics, but anything in the payload.
 function sheetRow(key, r) {
   const from = key.slice(0, key.indexOf('/'));
-  const court = from === kDeskCourt ? '裁判台' : from;
+  const fix = from === kDeskCourt ? correctionIn(r) : null;
+  const court = fix ? `${str(fix.court, 32)}（裁判台更正）` : from === kDeskCourt ? '裁判台' : from;
   const games = Array.isArray(r.games) ? r.games : [];
   const game = (g) => {
     const a = int(pick(games[g], 0)), b = int(pick(games[g], 1));
@@ -47,13 +48,20 @@ function sheetRow(key, r) {
   };
   const A = pick(r, 'A'), B = pick(r, 'B');
   const winner = r.winner === 'A' ? players(A) : r.winner === 'B' ? players(B) : '';
+  const outcome = [statusText(r), fix ? `更正：${str(fix.reason, 100)}` : ''].filter(Boolean).join('；');
   return [str(r.num), court, str(r.event), str(r.round), str(pick(A, 'team')), players(A), str(pick(B, 'team')), players(B),
-    game(0), game(1), game(2), statusText(r), winner, durationText(int(r.durationSeconds, 0, 1e7) ?? 0), endTime(r.ended), cardsText(r)];
+    game(0), game(1), game(2), outcome, winner, durationText(int(r.durationSeconds, 0, 1e7) ?? 0), endTime(r.ended), cardsText(r)];
 }
 // A result of the tournament: a match with the desk's number from the court it was given, or
 // one the referee counted.
 const standsAlone = (key, r) => str(r.num) !== '' && fromItsCourt(...splitKey(key));
-const counted = (key, r) => standsAlone(key, r) || included.has(key);
+// The referee's correction of a court's result: the desk's own result for the match, naming the
+// court and the reason. Only the desk's topic carries one (the broker lets no court write it);
+// the court's result then stays in sight, struck through.
+const correctionIn = (r) => (r && r.correction && typeof r.correction === 'object' && !Array.isArray(r.correction) && str(r.correction.reason) ? r.correction : null);
+const correctionOf = (id) => correctionIn(results.get(`${kDeskCourt}/${id}`));
+const correctedAway = (key) => { const [name, id] = splitKey(key); return name !== kDeskCourt && correctionOf(id) !== null; };
+const counted = (key, r) => (standsAlone(key, r) || included.has(key)) && !correctedAway(key);
 function sheetRows(which = counted) {
   const rows = [];
   for (const [key, r] of results) {
@@ -78,9 +86,14 @@ function drawResults() {
   for (const [, row, key] of sheetRows()) {
     const note = line(body, row);
     sheetButton(note, key);
+    correctButton(note, key);
     if (!standsAlone(key, results.get(key))) toggle(note, key, '移出');
   }
-  const apart = sheetRows((key, r) => !counted(key, r));
+  for (const [, row, key] of sheetRows(correctedAway)) {
+    const note = line(body, row, 'gone');
+    note.textContent = `已由裁判台更正：${str(correctionOf(splitKey(key)[1]).reason, 100)}`;
+  }
+  const apart = sheetRows((key, r) => !counted(key, r) && !correctedAway(key));
   for (const [, row, key] of apart) {
     const note = line(others, row);
     const conflict = conflictText(key);
@@ -99,6 +112,39 @@ function drawResults() {
   $('othersTitle').classList.toggle('hidden', others.children.length === 0);
   $('resultCount').textContent = results.size ? `(${results.size})` : '';
 }
+// 更正: the referee's own result for the match, from the one shown, with the reason.
+function correctButton(cell, key) {
+  const b = el('button', 'correct', cell);
+  b.type = 'button';
+  b.textContent = '更正';
+  b.addEventListener('click', () => openCorrection(key));
+}
+function openCorrection(key) {
+  const r = results.get(key);
+  if (!r) return;
+  const d = $('correct');
+  d.dataset.key = key;
+  $('correctTitle').textContent = `更正 #${str(r.num)} ${players(pick(r, 'A'))} 对 ${players(pick(r, 'B'))}`;
+  const games = Array.isArray(r.games) ? r.games : [];
+  for (let g = 0; g < 3; g++) for (const s of [0, 1]) $(`g${g + 1}${s ? 'b' : 'a'}`).value = int(pick(games[g], s)) ?? '';
+  $('cStatus').value = Object.hasOwn(kStatusCode, str(r.status)) ? r.status : 'played';
+  $('cWinner').value = r.winner === 'A' || r.winner === 'B' ? r.winner : '';
+  $('cReason').value = '';
+  d.showModal();
+}
+function correctionFrom(key, r) {
+  const [name] = splitKey(key);
+  const was = correctionIn(r);
+  const games = [];
+  for (let g = 1; g <= 3; g++) {
+    const a = $(`g${g}a`).value, b = $(`g${g}b`).value;
+    if (a !== '' && b !== '') games.push([Math.min(30, Math.max(0, Math.trunc(Number(a)))), Math.min(30, Math.max(0, Math.trunc(Number(b))))]);
+  }
+  const court = name === kDeskCourt ? str(was && was.court, 32) : name;
+  return { ...r, games, status: $('cStatus').value, winner: $('cWinner').value,
+    correction: { court, reason: $('cReason').value.trim().slice(0, 100), at: new Date().toISOString() } };
+}
+
 function sheetButton(cell, key) {
   const b = el('button', 'scoreSheet', cell);
   b.type = 'button';

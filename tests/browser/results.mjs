@@ -172,6 +172,48 @@ try {
     if (right > 842 - 10 * 72 / 25.4 + 1) fail(`the printed results run past the right margin: ${right} pt`);
     console.log('the results printed: landscape A4, every column, headed, page numbers, a signature line, no buttons');
 
+    // The referee corrects court 8's result (#58: its third game noted wrongly): the correction,
+    // kept on the broker as the desk's, counts; court 8's stays in sight, struck through.
+    const row58 = () => page.evaluate(() => [...document.querySelectorAll('#sheet tbody tr')].map((tr) => ({ gone: tr.classList.contains('gone'), cells: [...tr.children].map((td) => td.textContent) }))
+      .filter((r) => r.cells[0] === '58'));
+    await page.evaluate(() => [...document.querySelectorAll('#sheet tbody tr')].find((tr) => tr.children[0].textContent === '58').querySelector('button.correct').click());
+    await page.evaluate(() => {
+      document.getElementById('g3a').value = '21';
+      document.getElementById('g3b').value = '19';
+      document.getElementById('cWinner').value = 'A';
+      document.getElementById('cReason').value = '第3局记分错误';
+    });
+    await page.click('#correct button[value="ok"]');
+    await until('the correction on the sheet', 10, async () => (await row58()).length === 2);
+    const [fixed, courts8] = (await row58()).sort((x, y) => Number(x.gone) - Number(y.gone));
+    if (fixed.gone || fixed.cells[1] !== '8（裁判台更正）' || fixed.cells[10] !== '21-19' || fixed.cells[11] !== '更正：第3局记分错误' || fixed.cells[12] !== '梁伟铿/王昶')
+      fail(`the corrected #58: ${JSON.stringify(fixed)}`);
+    if (!courts8.gone || courts8.cells[1] !== '8' || !courts8.cells[16].startsWith('已由裁判台更正：第3局记分错误')) fail(`court 8's own #58: ${JSON.stringify(courts8)}`);
+    const csv58 = (await downloadSheet(page)).rows.filter((r) => r[0] === '58');
+    if (csv58.length !== 1 || csv58[0][12] !== '21' || csv58[0][13] !== '19' || !csv58[0][14].includes('更正：第3局记分错误') || csv58[0][16] !== '梁伟铿/王昶')
+      fail(`#58 in the CSV after the correction: ${JSON.stringify(csv58)}`);
+    // A court's user cannot write the desk's topic (the broker drops it), and a "correction" in a
+    // court's own result corrects nothing.
+    const court3 = await mqtt.connectAsync(`mqtt://127.0.0.1:${hall.tcpPort}`, { username: '3', password: 'court-3-pw' });
+    const forged = JSON.stringify({ id: 'M58', num: '58', games: [[0, 21], [0, 21]], winner: 'B', status: 'played', A: { team: '中国队', players: ['梁伟铿', '王昶'] },
+      B: { team: '丹麦队', players: ['阿斯特鲁普', '拉斯穆森'] }, correction: { court: '8', reason: '伪造' } });
+    await court3.publishAsync('badminton/results/desk/M58', forged, { qos: 1, retain: true });
+    await court3.publishAsync('badminton/results/3/M58', forged, { qos: 1, retain: true });
+    await until('court 3\'s forgery seen as its own result', 10, () => page.evaluate(() => results.has('3/M58')));
+    await sleep(300);
+    const after = await row58();
+    const standing = after.find((r) => !r.gone);
+    if (!standing || standing.cells[10] !== '21-19' || standing.cells[11] !== '更正：第3局记分错误' || after.some((r) => r.cells.join('').includes('伪造') && !r.gone))
+      fail(`a court's forged correction changed #58: ${JSON.stringify(after)}`);
+    if ((await page.evaluate(() => JSON.parse(JSON.stringify(results.get('desk/M58'))).correction.reason)) !== '第3局记分错误') fail('the desk\'s correction was replaced by a court');
+    await court3.publishAsync('badminton/results/3/M58', '', { qos: 1, retain: true });
+    await court3.endAsync();
+    // Taken back (撤销 in the order's row does the same): court 8's result counts again.
+    await page.evaluate(() => publishDeskResult('M58', ''));
+    await until('the correction taken back', 10, () => page.evaluate(() => !results.has('desk/M58') && !results.has('3/M58')));
+    await page.click('#showResults');
+    console.log('the referee\'s correction of #58 counts on the sheet and in the CSV, court 8\'s result struck through; a court\'s forged correction changes nothing');
+
     // 记分表 on court 8's result: the same sheet as the court prints, from the browser; each
     // game's rally scores in order, printed to PDF and read back.
     await page.click('#showResults');
