@@ -55,12 +55,9 @@ until_true() {
     done
 }
 
-# Pixels of exactly this colour on the screen.
-count_colour() {
-    shot "$work/screen.png"
-    convert "$work/screen.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
-        -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info:
-}
+# Pixels of exactly this colour on the screen, read from the X server by the probe: a picture
+# file of a 4K screen takes seconds to write and read on a loaded machine, longer than a wait.
+count_colour() { "$probe" count "${1#\#}"; }
 red() { count_colour '#ff0000'; }
 no_red() { [ "$(red)" -eq 0 ]; }
 some_red() { [ "$(red)" -gt 0 ]; }
