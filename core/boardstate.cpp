@@ -105,6 +105,7 @@ QJsonObject BoardState::toJson() const
             {QStringLiteral("phase"), phase},
             {QStringLiteral("winner"), winner},
             {QStringLiteral("ending"), ending},
+            {QStringLiteral("endingText"), endingText()},
             {QStringLiteral("verdict"), verdictText()},
             {QStringLiteral("cards"), cardsJson},
             {QStringLiteral("notes"), notes},

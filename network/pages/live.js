@@ -109,11 +109,10 @@ function showNames(box, s, side) {
     box.appendChild(span);
   });
 }
-const kEnding = { retired: '退赛', walkover: '弃权', disqualified: '取消资格' };
+// An ending other than on points in the board's own words ("石宇奇 退赛", "未赛"), as it publishes
+// them: never worked out again here.
 function endingText(s) {
-  if (s.ending === 'noMatch') return '未赛';
-  if (!Object.hasOwn(kEnding, s.ending || '')) return '';
-  return `${player(s, s.winner === 'A' ? 'B' : 'A')} ${kEnding[s.ending]}`;
+  return typeof s.endingText === 'string' ? s.endingText.slice(0, 80) : '';
 }
 const kCard = { warning: '警告', fault: '违例', disqualified: '取消比赛资格' };
 // The umpire's cards as lines in `box`: a mark of the card's colour (class warning, fault or
