@@ -1181,10 +1181,12 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     }
     board.trigger("Action_remote"); // the remote window open: its QR code stays as drawn
     QSignalSpy told(link, &RemoteLink::clientsChanged);
+    // A given number of connections, however long a busy machine takes for them: the counts the
+    // board may be told follow the time they took.
     QElapsedTimer churn;
     churn.start();
     int connects = 0;
-    while (churn.elapsed() < 1000) {
+    while (connects < 40 && churn.elapsed() < 30000) {
         Client c(port);
         if (c.waitConnected())
             ++connects;
@@ -1197,7 +1199,7 @@ void TestRemote::process_clientChurn_countsCoalescedForTheBoard()
     QVERIFY2(
         told.count() <= seconds * (1000 / Link::kClientsEveryMs) + 2,
         qPrintable(QStringLiteral("%1 connects, %2 counts told").arg(connects).arg(told.count())));
-    QVERIFY(connects > 20);
+    QCOMPARE(connects, 40);
 }
 
 void TestRemote::process_killedServer_keepsThePinTries()
