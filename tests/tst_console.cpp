@@ -1,6 +1,8 @@
 #include "boardfixture.h"
 #include "core/deskoffer.h"
 #include "core/matchsession.h"
+#include "inprocesschild.h"
+#include "network/remotelink.h"
 #include "windows/untconsole.h"
 #include "windows/untinfo.h"
 #include "windows/untremote.h"
@@ -14,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -42,6 +45,7 @@ private slots:
     void boardScreenChanged_movesTheWindows();
     void quit_closesTheConsoleWithoutAskingAgain();
     void notices_andErrors_onTheConsoleNotTheBoard();
+    void phoneWaiting_askedOnTheConsole_enterThereAllows();
     void pointButtons_onTheHalfTheirSideIsDrawn();
     void matchLine_saysWhereTheMatchStands_data();
     void matchLine_saysWhereTheMatchStands();
@@ -302,6 +306,33 @@ void TestConsole::quit_closesTheConsoleWithoutAskingAgain()
     QVERIFY(console->close());
     QVERIFY(b.window->close());
     QVERIFY(!b.question());
+}
+
+void TestConsole::phoneWaiting_askedOnTheConsole_enterThereAllows()
+{
+    // A laptop and a TV: the operator reads the phone's question on the console and answers
+    // there; the hall's screen shows nothing of it.
+    InProcessRemotes remotes;
+    remotes.on();
+    BoardFixture b;
+    b.openShown("[SYS]\nRemotePort=" + freePort() + "\n");
+    RemoteLink *link = b.app->remoteLink();
+    QVERIFY(link);
+    QTRY_VERIFY(link->isListening());
+    remotes.last()->say({{QStringLiteral("pairing"),
+                          QJsonObject{{QStringLiteral("id"), 7},
+                                      {QStringLiteral("from"), QStringLiteral("192.168.1.23")}}}});
+    QTRY_COMPARE(link->waitingPhone(), QStringLiteral("192.168.1.23"));
+    auto *notices = b.get<QListWidget>(QStringLiteral("lst_notices"));
+    QVERIFY(notices->item(0)->text().contains(
+        QStringLiteral("手机（192.168.1.23）请求控制记分牌：Enter 允许，Esc 拒绝")));
+    QVERIFY(!b.shown("lbl_Phone"));
+    Tfrm_console *console = b.app->console();
+    console->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(console));
+    QTest::keyClick(console, Qt::Key_Return);
+    QVERIFY(link->waitingPhone().isEmpty());
+    QVERIFY(!b.action("Action_allowPhone")->isEnabled());
 }
 
 void TestConsole::notices_andErrors_onTheConsoleNotTheBoard()
