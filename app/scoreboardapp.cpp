@@ -106,6 +106,8 @@ void ScoreboardApp::firstFrameShown()
         return;
     m_framed = true;
     m_board->removeEventFilter(this);
+    // After the first frame, as the feeds are: the screen saver is minutes away, a frame is not.
+    m_awake = std::make_unique<ScreenAwake>();
     // Read once the board is up: the start could not use the rally record (kept beside).
     if (!m_session->restoreNotice().isEmpty())
         notify(m_session->restoreNotice(), kFeedNoticeMs);
@@ -147,7 +149,6 @@ void ScoreboardApp::show()
     m_board->aboutWindow(); // created hidden, as the about command expects it to exist
     placeWindows();
     m_board->show();
-    m_awake = std::make_unique<ScreenAwake>();
 }
 
 void ScoreboardApp::applySettings(const BoardSettings &v)

@@ -60,6 +60,13 @@ private slots:
     void clicker_dialog_boardKeyOrTwiceRefused();
 
 private:
+    // The board on these keys with a game in play at 3 : 2.
+    void openAtThreeTwo(const QByteArray &keys)
+    {
+        b.openShown("[SYS]\nPauseSeconds=0\n" + keys);
+        b.trigger("Act_A_inc", 3);
+        b.trigger("Act_B_inc", 2);
+    }
     Tfrm_set *openDialog()
     {
         b.trigger("Action_set");
@@ -463,9 +470,7 @@ void TestSettings::points_choiceThatWaits_saidOnBoardAndInDialog()
     QFETCH(QByteArray, match);
     QFETCH(int, choice);
     QFETCH(bool, waits);
-    b.openShown("[SYS]\nPauseSeconds=0\n" + match);
-    b.trigger("Act_A_inc", 3);
-    b.trigger("Act_B_inc", 2);
+    openAtThreeTwo(match);
     const Match::Format before = b.window->session()->match().format;
     Tfrm_set *dialog = openDialog();
     auto *matchPoints = input<QLabel>(dialog, "lbl_matchPoints");
@@ -546,9 +551,7 @@ void TestSettings::clicker_keysFromTheFile_onePressOneCommand()
     QFETCH(QByteArray, keys);
     QFETCH(QKeyCombination, key);
     QFETCH(QString, score);
-    b.openShown("[SYS]\nPauseSeconds=0\n" + keys);
-    b.trigger("Act_A_inc", 3);
-    b.trigger("Act_B_inc", 2);
+    openAtThreeTwo(keys);
     b.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(b.window));
     QTest::keyPress(b.window, key.key(), key.keyboardModifiers());

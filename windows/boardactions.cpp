@@ -191,6 +191,7 @@ void Tfrmmain::buildActions()
         a->setAutoRepeat(false);
     }
     connect(Action_allowPhone, &QAction::triggered, this, [this] { emit phoneAnswered(true); });
+    connect(Action_refusePhone, &QAction::triggered, this, [this] { emit phoneAnswered(false); });
     Action_clickerA = addAction(QStringLiteral("Action_clickerA"), QStringLiteral("翻页器 A方+1"));
     Action_clickerB = addAction(QStringLiteral("Action_clickerB"), QStringLiteral("翻页器 B方+1"));
     Action_clickerUndo =
@@ -201,7 +202,6 @@ void Tfrmmain::buildActions()
         clicker->setAutoRepeat(false);
         connect(clicker, &QAction::triggered, command, &QAction::trigger);
     }
-    connect(Action_refusePhone, &QAction::triggered, this, [this] { emit phoneAnswered(false); });
 
     buildUmpireActions();
     applyClicker(m_session->settings()); // once every key of the board is known

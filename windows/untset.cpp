@@ -321,17 +321,34 @@ BoardSettings Tfrm_set::settings() const
         v.*b.value = (this->*b.input)->value();
     for (const auto &b : kKeys)
         v.*b.value =
-            clickerKey((this->*b.input)->keySequence().toString(QKeySequence::PortableText))
-                .toString(QKeySequence::PortableText);
+            clickerKey((this->*b.input)->keySequence()).toString(QKeySequence::PortableText);
     return v;
+}
+
+QFormLayout *Tfrm_set::smallWindow(QDialog *&window, const char *name, const QString &title)
+{
+    window = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(QLatin1String(name));
+    window->setWindowTitle(title);
+    return new QFormLayout(window);
+}
+
+void Tfrm_set::addClose(QDialog *window, QFormLayout *form, const QString &note,
+                        const char *closeName, QPushButton *opener)
+{
+    auto *text = new QLabel(note);
+    text->setWordWrap(true);
+    form->addRow(text);
+    auto *close = new QPushButton(QStringLiteral("关闭"));
+    close->setObjectName(QLatin1String(closeName));
+    form->addRow(close);
+    connect(close, &QPushButton::clicked, window, &QDialog::accept);
+    connect(opener, &QPushButton::clicked, window, &QDialog::open);
 }
 
 void Tfrm_set::buildHall()
 {
-    frm_hall = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    frm_hall->setObjectName(QStringLiteral("frm_hall"));
-    frm_hall->setWindowTitle(QStringLiteral("大厅发布"));
-    auto *form = new QFormLayout(frm_hall);
+    QFormLayout *form = smallWindow(frm_hall, "frm_hall", QStringLiteral("大厅发布"));
     const auto line = [](const char *name, int maxLength) {
         auto *edit = new QLineEdit;
         edit->setObjectName(QLatin1String(name));
@@ -351,24 +368,15 @@ void Tfrm_set::buildHall()
     form->addRow(QStringLiteral("消息服务器"), ed_brokerHost);
     form->addRow(QStringLiteral("端口"), nb_brokerPort);
     form->addRow(QStringLiteral("用户名"), ed_brokerUser);
-    auto *note =
-        new QLabel(QStringLiteral("密码不存入 config.ini：写在它旁边的 broker-password.txt "
-                                  "中（仅本人可读）。\n设置在按“确定”后生效。"));
-    note->setWordWrap(true);
-    form->addRow(note);
-    auto *close = new QPushButton(QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("btn_hallClose"));
-    form->addRow(close);
-    connect(close, &QPushButton::clicked, frm_hall, &QDialog::accept);
-    connect(btn_hall, &QPushButton::clicked, frm_hall, &QDialog::open);
+    addClose(frm_hall, form,
+             QStringLiteral("密码不存入 config.ini：写在它旁边的 broker-password.txt "
+                            "中（仅本人可读）。\n设置在按“确定”后生效。"),
+             "btn_hallClose", btn_hall);
 }
 
 void Tfrm_set::buildClicker()
 {
-    frm_clicker = new QDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    frm_clicker->setObjectName(QStringLiteral("frm_clicker"));
-    frm_clicker->setWindowTitle(QStringLiteral("翻页器"));
-    auto *form = new QFormLayout(frm_clicker);
+    QFormLayout *form = smallWindow(frm_clicker, "frm_clicker", QStringLiteral("翻页器"));
     const auto keyBox = [form](const char *name, const QString &label) {
         auto *edit = new QKeySequenceEdit;
         edit->setObjectName(QLatin1String(name));
@@ -384,22 +392,21 @@ void Tfrm_set::buildClicker()
     ked_clickerA = keyBox("ked_clickerA", QStringLiteral("A方 +1"));
     ked_clickerB = keyBox("ked_clickerB", QStringLiteral("B方 +1"));
     ked_clickerUndo = keyBox("ked_clickerUndo", QStringLiteral("撤销"));
-    auto *note = new QLabel(QStringLiteral("点一下输入框，再按翻页器或小键盘上的键（如 Page Up、"
-                                           "Page Down、媒体键）；清除 = 不用。\n不能与记分牌的"
-                                           "快捷键相同。设置在按“确定”后生效。"));
-    note->setWordWrap(true);
-    form->addRow(note);
-    auto *close = new QPushButton(QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("btn_clickerClose"));
-    form->addRow(close);
-    connect(close, &QPushButton::clicked, frm_clicker, &QDialog::accept);
-    connect(btn_clicker, &QPushButton::clicked, frm_clicker, &QDialog::open);
+    addClose(frm_clicker, form,
+             QStringLiteral("点一下输入框，再按翻页器或小键盘上的键（如 Page Up、Page Down、"
+                            "媒体键）；清除 = 不用。\n不能与记分牌的快捷键相同。"
+                            "设置在按“确定”后生效。"),
+             "btn_clickerClose", btn_clicker);
 }
 
 QKeySequence Tfrm_set::clickerKey(const QString &text)
 {
-    const QKeySequence seq = QKeySequence::fromString(text.left(64), QKeySequence::PortableText);
-    return seq.isEmpty() ? QKeySequence() : QKeySequence(seq[0]);
+    return clickerKey(QKeySequence::fromString(text.left(64), QKeySequence::PortableText));
+}
+
+QKeySequence Tfrm_set::clickerKey(const QKeySequence &keys)
+{
+    return keys.isEmpty() ? QKeySequence() : QKeySequence(keys[0]);
 }
 
 bool Tfrm_set::clickerAcceptable()
@@ -407,8 +414,7 @@ bool Tfrm_set::clickerAcceptable()
     QList<QKeySequence> taken = m_boardKeys;
     for (const auto &b : kKeys) {
         QKeySequenceEdit *edit = this->*b.input;
-        const QKeySequence key =
-            clickerKey(edit->keySequence().toString(QKeySequence::PortableText));
+        const QKeySequence key = clickerKey(edit->keySequence());
         if (key.isEmpty())
             continue;
         if (taken.contains(key)) {

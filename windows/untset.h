@@ -8,6 +8,7 @@ class ColorPicker;
 class GridPanel;
 class QButtonGroup;
 class QComboBox;
+class QFormLayout;
 class QKeySequence;
 class QKeySequenceEdit;
 class QLabel;
@@ -41,6 +42,7 @@ public:
     void setBoardKeys(const QList<QKeySequence> &keys) { m_boardKeys = keys; }
     // A key as the clicker's settings hold it: its first key alone, or nothing.
     static QKeySequence clickerKey(const QString &text);
+    static QKeySequence clickerKey(const QKeySequence &keys);
 
     void btn_okClick();
     void btn_backClick();
@@ -63,6 +65,11 @@ private:
     // The hall's broker: a small window of its own, opened from the button row, its inputs
     // confirmed with the rest by OK.
     void buildHall();
+    // A small window of the dialog's own, opened by its button: its form, a note under the
+    // inputs and 关闭 (addClose).
+    QFormLayout *smallWindow(QDialog *&window, const char *name, const QString &title);
+    void addClose(QDialog *window, QFormLayout *form, const QString &note, const char *closeName,
+                  QPushButton *opener);
     void showMatchPoints();
     // A port the board cannot open is refused here, with the reason.
     bool portAcceptable();
