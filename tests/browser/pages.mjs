@@ -157,14 +157,16 @@ try {
   await enabled(phone);
   [a] = await board.points();
 
-  // A human double tap, 200 ms apart: one point, and the page says why.
+  // A human double tap: the second as soon as the page lets it (the button waits for the board's
+  // answer, however long a busy machine takes), well within the board's 500 ms: one point, and
+  // the page says why.
   await phone.click(plus);
-  await new Promise((r) => setTimeout(r, 200));
+  await enabled(phone);
   await phone.click(plus);
   await waitText(phone, 'status', '重复点击，已忽略');
   const [afterDouble] = await board.points();
-  if (afterDouble !== a + 1) fail(`a double tap 200 ms apart gave ${afterDouble - a} points`);
-  console.log('remote: a double tap 200 ms apart counts once and says so');
+  if (afterDouble !== a + 1) fail(`a double tap gave ${afterDouble - a} points`);
+  console.log('remote: a double tap counts once and says so');
   await new Promise((r) => setTimeout(r, 600));
   await waitText(phone, 'status', '已连接');
 
